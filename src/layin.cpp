@@ -1,0 +1,20 @@
+// Lays the object code into the output from the output's current position on.
+#include "layin.h"
+
+namespace {
+// Large enough that a big object moves in few system calls, fixed so that
+// memory does not grow with the object.
+constexpr std::size_t blocklen = 256 * 1024;
+unsigned char block[blocklen];
+} // namespace
+
+iostatus layin(std::FILE *fileobj, std::FILE *fileout)
+{
+    for (;;) {
+        std::size_t n = std::fread(block, 1, blocklen, fileobj);
+        if (std::fwrite(block, 1, n, fileout) != n)
+            return iostatus::writeerr;
+        if (n < blocklen)
+            return std::ferror(fileobj) ? iostatus::readerr : iostatus::ok;
+    }
+}

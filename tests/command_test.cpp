@@ -1,0 +1,478 @@
+// The built command, run in a fresh folder: what it prints, its exit status, every file it leaves.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using bytes = std::string;
+
+constexpr std::size_t snalen = 49179;
+
+const std::string banner = "\nLink an object code file into an SNA file"
+                           "\nSyntax: Tavrik objfile.obj starting_address";
+const std::string syntax = "\nSyntax: Tavrik objfile.obj starting_address";
+const std::string few = "\nToo few parameters!";
+const std::string badaddr = "\nBad starting address.";
+const std::string openerr = "\nError in opening/creating files.";
+const std::string readerr = "\nError in reading files.";
+const std::string writeerr = "\nError in writing the output file.";
+const std::string sameerr = "\nOutput file would overwrite an input file.";
+const std::string writing = "\nWriting...";
+const std::string done = "\nDone!\n";
+
+std::string names(const std::string &obj, const std::string &out)
+{
+    return "\nObject file: " + obj + "\nOutput file: " + out;
+}
+
+// What a completed link of obj prints.
+std::string linked(const std::string &obj, const std::string &out)
+{
+    return banner + names(obj, out) + writing + done;
+}
+
+// A template whose every byte tells its position apart from its neighbours'.
+bytes pattern(std::size_t len, unsigned seed = 7)
+{
+    bytes b(len, '\0');
+    for (std::size_t i = 0; i < len; ++i)
+        b[i] = static_cast<char>((i * 131 + seed + i / 251) & 0xff);
+    return b;
+}
+
+// Object code with the bytes that trip up text streams and byte loops:
+// 255 (the end-of-file marker's value), 0, CR, LF, and MS-DOS's end of text.
+const bytes object = bytes("\xff\x00\x0d\x0a\x1a\xff\xff\x01\xfe", 9) + pattern(300, 99);
+
+// The snapshot a link must leave: the template's first snalen bytes (padded
+// with zeros when it is shorter), then obj laid over them from offs on.
+bytes expected(bytes tpl, const bytes &obj, std::size_t offs)
+{
+    tpl.resize(snalen, '\0');
+    if (offs + obj.size() > tpl.size())
+        tpl.resize(offs + obj.size(), '\0');
+    tpl.replace(offs, obj.size(), obj);
+    return tpl;
+}
+
+struct outcome {
+    std::string out, err;
+    int status; // the exit status, or -1 when the command did not exit
+};
+
+class Command : public ::testing::Test {
+  protected:
+    fs::path root, work;
+
+    void SetUp() override
+    {
+        std::string t = (fs::temp_directory_path() / "tavrik-XXXXXX").string();
+        ASSERT_NE(mkdtemp(t.data()), nullptr);
+        root = t;
+        work = root / "work";
+        fs::create_directory(work);
+    }
+    void TearDown() override
+    {
+        fs::remove_all(root);
+    }
+
+    void put(const fs::path &name, const bytes &b)
+    {
+        std::ofstream f(work / name, std::ios::binary);
+        f << b;
+        ASSERT_TRUE(f.flush()) << name;
+    }
+    bytes get(const fs::path &name)
+    {
+        std::ifstream f(work / name, std::ios::binary);
+        return bytes(std::istreambuf_iterator<char>(f), {});
+    }
+
+    // Every entry below the work folder, with the bytes of each regular file
+    // and the target of each link, so that a run's traces show in full.
+    std::map<std::string, bytes> tree()
+    {
+        std::map<std::string, bytes> t;
+        for (const auto &e : fs::recursive_directory_iterator(work)) {
+            std::string rel = fs::relative(e.path(), work).string();
+            if (e.is_symlink())
+                t[rel] = "-> " + fs::read_symlink(e.path()).string();
+            else if (e.is_directory())
+                t[rel] = "(folder)";
+            else
+                t[rel] = get(rel);
+        }
+        return t;
+    }
+
+    // Runs the command in the work folder with no standard input. A nonzero
+    // fsize is a file-size limit, with SIGXFSZ ignored so that a write past
+    // it fails instead of killing the command.
+    outcome run(const std::vector<std::string> &args, rlim_t fsize = 0)
+    {
+        std::vector<std::string> words = {TAVRIK_PATH};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char *> argv;
+        for (auto &w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        std::string out = (root / "stdout").string(), err = (root / "stderr").string();
+
+        pid_t pid = fork();
+        if (pid == 0) {
+            int in = open("/dev/null", O_RDONLY);
+            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
+                chdir(work.c_str()) != 0)
+                _exit(126);
+            if (fsize) {
+                signal(SIGXFSZ, SIG_IGN);
+                rlimit lim = {fsize, fsize};
+                if (setrlimit(RLIMIT_FSIZE, &lim) != 0)
+                    _exit(126);
+            }
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int ws = 0;
+        EXPECT_EQ(waitpid(pid, &ws, 0), pid);
+        outcome r;
+        r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+        std::ifstream fo(out, std::ios::binary), fe(err, std::ios::binary);
+        r.out.assign(std::istreambuf_iterator<char>(fo), {});
+        r.err.assign(std::istreambuf_iterator<char>(fe), {});
+        return r;
+    }
+};
+
+TEST_F(Command, LinksTheObjectAtTheLoadAddress)
+{
+    const bytes tpl = pattern(snalen);
+    put("image.sna", tpl);
+    put("prog.bin", object);
+    put("prog.sna", pattern(100000, 3)); // an earlier output, replaced whole
+
+    outcome r = run({"prog.bin", "32768"});
+
+    EXPECT_EQ(r.out, linked("prog.bin", "prog.sna"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(get("prog.sna"), expected(tpl, object, 16411));
+    std::map<std::string, bytes> want = {
+        {"image.sna", tpl}, {"prog.bin", object}, {"prog.sna", expected(tpl, object, 16411)}};
+    EXPECT_EQ(tree(), want);
+}
+
+TEST_F(Command, ArgumentCounts)
+{
+    const bytes tpl = pattern(snalen);
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        int status;
+    } cases[] = {
+        {{}, banner + few + syntax, 1},
+        {{"prog.bin"}, banner + names("prog.bin", "prog.sna") + few + syntax, 1},
+        {{"prog.bin", "32768", "49152", "extra"}, linked("prog.bin", "prog.sna"), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.size());
+        fs::remove(work / "prog.sna");
+        put("image.sna", tpl);
+        put("prog.bin", object);
+
+        outcome r = run(c.args);
+
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, c.status);
+        if (c.status == 0)
+            EXPECT_EQ(get("prog.sna"), expected(tpl, object, 16411));
+        else
+            EXPECT_FALSE(fs::exists(work / "prog.sna")) << "no file is created";
+    }
+}
+
+TEST_F(Command, LoadAddressEdges)
+{
+    const bytes tpl = pattern(snalen);
+    const long refused = -1;
+    const struct {
+        const char *addr;
+        long offs;
+    } cases[] = {
+        {"16383", refused},
+        {"16384", 27},    // the image's first byte: the header stays the template's
+        {"65535", 49178}, // the image's last byte: the rest runs past the end
+        {"65536", 49179}, // appended behind the image
+        {"65537", refused},
+        {"32768xyz", 16411},
+        {" +32768", 16411},
+        {"4294999296", refused}, // 2^32 + 32768 does not wrap round to 32768
+        {"-4294934528", refused},
+        {"0x8000", refused},
+        {"", refused},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.addr);
+        put("image.sna", tpl);
+        put("prog.bin", object);
+
+        outcome r = run({"prog.bin", c.addr});
+
+        EXPECT_EQ(r.err, "");
+        if (c.offs == refused) {
+            EXPECT_EQ(r.out, banner + names("prog.bin", "prog.sna") + badaddr);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(get("prog.sna"), tpl) << "the template copy stays behind";
+        } else {
+            EXPECT_EQ(r.out, linked("prog.bin", "prog.sna"));
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(get("prog.sna"), expected(tpl, object, static_cast<std::size_t>(c.offs)));
+        }
+    }
+}
+
+TEST_F(Command, TemplateShapes)
+{
+    // A short template is padded with zeros, a long one is cut to one snapshot.
+    for (std::size_t len : {std::size_t{0}, std::size_t{100}, snalen - 1, snalen, snalen + 1,
+                            std::size_t{70000}}) {
+        SCOPED_TRACE(len);
+        const bytes tpl = pattern(len);
+        put("image.sna", tpl);
+        put("prog.bin", object);
+
+        outcome r = run({"prog.bin", "60000"});
+
+        EXPECT_EQ(r.out, linked("prog.bin", "prog.sna"));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(get("prog.sna"), expected(tpl, object, 60000 - 16357));
+        EXPECT_EQ(get("image.sna"), tpl);
+    }
+}
+
+TEST_F(Command, AnEmptyObjectLeavesTheTemplateAsItIs)
+{
+    const bytes tpl = pattern(snalen);
+    put("image.sna", tpl);
+    put("empty", "");
+
+    outcome r = run({"empty", "32768"});
+
+    EXPECT_EQ(r.out, linked("empty", "empty.sna"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(get("empty.sna"), tpl);
+}
+
+TEST_F(Command, TheOutputNameComesFromTheObjectName)
+{
+    const bytes tpl = pattern(snalen);
+    const std::string longdir(120, 'd'), longbase(200, 'p');
+    const struct {
+        std::string obj, out;
+    } cases[] = {
+        {"%s%n%x.bin", "%s%n%x.sna"}, // printed as it stands, never as a format
+        {"PROG.BIN", "PROG.sna"},
+        {"noext", "noext.sna"},
+        {"dir.old/prog.bin", "dir.sna"}, // the first '.' ends the base, even in a folder name
+        {"./prog.bin", ".sna"},
+        {"sub/prog.bin", "sub/prog.sna"},
+        {longdir + "/" + longbase + ".bin", longdir + "/" + longbase + ".sna"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.obj);
+        fs::remove_all(work);
+        fs::create_directories((work / c.obj).parent_path());
+        put("image.sna", tpl);
+        put(c.obj, object);
+
+        outcome r = run({c.obj, "32768"});
+
+        EXPECT_EQ(r.out, linked(c.obj, c.out));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(get(c.out), expected(tpl, object, 16411));
+    }
+}
+
+TEST_F(Command, FilesThatDoNotOpen)
+{
+    const bytes tpl = pattern(snalen);
+    const struct {
+        const char *what, *obj;
+        std::function<void()> setup;
+        std::map<std::string, bytes> after;
+    } cases[] = {
+        {"object missing, earlier output emptied", "prog.bin",
+         [&] {
+             put("image.sna", tpl);
+             put("prog.sna", object);
+         },
+         {{"image.sna", tpl}, {"prog.sna", ""}}},
+        {"template missing", "prog.bin", [&] { put("prog.bin", object); },
+         {{"prog.bin", object}, {"prog.sna", ""}}},
+        {"output is a folder", "prog.bin",
+         [&] {
+             put("image.sna", tpl);
+             put("prog.bin", object);
+             fs::create_directory(work / "prog.sna");
+         },
+         {{"image.sna", tpl}, {"prog.bin", object}, {"prog.sna", "(folder)"}}},
+        {"object and output in a missing folder", "nodir/prog.bin",
+         [&] { put("image.sna", tpl); }, {{"image.sna", tpl}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(work);
+        fs::create_directory(work);
+        c.setup();
+
+        outcome r = run({c.obj, "32768"});
+
+        std::string out = c.obj;
+        out.replace(out.find('.'), std::string::npos, ".sna");
+        EXPECT_EQ(r.out, banner + names(c.obj, out) + openerr);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(tree(), c.after);
+    }
+}
+
+TEST_F(Command, ReadErrorsAreFailures)
+{
+    const bytes tpl = pattern(snalen);
+
+    // A folder opens for reading but gives no bytes: the template's read fails.
+    put("prog.bin", object);
+    fs::create_directory(work / "image.sna");
+    outcome r = run({"prog.bin", "32768"});
+    EXPECT_EQ(r.out, banner + names("prog.bin", "prog.sna") + readerr);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(get("prog.sna"), "");
+
+    // The object's read fails once the template copy stands.
+    fs::remove_all(work);
+    fs::create_directories(work / "dir");
+    put("image.sna", tpl);
+    r = run({"dir", "32768"});
+    EXPECT_EQ(r.out, banner + names("dir", "dir.sna") + writing + readerr);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(get("dir.sna"), tpl);
+}
+
+TEST_F(Command, WriteErrorsAreFailures)
+{
+    const bytes tpl = pattern(snalen);
+    put("image.sna", tpl);
+    put("prog.bin", object);
+
+    // A full disk: the template copy cannot be written.
+    fs::create_symlink("/dev/full", work / "prog.sna");
+    outcome r = run({"prog.bin", "32768"});
+    EXPECT_EQ(r.out, banner + names("prog.bin", "prog.sna") + writeerr);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
+    fs::remove(work / "prog.sna");
+
+    const bytes big = pattern(8 << 20, 5);
+    put("big.bin", big);
+    const struct {
+        const char *what, *obj, *addr;
+        rlim_t limit;
+        std::string out;
+    } cases[] = {
+        {"limit hit in the template copy", "prog.bin", "32768", 1000,
+         banner + names("prog.bin", "prog.sna") + writeerr},
+        {"limit hit laying in a large object", "big.bin", "32768", 1 << 20,
+         banner + names("big.bin", "big.sna") + writing + writeerr},
+        {"limit shows only when the output is closed", "prog.bin", "65536", snalen,
+         banner + names("prog.bin", "prog.sna") + writing + writeerr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        r = run({c.obj, c.addr}, c.limit);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 1);
+    }
+    EXPECT_EQ(get("image.sna"), tpl);
+    EXPECT_EQ(get("big.bin"), big);
+}
+
+TEST_F(Command, RefusesAnOutputThatIsAnInput)
+{
+    const bytes tpl = pattern(snalen);
+    const struct {
+        const char *what, *obj;
+        std::function<void()> setup;
+    } cases[] = {
+        {"object named like its output", "prog.sna", [&] { put("prog.sna", object); }},
+        {"output named like the template", "image.bin",
+         [&] { put("image.bin", object); }},
+        {"the template as the object", "image.sna", [] {}},
+        {"output a hard link to the object", "prog.bin",
+         [&] {
+             put("prog.bin", object);
+             fs::create_hard_link(work / "prog.bin", work / "prog.sna");
+         }},
+        {"output a hard link to the template", "prog.bin",
+         [&] {
+             put("prog.bin", object);
+             fs::create_hard_link(work / "image.sna", work / "prog.sna");
+         }},
+        {"output a symbolic link to the object", "prog.bin",
+         [&] {
+             put("prog.bin", object);
+             fs::create_symlink("prog.bin", work / "prog.sna");
+         }},
+        {"output a symbolic link to the template", "sub/prog.bin",
+         [&] {
+             fs::create_directory(work / "sub");
+             put("sub/prog.bin", object);
+             fs::create_symlink("../image.sna", work / "sub/prog.sna");
+         }},
+        {"object a symbolic link to the output", "prog.bin",
+         [&] {
+             put("prog.sna", object);
+             fs::create_symlink("prog.sna", work / "prog.bin");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(work);
+        fs::create_directory(work);
+        put("image.sna", tpl);
+        c.setup();
+        const auto before = tree();
+
+        outcome r = run({c.obj, "32768"});
+
+        std::string out = c.obj;
+        out.replace(out.find('.'), std::string::npos, ".sna");
+        EXPECT_EQ(r.out, banner + names(c.obj, out) + sameerr);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(tree(), before) << "no file is touched";
+    }
+}
+
+} // namespace
