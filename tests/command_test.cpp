@@ -1,28 +1,12 @@
 // The built command, run in a fresh folder: what it prints, its exit status, every file it leaves.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-namespace fs = std::filesystem;
+#include "harness.h"
 
 namespace {
-
-using bytes = std::string;
-
-constexpr std::size_t snalen = 49179;
 
 const std::string banner = "\nLink an object code file into an SNA file"
                            "\nSyntax: Tavrik objfile.obj starting_address";
@@ -47,121 +31,11 @@ std::string linked(const std::string &obj, const std::string &out)
     return banner + names(obj, out) + writing + done;
 }
 
-// A template whose every byte tells its position apart from its neighbours'.
-bytes pattern(std::size_t len, unsigned seed = 7)
-{
-    bytes b(len, '\0');
-    for (std::size_t i = 0; i < len; ++i)
-        b[i] = static_cast<char>((i * 131 + seed + i / 251) & 0xff);
-    return b;
-}
-
 // Object code with the bytes that trip up text streams and byte loops:
 // 255 (the end-of-file marker's value), 0, CR, LF, and MS-DOS's end of text.
 const bytes object = bytes("\xff\x00\x0d\x0a\x1a\xff\xff\x01\xfe", 9) + pattern(300, 99);
 
-// The snapshot a link must leave: the template's first snalen bytes (padded
-// with zeros when it is shorter), then obj laid over them from offs on.
-bytes expected(bytes tpl, const bytes &obj, std::size_t offs)
-{
-    tpl.resize(snalen, '\0');
-    if (offs + obj.size() > tpl.size())
-        tpl.resize(offs + obj.size(), '\0');
-    tpl.replace(offs, obj.size(), obj);
-    return tpl;
-}
-
-struct outcome {
-    std::string out, err;
-    int status; // the exit status, or -1 when the command did not exit
-};
-
-class Command : public ::testing::Test {
-  protected:
-    fs::path root, work;
-
-    void SetUp() override
-    {
-        std::string t = (fs::temp_directory_path() / "tavrik-XXXXXX").string();
-        ASSERT_NE(mkdtemp(t.data()), nullptr);
-        root = t;
-        work = root / "work";
-        fs::create_directory(work);
-    }
-    void TearDown() override
-    {
-        fs::remove_all(root);
-    }
-
-    void put(const fs::path &name, const bytes &b)
-    {
-        std::ofstream f(work / name, std::ios::binary);
-        f << b;
-        ASSERT_TRUE(f.flush()) << name;
-    }
-    bytes get(const fs::path &name)
-    {
-        std::ifstream f(work / name, std::ios::binary);
-        return bytes(std::istreambuf_iterator<char>(f), {});
-    }
-
-    // Every entry below the work folder, with the bytes of each regular file
-    // and the target of each link, so that a run's traces show in full.
-    std::map<std::string, bytes> tree()
-    {
-        std::map<std::string, bytes> t;
-        for (const auto &e : fs::recursive_directory_iterator(work)) {
-            std::string rel = fs::relative(e.path(), work).string();
-            if (e.is_symlink())
-                t[rel] = "-> " + fs::read_symlink(e.path()).string();
-            else if (e.is_directory())
-                t[rel] = "(folder)";
-            else
-                t[rel] = get(rel);
-        }
-        return t;
-    }
-
-    // Runs the command in the work folder with no standard input. A nonzero
-    // fsize is a file-size limit, with SIGXFSZ ignored so that a write past
-    // it fails instead of killing the command.
-    outcome run(const std::vector<std::string> &args, rlim_t fsize = 0)
-    {
-        std::vector<std::string> words = {TAVRIK_PATH};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char *> argv;
-        for (auto &w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        std::string out = (root / "stdout").string(), err = (root / "stderr").string();
-
-        pid_t pid = fork();
-        if (pid == 0) {
-            int in = open("/dev/null", O_RDONLY);
-            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
-                chdir(work.c_str()) != 0)
-                _exit(126);
-            if (fsize) {
-                signal(SIGXFSZ, SIG_IGN);
-                rlimit lim = {fsize, fsize};
-                if (setrlimit(RLIMIT_FSIZE, &lim) != 0)
-                    _exit(126);
-            }
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        int ws = 0;
-        EXPECT_EQ(waitpid(pid, &ws, 0), pid);
-        outcome r;
-        r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-        std::ifstream fo(out, std::ios::binary), fe(err, std::ios::binary);
-        r.out.assign(std::istreambuf_iterator<char>(fo), {});
-        r.err.assign(std::istreambuf_iterator<char>(fe), {});
-        return r;
-    }
-};
+using Command = Folder;
 
 TEST_F(Command, LinksTheObjectAtTheLoadAddress)
 {

@@ -1,0 +1,58 @@
+// A fresh folder to run the built programs in, and the bytes they leave there.
+#ifndef TAVRIK_TESTS_HARNESS_H
+#define TAVRIK_TESTS_HARNESS_H
+
+#include <sys/resource.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+using bytes = std::string;
+
+constexpr std::size_t snalen = 49179; // a 48K SNA file
+constexpr std::size_t headlen = 27;   // its header, before the memory image
+
+// Bytes that tell every position apart from its neighbours'.
+bytes pattern(std::size_t len, unsigned seed = 7);
+
+// The snapshot a link must leave: the template's first snalen bytes (padded
+// with zeros when it is shorter), then obj laid over them from offs on.
+bytes expected(bytes tpl, const bytes &obj, std::size_t offs);
+
+struct outcome {
+    std::string out, err;
+    int status; // the exit status, or -1 when the program did not exit
+};
+
+class Folder : public ::testing::Test {
+  protected:
+    fs::path root, work; // work is the current folder of every run
+
+    void SetUp() override;
+    void TearDown() override;
+
+    void put(const fs::path &name, const bytes &b);
+    bytes get(const fs::path &name);
+
+    // Every entry below the work folder: the bytes of each regular file, the
+    // target of each link, and the folders, so that a run's traces show in full.
+    std::map<std::string, bytes> tree();
+
+    // Runs tavrik in the work folder with no standard input. A nonzero fsize
+    // is a file-size limit, with SIGXFSZ ignored so that a write past it
+    // fails instead of killing the command.
+    outcome run(const std::vector<std::string> &args, rlim_t fsize = 0);
+
+    // Runs any program the same way.
+    outcome exec(const std::string &program, const std::vector<std::string> &args,
+                 rlim_t fsize = 0);
+};
+
+#endif
