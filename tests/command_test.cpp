@@ -6,7 +6,8 @@
 
 #include "harness.h"
 
-namespace {
+namespace
+{
 
 const std::string banner = "\nLink an object code file into an SNA file"
                            "\nSyntax: Tavrik objfile.obj starting_address";
@@ -93,17 +94,13 @@ TEST_F(Command, LoadAddressEdges)
         const char *addr;
         long offs;
     } cases[] = {
-        {"16383", refused},
-        {"16384", 27},    // the image's first byte: the header stays the template's
+        {"16383", refused},       {"16384", 27}, // the image's first byte: the header stays the
+                                                 // template's
         {"65535", 49178}, // the image's last byte: the rest runs past the end
         {"65536", 49179}, // appended behind the image
-        {"65537", refused},
-        {"32768xyz", 16411},
-        {" +32768", 16411},
+        {"65537", refused},       {"32768xyz", 16411}, {" +32768", 16411},
         {"4294999296", refused}, // 2^32 + 32768 does not wrap round to 32768
-        {"-4294934528", refused},
-        {"0x8000", refused},
-        {"", refused},
+        {"-4294934528", refused}, {"0x8000", refused}, {"", refused},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.addr);
@@ -128,8 +125,8 @@ TEST_F(Command, LoadAddressEdges)
 TEST_F(Command, TemplateShapes)
 {
     // A short template is padded with zeros, a long one is cut to one snapshot.
-    for (std::size_t len : {std::size_t{0}, std::size_t{100}, snalen - 1, snalen, snalen + 1,
-                            std::size_t{70000}}) {
+    for (std::size_t len :
+         {std::size_t{0}, std::size_t{100}, snalen - 1, snalen, snalen + 1, std::size_t{70000}}) {
         SCOPED_TRACE(len);
         const bytes tpl = pattern(len);
         put("image.sna", tpl);
@@ -195,23 +192,29 @@ TEST_F(Command, FilesThatDoNotOpen)
         std::function<void()> setup;
         std::map<std::string, bytes> after;
     } cases[] = {
-        {"object missing, earlier output emptied", "prog.bin",
+        {"object missing, earlier output emptied",
+         "prog.bin",
          [&] {
              put("image.sna", tpl);
              put("prog.sna", object);
          },
          {{"image.sna", tpl}, {"prog.sna", ""}}},
-        {"template missing", "prog.bin", [&] { put("prog.bin", object); },
+        {"template missing",
+         "prog.bin",
+         [&] { put("prog.bin", object); },
          {{"prog.bin", object}, {"prog.sna", ""}}},
-        {"output is a folder", "prog.bin",
+        {"output is a folder",
+         "prog.bin",
          [&] {
              put("image.sna", tpl);
              put("prog.bin", object);
              fs::create_directory(work / "prog.sna");
          },
          {{"image.sna", tpl}, {"prog.bin", object}, {"prog.sna", "(folder)"}}},
-        {"object and output in a missing folder", "nodir/prog.bin",
-         [&] { put("image.sna", tpl); }, {{"image.sna", tpl}}},
+        {"object and output in a missing folder",
+         "nodir/prog.bin",
+         [&] { put("image.sna", tpl); },
+         {{"image.sna", tpl}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -300,8 +303,7 @@ TEST_F(Command, RefusesAnOutputThatIsAnInput)
         std::function<void()> setup;
     } cases[] = {
         {"object named like its output", "prog.sna", [&] { put("prog.sna", object); }},
-        {"output named like the template", "image.bin",
-         [&] { put("image.bin", object); }},
+        {"output named like the template", "image.bin", [&] { put("image.bin", object); }},
         {"the template as the object", "image.sna", [] {}},
         {"output a hard link to the object", "prog.bin",
          [&] {

@@ -9,7 +9,8 @@
 #include <fstream>
 #include <iterator>
 
-namespace {
+namespace
+{
 
 bytes slurp(const fs::path &name)
 {
@@ -82,8 +83,7 @@ outcome Folder::run(const std::vector<std::string> &args, rlim_t fsize)
     return exec(TAVRIK_PATH, args, fsize);
 }
 
-outcome Folder::exec(const std::string &program, const std::vector<std::string> &args,
-                     rlim_t fsize)
+outcome Folder::exec(const std::string &program, const std::vector<std::string> &args, rlim_t fsize)
 {
     std::vector<std::string> words = {program};
     words.insert(words.end(), args.begin(), args.end());

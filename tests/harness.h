@@ -31,7 +31,8 @@ struct outcome {
     int status; // the exit status, or -1 when the program did not exit
 };
 
-class Folder : public ::testing::Test {
+class Folder : public ::testing::Test
+{
   protected:
     fs::path root, work; // work is the current folder of every run
 

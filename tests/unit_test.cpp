@@ -8,7 +8,8 @@
 #include "outname.h"
 #include "snapshot.h"
 
-namespace {
+namespace
+{
 
 std::string name(const std::string &arg)
 {
@@ -56,17 +57,12 @@ TEST(ReadOffs, AcceptedAddressesGiveTheirFileOffset)
         const char *text;
         long offs;
     } cases[] = {
-        {"16384", 27},           // the image's first byte
-        {"32768", 16411},
-        {"65535", 49178},        // its last byte
-        {"65536", 49179},        // directly behind the image
-        {"+32768", 16411},
-        {"0032768", 16411},
-        {" \t\n\v\f\r32768", 16411}, // leading white space
-        {"32768xyz", 16411},     // the first non-digit ends the number
-        {"32768 ", 16411},
-        {"32768.5", 16411},
-        {"16384-1", 27},
+        {"16384", 27},                         // the image's first byte
+        {"32768", 16411},    {"65535", 49178}, // its last byte
+        {"65536", 49179},                      // directly behind the image
+        {"+32768", 16411},   {"0032768", 16411}, {" \t\n\v\f\r32768", 16411}, // leading white space
+        {"32768xyz", 16411}, // the first non-digit ends the number
+        {"32768 ", 16411},   {"32768.5", 16411}, {"16384-1", 27},
     };
     for (const auto &c : cases) {
         long offs = -1;
@@ -78,13 +74,24 @@ TEST(ReadOffs, AcceptedAddressesGiveTheirFileOffset)
 TEST(ReadOffs, AddressesOutsideTheImageAreRefused)
 {
     const char *cases[] = {
-        "16383", "65537", "0", "", "xyz", "-0", "-16384", "-32768", "-2147483648",
-        "- 32768",               // no white space after the sign: reads as 0
-        "+-32768", "--32768", "0x8000", "\v+ 1",
-        "4294999296",            // 2^32 + 32768 would wrap round to 32768
-        "-4294934528",           // so would -(2^32) + 32768
-        "4294967296",            // 2^32 would wrap to 0
-        "18446744073709584384",  // 2^64 + 32768
+        "16383",
+        "65537",
+        "0",
+        "",
+        "xyz",
+        "-0",
+        "-16384",
+        "-32768",
+        "-2147483648",
+        "- 32768", // no white space after the sign: reads as 0
+        "+-32768",
+        "--32768",
+        "0x8000",
+        "\v+ 1",
+        "4294999296",           // 2^32 + 32768 would wrap round to 32768
+        "-4294934528",          // so would -(2^32) + 32768
+        "4294967296",           // 2^32 would wrap to 0
+        "18446744073709584384", // 2^64 + 32768
         "99999999999999999999999999999999999999",
         "655360",
     };
