@@ -27,7 +27,8 @@ bytes snaptemplate()
 
 unsigned word(const bytes &b, std::size_t at)
 {
-    return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
+    const auto byte = [&](std::size_t i) { return unsigned{static_cast<unsigned char>(b[i])}; };
+    return byte(at) | byte(at + 1) << 8;
 }
 
 TEST_F(Reader, ReadsTheTemplateStateAndTheObjectInRam)
