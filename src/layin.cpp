@@ -2,9 +2,10 @@
 #include "layin.h"
 
 namespace {
-// Large enough that a big object moves in few system calls, fixed so that
-// memory does not grow with the object.
-constexpr std::size_t blocklen = 256 * 1024;
+// Large enough that a big object moves in few system calls (1 MiB measured
+// faster than 256 KiB, as fast as larger blocks), fixed so that memory does
+// not grow with the object. Only the part a read fills is ever touched.
+constexpr std::size_t blocklen = 1024 * 1024;
 unsigned char block[blocklen];
 } // namespace
 
