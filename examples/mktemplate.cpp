@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr long headlen = 27;  // the SNA header
+constexpr long headlen = 27;   // the SNA header
 constexpr long imglen = 49152; // the memory image, addresses 16384..65535
 constexpr long imgaddr = 16384;
 
@@ -55,7 +55,7 @@ int main(int argc, char *argv[])
     sna[hdbdr] = 7;
     for (long a = attraddr; a < attraddr + attrlen; ++a)
         sna[headlen + a - imgaddr] = 0x38; // black ink on white paper
-    put16(headlen + sp - imgaddr, start); // the program counter, on the stack
+    put16(headlen + sp - imgaddr, start);  // the program counter, on the stack
 
     std::FILE *f = std::fopen(argv[1], "wb");
     if (!f) {

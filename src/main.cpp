@@ -39,8 +39,13 @@ const char *failure(iostatus s)
 // "Done!" is written once the output is safely closed. Yields the exit status.
 int finish(linkrun &run, const char *msg)
 {
-    if (run.fileout && std::fclose(run.fileout) != 0 && !msg)
-        msg = msgwrite;
+    if (run.fileout) {
+        // Flushed apart from the close: not every C library's fclose reports
+        // a flush that failed (Wine's does not).
+        bool flushed = std::fflush(run.fileout) == 0;
+        if ((std::fclose(run.fileout) != 0 || !flushed) && !msg)
+            msg = msgwrite;
+    }
     if (run.fileimg && std::fclose(run.fileimg) != 0 && !msg)
         msg = msgread;
     if (run.fileobj && std::fclose(run.fileobj) != 0 && !msg)

@@ -21,10 +21,10 @@
  * linker writes lands below offset 27; object code that runs past address
  * 65535 lands behind the image and makes the file longer.
  */
-constexpr long headlen = 27;                // the SNA header
-constexpr long imglen = 49152;              // the memory image
-constexpr long snalen = headlen + imglen;   // the whole snapshot file: 49179
-constexpr long imgaddr = 16384;             // the Z80 address of the image's first byte
+constexpr long headlen = 27;                 // the SNA header
+constexpr long imglen = 49152;               // the memory image
+constexpr long snalen = headlen + imglen;    // the whole snapshot file: 49179
+constexpr long imgaddr = 16384;              // the Z80 address of the image's first byte
 constexpr long addroffs = imgaddr - headlen; // subtracted from an address gives its offset
 
 // The lowest and highest accepted load addresses: the image's first byte,

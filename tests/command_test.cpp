@@ -6,8 +6,7 @@
 
 #include "harness.h"
 
-namespace
-{
+namespace {
 
 const std::string banner = "\nLink an object code file into an SNA file"
                            "\nSyntax: Tavrik objfile.obj starting_address";
@@ -94,13 +93,18 @@ TEST_F(Command, LoadAddressEdges)
         const char *addr;
         long offs;
     } cases[] = {
-        {"16383", refused},       {"16384", 27}, // the image's first byte: the header stays the
-                                                 // template's
+        {"16383", refused},
+        {"16384", 27},    // the image's first byte: the header stays the
+                          // template's
         {"65535", 49178}, // the image's last byte: the rest runs past the end
         {"65536", 49179}, // appended behind the image
-        {"65537", refused},       {"32768xyz", 16411}, {" +32768", 16411},
+        {"65537", refused},
+        {"32768xyz", 16411},
+        {" +32768", 16411},
         {"4294999296", refused}, // 2^32 + 32768 does not wrap round to 32768
-        {"-4294934528", refused}, {"0x8000", refused}, {"", refused},
+        {"-4294934528", refused},
+        {"0x8000", refused},
+        {"", refused},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.addr);
@@ -236,12 +240,15 @@ TEST_F(Command, FilesThatDoNotOpen)
 TEST_F(Command, ReadErrorsAreFailures)
 {
     const bytes tpl = pattern(snalen);
+    // A folder opens for reading but gives no bytes; on Windows it does not
+    // open at all.
+    const bool win = onwindows();
 
-    // A folder opens for reading but gives no bytes: the template's read fails.
+    // The template's read fails.
     put("prog.bin", object);
     fs::create_directory(work / "image.sna");
     outcome r = run({"prog.bin", "32768"});
-    EXPECT_EQ(r.out, banner + names("prog.bin", "prog.sna") + readerr);
+    EXPECT_EQ(r.out, banner + names("prog.bin", "prog.sna") + (win ? openerr : readerr));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(get("prog.sna"), "");
 
@@ -250,10 +257,10 @@ TEST_F(Command, ReadErrorsAreFailures)
     fs::create_directories(work / "dir");
     put("image.sna", tpl);
     r = run({"dir", "32768"});
-    EXPECT_EQ(r.out, banner + names("dir", "dir.sna") + writing + readerr);
+    EXPECT_EQ(r.out, banner + names("dir", "dir.sna") + (win ? openerr : writing + readerr));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(get("dir.sna"), tpl);
+    EXPECT_TRUE(get("dir.sna") == (win ? "" : tpl));
 }
 
 TEST_F(Command, WriteErrorsAreFailures)

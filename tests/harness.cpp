@@ -6,11 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
-namespace
-{
+namespace {
 
 bytes slurp(const fs::path &name)
 {
@@ -18,7 +18,34 @@ bytes slurp(const fs::path &name)
     return bytes(std::istreambuf_iterator<char>(f), {});
 }
 
+const char *windowsexe()
+{
+    const char *exe = std::getenv("TAVRIK_WINDOWS_EXE");
+    return exe && *exe ? exe : nullptr;
+}
+
+// A Windows build's standard output with each CR LF turned into "\n"; a
+// line end without its CR shows as a mark that no expected text contains.
+std::string fromcrlf(const std::string &raw)
+{
+    std::string out;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
+            out += raw[++i];
+        else if (raw[i] == '\n')
+            out += "<LF without CR>";
+        else
+            out += raw[i];
+    }
+    return out;
+}
+
 } // namespace
+
+bool onwindows()
+{
+    return windowsexe() != nullptr;
+}
 
 bytes pattern(std::size_t len, unsigned seed)
 {
@@ -78,9 +105,31 @@ std::map<std::string, bytes> Folder::tree()
     return t;
 }
 
+// Wine's clients share a wineserver, started by the first of them: one
+// started under a file-size limit would keep it, and fail. So before a
+// limited run a server is started without one (it stays a minute after its
+// last client) and the Wine folder is made ready.
+bool Folder::wineready()
+{
+    static const bool ready = [&] {
+        exec("wineserver", {"-p60"}); // fails when a server runs already: that one serves
+        return exec("wine", {"wineboot", "--init"}).status == 0;
+    }();
+    return ready;
+}
+
 outcome Folder::run(const std::vector<std::string> &args, rlim_t fsize)
 {
-    return exec(TAVRIK_PATH, args, fsize);
+    if (!onwindows())
+        return exec(TAVRIK_PATH, args, fsize);
+    if (fsize) {
+        EXPECT_TRUE(wineready()) << "no wineserver";
+    }
+    std::vector<std::string> words = {windowsexe()};
+    words.insert(words.end(), args.begin(), args.end());
+    outcome o = exec("wine", words, fsize);
+    o.out = fromcrlf(o.out);
+    return o;
 }
 
 outcome Folder::exec(const std::string &program, const std::vector<std::string> &args, rlim_t fsize)
@@ -101,13 +150,15 @@ outcome Folder::exec(const std::string &program, const std::vector<std::string> 
         if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
             chdir(work.c_str()) != 0)
             _exit(126);
+        if (onwindows())
+            setenv("WINEDEBUG", "-all", 0); // Wine's own notes would show as the command's
         if (fsize) {
             signal(SIGXFSZ, SIG_IGN);
             rlimit lim = {fsize, fsize};
             if (setrlimit(RLIMIT_FSIZE, &lim) != 0)
                 _exit(126);
         }
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     int ws = 0;

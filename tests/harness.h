@@ -31,8 +31,13 @@ struct outcome {
     int status; // the exit status, or -1 when the program did not exit
 };
 
-class Folder : public ::testing::Test
-{
+// True when the command under test is a Windows build, run under Wine:
+// TAVRIK_WINDOWS_EXE names it. Its messages end their lines with CR LF; run() checks that
+// every line end is one and hands each on as "\n", so that the expected
+// texts hold on both systems.
+bool onwindows();
+
+class Folder : public ::testing::Test {
   protected:
     fs::path root, work; // work is the current folder of every run
 
@@ -46,7 +51,7 @@ class Folder : public ::testing::Test
     // target of each link, and the folders, so that a run's traces show in full.
     std::map<std::string, bytes> tree();
 
-    // Runs tavrik in the work folder with no standard input. A nonzero fsize
+    // Runs the command under test in the work folder with no standard input. A nonzero fsize
     // is a file-size limit, with SIGXFSZ ignored so that a write past it
     // fails instead of killing the command.
     outcome run(const std::vector<std::string> &args, rlim_t fsize = 0);
@@ -54,6 +59,9 @@ class Folder : public ::testing::Test
     // Runs any program the same way.
     outcome exec(const std::string &program, const std::vector<std::string> &args,
                  rlim_t fsize = 0);
+
+  private:
+    bool wineready();
 };
 
 #endif

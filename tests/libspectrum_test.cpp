@@ -4,8 +4,7 @@
 #include "harness.h"
 #include "snapread.h"
 
-namespace
-{
+namespace {
 
 using Reader = Folder;
 

@@ -1,8 +1,7 @@
 // Snapshots read back with libspectrum, the library the Fuse emulator loads them with.
 #include "snapread.h"
 
-namespace
-{
+namespace {
 
 // The 16 KiB RAM pages of a 48K Spectrum, in address order from 16384.
 constexpr int rampages[] = {5, 2, 0};

@@ -8,8 +8,7 @@
 #include "outname.h"
 #include "snapshot.h"
 
-namespace
-{
+namespace {
 
 std::string name(const std::string &arg)
 {

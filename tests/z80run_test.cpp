@@ -7,8 +7,7 @@
 #include "harness.h"
 #include "snapread.h"
 
-namespace
-{
+namespace {
 
 constexpr std::size_t romlen = 16384; // blank: the programs need nothing from the ROM
 constexpr int frame = 69888;          // T-states between two interrupts of a 48K Spectrum
@@ -92,8 +91,7 @@ bool runsnap(libspectrum_snap *s, spectrum &zx)
     return halted;
 }
 
-class Z80Run : public Folder
-{
+class Z80Run : public Folder {
   protected:
     // Makes a template that starts at addr, links the program there and runs
     // the snapshot until it halts.
