@@ -106,9 +106,10 @@ std::map<std::string, bytes> Folder::tree()
 }
 
 // Wine's clients share a wineserver, started by the first of them: one
-// started under a file-size limit would keep it, and fail. So before a
-// limited run a server is started without one (it stays a minute after its
-// last client) and the Wine folder is made ready.
+// started under a file-size limit would keep it, and fail. So before the
+// first run a server is started without one (it stays a minute after its
+// last client) and the Wine folder is made, whose making Wine would
+// otherwise report on the first run's standard error.
 bool Folder::wineready()
 {
     static const bool ready = [&] {
@@ -122,9 +123,7 @@ outcome Folder::run(const std::vector<std::string> &args, rlim_t fsize)
 {
     if (!onwindows())
         return exec(TAVRIK_PATH, args, fsize);
-    if (fsize) {
-        EXPECT_TRUE(wineready()) << "no wineserver";
-    }
+    EXPECT_TRUE(wineready()) << "Wine is not ready";
     std::vector<std::string> words = {windowsexe()};
     words.insert(words.end(), args.begin(), args.end());
     outcome o = exec("wine", words, fsize);
