@@ -25,6 +25,12 @@ std::string names(const std::string &obj, const std::string &out)
     return "\nObject file: " + obj + "\nOutput file: " + out;
 }
 
+// What a run on obj prints that stops with msg before the link begins.
+std::string stopped(const std::string &obj, const std::string &msg)
+{
+    return banner + names(obj, obj.substr(0, obj.find('.')) + ".sna") + msg;
+}
+
 // What a completed link of obj prints.
 std::string linked(const std::string &obj, const std::string &out)
 {
@@ -228,9 +234,7 @@ TEST_F(Command, FilesThatDoNotOpen)
 
         outcome r = run({c.obj, "32768"});
 
-        std::string out = c.obj;
-        out.replace(out.find('.'), std::string::npos, ".sna");
-        EXPECT_EQ(r.out, banner + names(c.obj, out) + openerr);
+        EXPECT_EQ(r.out, stopped(c.obj, openerr));
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(tree(), c.after);
@@ -349,9 +353,7 @@ TEST_F(Command, RefusesAnOutputThatIsAnInput)
 
         outcome r = run({c.obj, "32768"});
 
-        std::string out = c.obj;
-        out.replace(out.find('.'), std::string::npos, ".sna");
-        EXPECT_EQ(r.out, banner + names(c.obj, out) + sameerr);
+        EXPECT_EQ(r.out, stopped(c.obj, sameerr));
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(tree(), before) << "no file is touched";
