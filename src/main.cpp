@@ -35,7 +35,7 @@ const char *failure(iostatus s)
 }
 
 // Ends the run, closing the output first: a write error may show only when
-// the output is closed, and then the run fails after all. With no failure,
+// the output is flushed or closed, and then the run fails after all. With no failure,
 // "Done!" is written once the output is safely closed. Yields the exit status.
 int finish(linkrun &run, const char *msg)
 {
