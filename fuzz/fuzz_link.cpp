@@ -8,12 +8,11 @@
 #include <string>
 
 #include "layin.h"
+#include "linkbytes.h"
 #include "must.h"
 #include "snapshot.h"
 
 namespace {
-
-using bytes = std::string;
 
 std::FILE *holding(const bytes &b)
 {
@@ -31,6 +30,7 @@ bytes contents(std::FILE *f)
     must(std::fflush(f) == 0 && std::fseek(f, 0, SEEK_SET) == 0, "the output rewinds");
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
         b.append(buf, n);
+    must(!std::ferror(f), "the output reads back");
     return b;
 }
 
@@ -47,14 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         tpl[i] = static_cast<char>(i * 7 + 3);
     const bytes obj(reinterpret_cast<const char *>(data) + 4, size - 4);
 
-    // The template's first 49179 bytes, zeros where it is short, the object
-    // over them from the load address's offset on.
     const std::size_t offs = static_cast<std::size_t>(addr - 16357);
-    bytes want = tpl;
-    want.resize(49179, '\0');
-    if (want.size() < offs + obj.size())
-        want.resize(offs + obj.size(), '\0');
-    want.replace(offs, obj.size(), obj);
+    const bytes want = expected(tpl, obj, offs);
 
     char text[16];
     std::snprintf(text, sizeof text, "%ld", addr);

@@ -55,15 +55,6 @@ bytes pattern(std::size_t len, unsigned seed)
     return b;
 }
 
-bytes expected(bytes tpl, const bytes &obj, std::size_t offs)
-{
-    tpl.resize(snalen, '\0');
-    if (offs + obj.size() > tpl.size())
-        tpl.resize(offs + obj.size(), '\0');
-    tpl.replace(offs, obj.size(), obj);
-    return tpl;
-}
-
 void Folder::SetUp()
 {
     std::string t = (fs::temp_directory_path() / "tavrik-XXXXXX").string();
@@ -142,6 +133,10 @@ outcome Folder::exec(const std::string &program, const std::vector<std::string> 
     const std::string out = (root / "stdout").string(), err = (root / "stderr").string();
 
     pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot start " << program;
+        return {"", "", -1};
+    }
     if (pid == 0) {
         int in = open("/dev/null", O_RDONLY);
         int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

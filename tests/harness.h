@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-namespace fs = std::filesystem;
+#include "linkbytes.h"
 
-using bytes = std::string;
+namespace fs = std::filesystem;
 
 constexpr std::size_t snalen = 49179; // a 48K SNA file
 constexpr std::size_t headlen = 27;   // its header, before the memory image
@@ -22,19 +22,15 @@ constexpr std::size_t headlen = 27;   // its header, before the memory image
 // Bytes that tell every position apart from its neighbours'.
 bytes pattern(std::size_t len, unsigned seed = 7);
 
-// The snapshot a link must leave: the template's first snalen bytes (padded
-// with zeros when it is shorter), then obj laid over them from offs on.
-bytes expected(bytes tpl, const bytes &obj, std::size_t offs);
-
 struct outcome {
     std::string out, err;
     int status; // the exit status, or -1 when the program did not exit
 };
 
 // True when the command under test is a Windows build, run under Wine:
-// TAVRIK_WINDOWS_EXE names it. Its messages end their lines with CR LF; run() checks that
-// every line end is one and hands each on as "\n", so that the expected
-// texts hold on both systems.
+// TAVRIK_WINDOWS_EXE names it. Its messages end their lines with CR LF;
+// run() checks that every line end is one and hands each on as "\n", so
+// that the expected texts hold on both systems.
 bool onwindows();
 
 class Folder : public ::testing::Test {

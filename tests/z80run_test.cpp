@@ -1,6 +1,7 @@
 // Programs assembled here, linked by tavrik and run by a Z80 core from the snapshot's state.
 #include <z80ex.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
