@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package, unpacks it, and runs the command it installs.
-#   usage: package_test.sh BUILD_DIR MKTEMPLATE EXAMPLE_OBJECT
+# Builds the Debian package, unpacks it, and runs the commands it installs.
+#   usage: package_test.sh BUILD_DIR EXAMPLES_DIR ROM
 set -euo pipefail
-build="$1" mktemplate="$2" example="$3"
+build="$1" examples="$2" rom="$3"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "package_test: $*" >&2; exit 1; }
@@ -14,22 +14,32 @@ debs=("$scratch"/pkg/tavrik_*.deb)
 deb="${debs[0]}"
 
 dpkg-deb --field "$deb" Package | grep -qx tavrik || fail "the package is not named tavrik"
+[[ -z "$(dpkg-deb --field "$deb" Depends)" ]] || fail "the package depends on other packages"
 files="$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort)"
-want="$(printf '%s\n' ./usr/bin/tavrik ./usr/share/man/man1/tavrik.1)"
+want="$(printf '%s\n' ./usr/bin/tavrik ./usr/bin/tavrik-template \
+    ./usr/share/man/man1/tavrik-template.1 ./usr/share/man/man1/tavrik.1)"
 [[ "$files" == "$want" ]] || fail "the package holds:"$'\n'"$files"
 
 dpkg-deb --extract "$deb" "$scratch/root"
-grep -q '^\.TH TAVRIK 1' "$scratch/root/usr/share/man/man1/tavrik.1" || fail "no manual page"
+bin="$scratch/root/usr/bin"
+grep -q '^\.TH TAVRIK 1' "$scratch/root/usr/share/man/man1/tavrik.1" || fail "no manual page of tavrik"
+grep -q '^\.TH TAVRIK-TEMPLATE 1' "$scratch/root/usr/share/man/man1/tavrik-template.1" ||
+    fail "no manual page of tavrik-template"
 
-# The installed command links the example exactly as the built one does.
+# The installed commands make and link templates exactly as the built ones do.
 mkdir "$scratch/work" "$scratch/built"
-"$mktemplate" "$scratch/work/image.sna" 32768
-cp "$example" "$scratch/work/prog.bin"
-cp "$scratch/work/image.sna" "$scratch/work/prog.bin" "$scratch/built/"
-(cd "$scratch/work" && "$scratch/root/usr/bin/tavrik" prog.bin 32768 >out.txt) ||
-    fail "the installed command failed"
+cd "$scratch/work"
+"$bin/tavrik-template" --bare --start 32768 >/dev/null || fail "the installed tavrik-template failed"
+cmp image.sna "$examples/image.sna" || fail "the installed tavrik-template's bare template differs"
+"$bin/tavrik-template" --rom "$rom" --start 32768 booted.sna >/dev/null
+(cd "$scratch/built" && "$build/template/tavrik-template" --rom "$rom" --start 32768 booted.sna >/dev/null)
+cmp booted.sna "$scratch/built/booted.sna" || fail "the installed tavrik-template's booted template differs"
+
+cp "$examples/stripes.bin" prog.bin
+cp image.sna prog.bin "$scratch/built/"
+"$bin/tavrik" prog.bin 32768 >out.txt || fail "the installed tavrik failed"
 printf '\nLink an object code file into an SNA file\nSyntax: Tavrik objfile.obj starting_address\nObject file: prog.bin\nOutput file: prog.sna\nWriting...\nDone!\n' |
-    cmp -s - "$scratch/work/out.txt" || fail "the installed command printed: $(cat "$scratch/work/out.txt")"
+    cmp -s - out.txt || fail "the installed tavrik printed: $(cat out.txt)"
 (cd "$scratch/built" && "$build/tavrik" prog.bin 32768 >/dev/null)
-cmp "$scratch/work/prog.sna" "$scratch/built/prog.sna" || fail "the installed command's snapshot differs"
-echo "package_test: $(basename "$deb") installs the command and its manual page"
+cmp prog.sna "$scratch/built/prog.sna" || fail "the installed tavrik's snapshot differs"
+echo "package_test: $(basename "$deb") installs both commands and their manual pages"

@@ -1,5 +1,10 @@
-// Snapshots read back with libspectrum, the library the Fuse emulator loads them with.
+// Snapshots read back with libspectrum, the library the Fuse emulator loads them with, and started
+// on the machine.
 #include "snapread.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -43,4 +48,42 @@ bytes ram48(libspectrum_snap *snap)
         ram += p ? bytes(reinterpret_cast<const char *>(p), pagelen) : bytes(pagelen, '?');
     }
     return ram;
+}
+
+void startsnap(libspectrum_snap *s, const unsigned char *rom, spectrum &zx)
+{
+    zx.poweron(rom);
+    const bytes ram = ram48(s);
+    std::copy(ram.begin(), ram.end(), zx.mem + romlen);
+    const auto pair = [](unsigned hi, unsigned lo) { return hi << 8 | lo; };
+    z80regs r = {};
+    r.af = pair(libspectrum_snap_a(s), libspectrum_snap_f(s));
+    r.bc = libspectrum_snap_bc(s);
+    r.de = libspectrum_snap_de(s);
+    r.hl = libspectrum_snap_hl(s);
+    r.af_ = pair(libspectrum_snap_a_(s), libspectrum_snap_f_(s));
+    r.bc_ = libspectrum_snap_bc_(s);
+    r.de_ = libspectrum_snap_de_(s);
+    r.hl_ = libspectrum_snap_hl_(s);
+    r.ix = libspectrum_snap_ix(s);
+    r.iy = libspectrum_snap_iy(s);
+    r.sp = libspectrum_snap_sp(s);
+    r.pc = libspectrum_snap_pc(s);
+    r.i = libspectrum_snap_i(s);
+    r.r = libspectrum_snap_r(s);
+    r.im = libspectrum_snap_im(s);
+    r.iff1 = libspectrum_snap_iff1(s) != 0;
+    r.iff2 = libspectrum_snap_iff2(s) != 0;
+    zx.setregs(r);
+    zx.border = libspectrum_snap_out_ula(s) & 7u;
+}
+
+const unsigned char *testrom()
+{
+    static const bytes rom = [] {
+        std::ifstream f(OPENSE_ROM, std::ios::binary);
+        return bytes(std::istreambuf_iterator<char>(f), {});
+    }();
+    EXPECT_EQ(rom.size(), romlen) << OPENSE_ROM;
+    return rom.size() == romlen ? reinterpret_cast<const unsigned char *>(rom.data()) : nullptr;
 }

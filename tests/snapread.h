@@ -1,4 +1,5 @@
-// Snapshots read back with libspectrum, the library the Fuse emulator loads them with.
+// Snapshots read back with libspectrum, the library the Fuse emulator loads them with, and started
+// on the machine.
 #ifndef TAVRIK_TESTS_SNAPREAD_H
 #define TAVRIK_TESTS_SNAPREAD_H
 
@@ -7,6 +8,7 @@
 #include <memory>
 
 #include "harness.h"
+#include "spectrum.h"
 
 struct snapfree {
     void operator()(libspectrum_snap *s) const
@@ -27,5 +29,13 @@ snapread readsnap(const bytes &file, const char *name);
 
 // The 48K RAM, addresses 16384..65535, as the snapshot holds it.
 bytes ram48(libspectrum_snap *snap);
+
+// Starts zx from the snapshot as a loader does: powered on with the ROM rom
+// (null: a blank one), the snapshot's RAM and registers, the program counter
+// and SP as libspectrum gives them (popped from the stack), IFF1 as IFF2.
+void startsnap(libspectrum_snap *snap, const unsigned char *rom, spectrum &zx);
+
+// The 16384 bytes of the ROM the tests boot, OpenSE BASIC.
+const unsigned char *testrom();
 
 #endif
