@@ -1,6 +1,8 @@
 // tavrik-template: writes a 48K SNA template for tavrik, booted from a real ROM or bare.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "maketemplate.h"
@@ -24,6 +26,13 @@ int fail(const std::string &what, const std::string &why)
     return EXIT_FAILURE;
 }
 
+// The exit status once all is written to standard output: a report that
+// does not reach it is a failure too.
+int reported()
+{
+    return std::fflush(stdout) == 0 ? EXIT_SUCCESS : fail("standard output", std::strerror(errno));
+}
+
 unsigned char sna[snalen]; // the template
 unsigned char rom[romlen];
 spectrum zx; // the machine that boots the ROM
@@ -40,7 +49,7 @@ int main(int argc, char *argv[])
             usage(stdout);
         else
             std::printf("%s %s\n", progname, TAVRIK_VERSION);
-        return std::fflush(stdout) == 0 ? EXIT_SUCCESS : fail("standard output", "write error");
+        return reported();
     }
 
     // Before any work: an existing file is kept unless --force is given.
@@ -87,5 +96,5 @@ int main(int argc, char *argv[])
     if (!savefile(o.file, sna, snalen, o.force, &why))
         return fail(o.file, why);
     std::printf("%s: %s\n", o.file, report.c_str());
-    return std::fflush(stdout) == 0 ? EXIT_SUCCESS : fail("standard output", "write error");
+    return reported();
 }
