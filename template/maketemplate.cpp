@@ -50,12 +50,22 @@ unsigned char *ramat(unsigned char sna[snalen], unsigned addr)
     return sna + headlen + (addr - imgaddr);
 }
 
+// Writes the byte b at address addr of the snapshot's RAM, as the Z80
+// writes: addresses wrap round at 65536, and a write to the ROM is lost.
+void poke(unsigned char sna[snalen], unsigned addr, unsigned b)
+{
+    addr &= 0xffffu;
+    if (addr >= imgaddr)
+        *ramat(sna, addr) = static_cast<unsigned char>(b);
+}
+
 // Writes the header for the registers r and pushes the program counter on
 // the stack in the snapshot's RAM, as an emulator saves a 48K SNA.
 void saveregs(z80regs r, unsigned border, unsigned char sna[snalen])
 {
     r.sp = (r.sp - 2) & 0xffffu;
-    put16(ramat(sna, r.sp), r.pc);
+    poke(sna, r.sp, lo(r.pc));
+    poke(sna, r.sp + 1, hi(r.pc));
     sna[hdi] = static_cast<unsigned char>(r.i);
     put16(sna + hdhl_, r.hl_);
     put16(sna + hdde_, r.de_);

@@ -48,15 +48,25 @@ void spectrum::poweron(const unsigned char *rom)
 z80regs spectrum::regs() const
 {
     const auto reg = [this](Z80_REG_T r) { return unsigned{z80ex_get_reg(cpu, r)}; };
-    return {reg(regAF),       reg(regBC),
-            reg(regDE),       reg(regHL),
-            reg(regAF_),      reg(regBC_),
-            reg(regDE_),      reg(regHL_),
-            reg(regIX),       reg(regIY),
-            reg(regSP),       reg(regPC),
-            reg(regI),        (reg(regR) & 0x7f) | (reg(regR7) & 0x80),
-            reg(regIM),       reg(regIFF1) != 0,
-            reg(regIFF2) != 0};
+    z80regs r;
+    r.af = reg(regAF);
+    r.bc = reg(regBC);
+    r.de = reg(regDE);
+    r.hl = reg(regHL);
+    r.af_ = reg(regAF_);
+    r.bc_ = reg(regBC_);
+    r.de_ = reg(regDE_);
+    r.hl_ = reg(regHL_);
+    r.ix = reg(regIX);
+    r.iy = reg(regIY);
+    r.sp = reg(regSP);
+    r.pc = reg(regPC);
+    r.i = reg(regI);
+    r.r = (reg(regR) & 0x7f) | (reg(regR7) & 0x80); // z80ex keeps bit 7 apart
+    r.im = reg(regIM);
+    r.iff1 = reg(regIFF1) != 0;
+    r.iff2 = reg(regIFF2) != 0;
+    return r;
 }
 
 void spectrum::setregs(const z80regs &r)
