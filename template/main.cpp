@@ -35,7 +35,6 @@ int reported()
 
 unsigned char sna[snalen]; // the template
 unsigned char rom[romlen];
-spectrum zx; // the machine that boots the ROM
 
 } // namespace
 
@@ -72,6 +71,7 @@ int main(int argc, char *argv[])
             return fail("", msgnorom);
         if (!readrom(rompath.c_str(), rom, &why))
             return fail(rompath, why);
+        static spectrum zx; // the machine that boots the ROM, made only for booting
         if (!zx)
             return fail("", "not enough memory");
         if (!boot(zx, rom))

@@ -14,9 +14,7 @@ constexpr unsigned sysvars = 0x5c3a;
 // How long past bootframes the machine may run to find the interrupt due.
 constexpr unsigned long waitframes = 50;
 
-constexpr unsigned attraddr = 22528; // the screen's 768 colour attributes
-constexpr unsigned attrlen = 768;
-constexpr unsigned char blackonwhite = 0x38;
+constexpr unsigned char blackonwhite = 0x38; // a colour attribute
 constexpr unsigned white = 7;
 
 // The start-up code's pushes: ten register pairs and the return address of its call.
@@ -96,32 +94,19 @@ unsigned startcode(const z80regs &r, unsigned addr, unsigned char code[codemax])
         for (unsigned b : bytes)
             code[n++] = static_cast<unsigned char>(b);
     };
-    emit({0xf5,     0xc5,
-          0xd5,     0xe5, // push af; push bc; push de; push hl
-          0xdd,     0xe5,
-          0xfd,     0xe5, // push ix; push iy
-          0xd9,     0xc5,
-          0xd5,     0xe5,
-          0xd9, // exx; push bc; push de; push hl; exx
-          0x08,     0xf5,
-          0x08, // ex af,af'; push af; ex af,af'
-          0xcd,     lo(addr),
-          hi(addr), // call addr
-          0xf3,     // di: no interrupt until I and IM are back
-          0x08,     0xf1,
-          0x08, // ex af,af'; pop af; ex af,af'
-          0xd9,     0xe1,
-          0xd1,     0xc1,
-          0xd9, // exx; pop hl; pop de; pop bc; exx
-          0xfd,     0xe1,
-          0xdd,     0xe1, // pop iy; pop ix
-          0x3e,     r.i,
-          0xed,     0x47,           // ld a,I; ld i,a
-          0xed,     imop[r.im % 3], // im IM
-          0xe1,     0xd1,
-          0xc1,     0xf1, // pop hl; pop de; pop bc; pop af
-          0x31,     lo(r.sp),
-          hi(r.sp)}); // ld sp,SP
+    emit({0xf5, 0xc5, 0xd5, 0xe5});       // push af; push bc; push de; push hl
+    emit({0xdd, 0xe5, 0xfd, 0xe5});       // push ix; push iy
+    emit({0xd9, 0xc5, 0xd5, 0xe5, 0xd9}); // exx; push bc; push de; push hl; exx
+    emit({0x08, 0xf5, 0x08});             // ex af,af'; push af; ex af,af'
+    emit({0xcd, lo(addr), hi(addr)});     // call addr
+    emit({0xf3});                         // di: no interrupt until I and IM are back
+    emit({0x08, 0xf1, 0x08});             // ex af,af'; pop af; ex af,af'
+    emit({0xd9, 0xe1, 0xd1, 0xc1, 0xd9}); // exx; pop hl; pop de; pop bc; exx
+    emit({0xfd, 0xe1, 0xdd, 0xe1});       // pop iy; pop ix
+    emit({0x3e, r.i, 0xed, 0x47});        // ld a,I; ld i,a
+    emit({0xed, imop[r.im % 3]});         // im IM
+    emit({0xe1, 0xd1, 0xc1, 0xf1});       // pop hl; pop de; pop bc; pop af
+    emit({0x31, lo(r.sp), hi(r.sp)});     // ld sp,SP
     if (r.iff1)
         emit({0xfb});                 // ei
     emit({0xc3, lo(r.pc), hi(r.pc)}); // jp PC

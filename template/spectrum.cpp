@@ -9,10 +9,15 @@ constexpr Z80EX_BYTE nokey = 0xff;   // the keyboard's half-rows with no key dow
 constexpr Z80EX_BYTE idlebus = 0xff; // what the data bus holds when no device drives it
 } // namespace
 
+unsigned screenattr(const unsigned char *mem, unsigned x, unsigned y)
+{
+    return mem[attraddr + y / 8 * 32 + x / 8];
+}
+
 unsigned screenpixel(const unsigned char *mem, unsigned x, unsigned y)
 {
-    const unsigned bitmap = 0x4000 | (y & 0xc0) << 5 | (y & 7) << 8 | (y & 0x38) << 2 | x >> 3;
-    const unsigned attr = mem[0x5800 + y / 8 * 32 + x / 8];
+    const unsigned bitmap = bitmapaddr | (y & 0xc0) << 5 | (y & 7) << 8 | (y & 0x38) << 2 | x >> 3;
+    const unsigned attr = screenattr(mem, x, y);
     const bool ink = mem[bitmap] & 0x80 >> (x & 7);
     return (ink ? attr & 7 : attr >> 3 & 7) | (attr & 0x40 ? 8 : 0);
 }

@@ -35,6 +35,10 @@ struct z80regs {
 // one colour attribute for each 8 x 8 cell at 22528 (bits 0-2 ink, 3-5
 // paper, 6 bright, 7 flash).
 constexpr unsigned screenw = 256, screenh = 192;
+constexpr unsigned bitmapaddr = 16384, attraddr = 22528, attrlen = 768;
+
+// The colour attribute of the cell that holds the screen's pixel x, y of the memory mem.
+unsigned screenattr(const unsigned char *mem, unsigned x, unsigned y);
 
 // The colour the ULA shows for the screen's pixel x, y of the memory mem:
 // 0 to 7, plus 8 when bright, as outside a flash's inverted phase.

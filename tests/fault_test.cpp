@@ -17,9 +17,8 @@ namespace {
 
 // The file system calls a run makes, as Linux names them on x86_64
 // (fstat and stat are newfstatat there).
-const std::vector<std::string> fscalls = {"openat",     "read",   "write", "lseek",     "close",
-                                          "newfstatat", "fchmod", "fsync", "renameat2", "rename",
-                                          "unlink",     "link",   "linkat"};
+const char fscalls[] =
+    "openat,read,write,lseek,close,newfstatat,fchmod,fsync,renameat2,rename,unlink,link,linkat";
 
 // One call of a clean run, as strace -y writes it: its name, the file
 // descriptor it is made on (-1 when it names a path instead), and the file:
@@ -54,10 +53,18 @@ std::vector<call> readtrace(const bytes &log)
 }
 
 // The error a failing call gives: what a full disk gives a write, what a
-// denied right gives an open, and an I/O error for every other call.
-int errorof(const std::string &name)
+// denied right gives an open, and an I/O error for every other call; its
+// number, and its name for strace.
+struct fault {
+    int err;
+    const char *name;
+};
+
+fault faultof(const std::string &call)
 {
-    return name == "openat" ? EACCES : name == "write" ? ENOSPC : EIO;
+    return call == "openat"  ? fault{EACCES, "EACCES"}
+           : call == "write" ? fault{ENOSPC, "ENOSPC"}
+                             : fault{EIO, "EIO"};
 }
 
 // A run to fault: the files it starts from and the command.
@@ -86,8 +93,9 @@ class Faults : public Folder {
         reset(s);
         const auto before = tree();
         const fs::path log = root / "strace.log";
-        std::vector<std::string> clean = {"-qq",        "-e", "signal=none",           "-y", "-o",
-                                          log.string(), "-e", "trace=" + join(fscalls)};
+        std::vector<std::string> clean = {
+            "-qq", "-e",         "signal=none", "-y",
+            "-o",  log.string(), "-e",          std::string("trace=") + fscalls};
         clean.insert(clean.end(), s.command.begin(), s.command.end());
         const outcome first = exec(STRACE, clean);
         EXPECT_EQ(first.status, 0) << first.out << first.err;
@@ -98,21 +106,15 @@ class Faults : public Folder {
 
         for (const call &c : calls) {
             const int n = ++seen[c.name];
-            const int err = errorof(c.name);
+            const fault f = faultof(c.name);
             SCOPED_TRACE(c.name + " number " + std::to_string(n) + " fails with " +
-                         std::strerror(err));
+                         std::strerror(f.err));
             reset(s);
-            std::vector<std::string> args = {"-qq",
-                                             "-e",
-                                             "signal=none",
-                                             "-o",
-                                             "/dev/null",
-                                             "-e",
-                                             "trace=" + c.name,
-                                             "-e",
-                                             "inject=" + c.name +
-                                                 ":error=" + std::string(errname(err)) +
-                                                 ":when=" + std::to_string(n)};
+            const std::string inject =
+                "inject=" + c.name + ":error=" + f.name + ":when=" + std::to_string(n);
+            std::vector<std::string> args = {"-qq",       "-e", "signal=none",     "-o",
+                                             "/dev/null", "-e", "trace=" + c.name, "-e",
+                                             inject};
             args.insert(args.end(), s.command.begin(), s.command.end());
             const outcome o = exec(STRACE, args);
             ++runs;
@@ -179,19 +181,6 @@ class Faults : public Folder {
         fs::create_directory(work);
         s.setup(*this);
     }
-
-    static std::string join(const std::vector<std::string> &names)
-    {
-        std::string s;
-        for (const auto &n : names)
-            s += (s.empty() ? "" : ",") + n;
-        return s;
-    }
-
-    static const char *errname(int err)
-    {
-        return err == EACCES ? "EACCES" : err == ENOSPC ? "ENOSPC" : "EIO";
-    }
 };
 
 // What tavrik prints last when it fails: the message of the failing file.
@@ -209,7 +198,7 @@ void tavrikreported(const outcome &o, const std::string &call, bool onoutput)
 // with the reason the system gave, and nothing on standard output.
 void templatereported(const outcome &o, const std::string &call, bool)
 {
-    const std::string reason = std::string(std::strerror(errorof(call))) + "\n";
+    const std::string reason = std::string(std::strerror(faultof(call).err)) + "\n";
     EXPECT_EQ(o.err.rfind("tavrik-template: ", 0), 0u) << o.err;
     EXPECT_GE(o.err.size(), reason.size());
     EXPECT_EQ(o.err.substr(o.err.size() - std::min(o.err.size(), reason.size())), reason) << o.err;

@@ -156,7 +156,7 @@ class Fuse : public Folder {
         long wrong = 0;
         for (unsigned y = 0; y < screenh; ++y)
             for (unsigned x = 0; x < screenw; ++x) {
-                if (mem[0x5800 + y / 8 * 32 + x / 8] & 0x80)
+                if (screenattr(mem, x, y) & 0x80)
                     continue;
                 const rgb seen = p.at(x0 + (borderw + x) * scale + scale / 2,
                                       y0 + (borderh + y) * scale + scale / 2);
