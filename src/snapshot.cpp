@@ -3,7 +3,9 @@
 
 #include <cstring>
 
-unsigned char dataimg[snalen];
+#include "decimal.h"
+
+unsigned char dataimg[snalen]; // the image buffer: one snapshot, template to output
 
 iostatus copyimg(std::FILE *fileimg, std::FILE *fileout)
 {
@@ -16,24 +18,9 @@ iostatus copyimg(std::FILE *fileimg, std::FILE *fileout)
     return iostatus::ok;
 }
 
-bool readoffs(const char *text, long *offs)
+bool loadoffset(const char *text, long *offs)
 {
-    const char *p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-        ++p;
-    bool negative = *p == '-';
-    if (*p == '+' || *p == '-')
-        ++p;
-
-    // Past loadmax the number is refused whatever digits follow, so it
-    // stops growing there instead of wrapping round into the range.
-    long value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        if (value <= loadmax)
-            value = value * 10 + (*p - '0');
-    if (negative)
-        value = -value;
-
+    const long value = readdecimal(text);
     if (value < loadmin || value > loadmax)
         return false;
     *offs = value - addroffs;

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <initializer_list>
 
-namespace {
+#include "screen.h"
+#include "snafile.h"
+#include "sysvars.h"
 
-// System variables of 48K BASIC, and where the ROM keeps IY.
-constexpr unsigned ramtop = 23730; // the last address BASIC uses
-constexpr unsigned sysvars = 0x5c3a;
+namespace {
 
 // How long past bootframes the machine may run to find the interrupt due.
 constexpr unsigned long waitframes = 50;
@@ -31,61 +31,12 @@ unsigned hi(unsigned w)
     return w >> 8 & 0xffu;
 }
 
-unsigned peek16(const spectrum &zx, unsigned addr)
-{
-    return zx.mem[addr] | unsigned{zx.mem[addr + 1]} << 8;
-}
-
-void put16(unsigned char *at, unsigned w)
-{
-    at[0] = static_cast<unsigned char>(lo(w));
-    at[1] = static_cast<unsigned char>(hi(w));
-}
-
-// Where address addr of RAM stands in a snapshot.
-unsigned char *ramat(unsigned char sna[snalen], unsigned addr)
-{
-    return sna + headlen + (addr - imgaddr);
-}
-
-// Writes the byte b at address addr of the snapshot's RAM, as the Z80
-// writes: addresses wrap round at 65536, and a write to the ROM is lost.
-void poke(unsigned char sna[snalen], unsigned addr, unsigned b)
-{
-    addr &= 0xffffu;
-    if (addr >= imgaddr)
-        *ramat(sna, addr) = static_cast<unsigned char>(b);
-}
-
-// Writes the header for the registers r and pushes the program counter on
-// the stack in the snapshot's RAM, as an emulator saves a 48K SNA.
-void saveregs(z80regs r, unsigned border, unsigned char sna[snalen])
-{
-    r.sp = (r.sp - 2) & 0xffffu;
-    poke(sna, r.sp, lo(r.pc));
-    poke(sna, r.sp + 1, hi(r.pc));
-    sna[hdi] = static_cast<unsigned char>(r.i);
-    put16(sna + hdhl_, r.hl_);
-    put16(sna + hdde_, r.de_);
-    put16(sna + hdbc_, r.bc_);
-    put16(sna + hdaf_, r.af_);
-    put16(sna + hdhl, r.hl);
-    put16(sna + hdde, r.de);
-    put16(sna + hdbc, r.bc);
-    put16(sna + hdiy, r.iy);
-    put16(sna + hdix, r.ix);
-    sna[hdiff] = r.iff2 ? iff2bit : 0;
-    sna[hdr] = static_cast<unsigned char>(r.r);
-    put16(sna + hdaf, r.af);
-    put16(sna + hdsp, r.sp);
-    sna[hdim] = static_cast<unsigned char>(r.im);
-    sna[hdbdr] = static_cast<unsigned char>(border & 7u);
-}
-
 // Assembles the start-up code of a --start template into code: it saves
-// every register BASIC had, calls the program at addr, puts the registers
-// back (I and the interrupt mode too, should the program have changed them)
-// and goes on where BASIC was. Yields its length.
+// every register BASIC had, turns interrupts on as BASIC had them (a loader
+// may take them from another bit of the header, and leave them off), calls
+// the program at addr, puts the registers back (I and the interrupt mode
+// too, should the program have changed them) and goes on where BASIC was.
+// Yields its length.
 unsigned startcode(const z80regs &r, unsigned addr, unsigned char code[codemax])
 {
     static const unsigned imop[] = {0x46, 0x56, 0x5e}; // IM 0, IM 1, IM 2 after ED
@@ -98,6 +49,8 @@ unsigned startcode(const z80regs &r, unsigned addr, unsigned char code[codemax])
     emit({0xdd, 0xe5, 0xfd, 0xe5});       // push ix; push iy
     emit({0xd9, 0xc5, 0xd5, 0xe5, 0xd9}); // exx; push bc; push de; push hl; exx
     emit({0x08, 0xf5, 0x08});             // ex af,af'; push af; ex af,af'
+    if (r.iff1)
+        emit({0xfb});                     // ei: whatever the loader left, as BASIC had it
     emit({0xcd, lo(addr), hi(addr)});     // call addr
     emit({0xf3});                         // di: no interrupt until I and IM are back
     emit({0x08, 0xf1, 0x08});             // ex af,af'; pop af; ex af,af'
@@ -118,28 +71,26 @@ unsigned startcode(const z80regs &r, unsigned addr, unsigned char code[codemax])
 bool boot(spectrum &zx, const unsigned char *rom)
 {
     zx.poweron(rom);
-    while (zx.frames < bootframes)
-        zx.step();
-    while (!zx.interruptdue() && zx.frames < bootframes + waitframes)
-        zx.step();
+    zx.runframes(bootframes);
+    const bool due = zx.runtointerrupt(waitframes);
     const z80regs r = zx.regs();
-    return zx.interruptdue() && r.im == 1 && r.iy == sysvars &&
-           r.sp >= imgaddr + savedlen + codemax;
+    return due && r.im == 1 && r.iy == sysvarsiy && r.sp >= imgaddr + savedlen + codemax;
 }
 
 void bootsna(const spectrum &zx, unsigned char sna[snalen])
 {
-    std::memcpy(ramat(sna, imgaddr), zx.mem + imgaddr, imglen);
-    saveregs(zx.regs(), zx.border, sna);
+    savesna(zx, sna);
 }
 
-ramuse startuse(const spectrum &zx)
+addrrange startkept(const spectrum &zx)
 {
     const z80regs r = zx.regs();
     unsigned char code[codemax];
     const unsigned len = startcode(r, 0, code);
-    const unsigned top = peek16(zx, ramtop);
-    return {r.sp - len - savedlen, top >= r.sp ? top : 0xffffu};
+    const unsigned ramtop = zx.peek16(svramtop); // where BASIC's machine stack ends
+    const long sp = r.sp;
+    // A RAMTOP below the stack is no BASIC's: then all up to the top of RAM is kept.
+    return {sp - len - savedlen, ramtop >= r.sp ? static_cast<long>(ramtop) : ramend - 1};
 }
 
 void startsna(const spectrum &zx, unsigned addr, unsigned char sna[snalen])
@@ -147,22 +98,22 @@ void startsna(const spectrum &zx, unsigned addr, unsigned char sna[snalen])
     z80regs r = zx.regs();
     unsigned char code[codemax];
     const unsigned len = startcode(r, addr, code);
-    std::memcpy(ramat(sna, imgaddr), zx.mem + imgaddr, imglen);
-    std::memcpy(ramat(sna, r.sp - len), code, len);
+    std::memcpy(snaram(sna, imgaddr), zx.mem + imgaddr, imglen);
+    std::memcpy(snaram(sna, r.sp - len), code, len);
     r.pc = r.sp - len;
     r.sp = r.pc;
     saveregs(r, zx.border, sna);
 }
 
-void baresna(unsigned addr, unsigned char sna[snalen])
+void baresna(unsigned addr, unsigned long stack, unsigned char sna[snalen])
 {
     std::memset(sna, 0, snalen);
-    std::memset(ramat(sna, attraddr), blackonwhite, attrlen);
+    std::memset(snaram(sna, attraddr), blackonwhite, attrlen);
     z80regs r = {};
-    r.i = 0x3f;     // where the ROM keeps I
-    r.iy = sysvars; // where the ROM expects IY, should a program call it
+    r.i = 0x3f;       // where the ROM keeps I
+    r.iy = sysvarsiy; // where the ROM expects IY, should a program call it
     r.im = 1;
-    r.sp = addr;
+    r.sp = static_cast<unsigned>(stack);
     r.pc = addr;
     saveregs(r, white, sna);
 }

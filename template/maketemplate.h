@@ -3,29 +3,32 @@
 #ifndef TAVRIK_MAKETEMPLATE_H
 #define TAVRIK_MAKETEMPLATE_H
 
-#include "snapshot.h"
+#include "sna.h"
 #include "spectrum.h"
 
 /*
  * What a template puts in RAM, beyond the machine's own state. sp0 is the
  * SP that BASIC had when the template was saved, just below BASIC's machine
- * stack, which ends at RAMTOP (the system variable at 23730; 65367 after a
- * usual boot, with the user-defined graphics above it):
+ * stack, which ends at RAMTOP (kept in the system variable svramtop; 65367
+ * after a usual boot, with the user-defined graphics above it):
  *
  *   template        addresses              contents
  *   booted          sp0-2 .. sp0-1         the program counter, pushed as an
  *                                          emulator saves a snapshot
  *   --start ADDR    code .. sp0-1          the start-up code, codelen bytes:
- *                                          saves every register, calls ADDR,
- *                                          puts them back and goes on in BASIC
+ *                                          saves every register, turns
+ *                                          interrupts on, calls ADDR, puts
+ *                                          the registers back and goes on in
+ *                                          BASIC
  *                   code-22 .. code-1      the registers it saves and the
  *                                          return address of its call; the
  *                                          stacked program counter (code)
  *                                          stands in the top two bytes
- *   --bare ADDR     ADDR-2 .. ADDR-1       ADDR, the program counter
+ *   --bare ADDR     STACK-2 .. STACK-1     ADDR, the program counter; STACK
+ *                                          is ADDR unless given
  *
- * A --start template keeps code-22 .. RAMTOP for itself and BASIC (startuse);
- * the program's own stack grows down from code-22.
+ * A --start template keeps code-22 .. RAMTOP for itself and BASIC
+ * (startkept); the program's own stack grows down from code-22.
  */
 
 // The machine runs this long from power-on before the template is saved:
@@ -33,10 +36,31 @@
 // less than half a second), and then on to the next frame interrupt.
 constexpr unsigned long bootframes = 150;
 
-// The RAM a --start template keeps for its start-up code and BASIC's stack.
-struct ramuse {
-    unsigned low, high; // the first and the last address
+// A range of addresses, its first and its last.
+struct addrrange {
+    long first, last;
+    bool holds(long addr) const
+    {
+        return addr >= first && addr <= last;
+    }
 };
+
+// One past the last byte of RAM: 65536.
+constexpr long ramend = imgaddr + imglen;
+
+// The program counter's two bytes, pushed just below a bare template's stack.
+constexpr long pclen = 2;
+
+// Where a program may start: in RAM; in a bare template not in its first
+// two bytes either, whose stack could not hold the program counter.
+constexpr addrrange startrange(bool bare)
+{
+    return {bare ? imgaddr + pclen : imgaddr, ramend - 1};
+}
+
+// Where the stack of a bare template may start, the program counter pushed
+// just below it: from the third byte of RAM to just past its top.
+constexpr addrrange stackrange = {imgaddr + pclen, ramend};
 
 // Powers zx on with the ROM rom and runs it, no key pressed, until BASIC
 // waits at its start-up screen: bootframes frames, then on to the next
@@ -48,18 +72,18 @@ bool boot(spectrum &zx, const unsigned char *rom);
 // The template of the booted machine zx, saved as an emulator saves it.
 void bootsna(const spectrum &zx, unsigned char sna[snalen]);
 
-// What a --start template of the booted machine zx keeps for itself.
-ramuse startuse(const spectrum &zx);
+// The RAM a --start template of the booted machine zx keeps for its
+// start-up code and BASIC's machine stack, where no program may start.
+addrrange startkept(const spectrum &zx);
 
 // The template of the booted machine zx that starts the program at addr
-// when it loads, and goes on in BASIC when the program returns. addr lies
-// in RAM, outside startuse(zx).
+// when it loads, interrupts on, and goes on in BASIC when the program
+// returns. addr lies in startrange(false), outside startkept(zx).
 void startsna(const spectrum &zx, unsigned addr, unsigned char sna[snalen]);
 
 // The template of a machine that never booted: no ROM needed, interrupts
-// off, a white screen, SP just below addr with addr on the stack.
-// addr lies in bareaddrmin..65535.
-constexpr unsigned bareaddrmin = imgaddr + 2;
-void baresna(unsigned addr, unsigned char sna[snalen]);
+// off, a white screen, the program counter addr pushed just below stack and
+// SP pointing at it. addr lies in startrange(true), stack in stackrange.
+void baresna(unsigned addr, unsigned long stack, unsigned char sna[snalen]);
 
 #endif

@@ -95,9 +95,12 @@ TEST_F(Command, LoadAddressEdges)
 {
     const bytes tpl = pattern(snalen);
     const long refused = -1;
+    // Lay-in moves the object in blocks of 1 MiB: one a block long, one past it.
+    const bytes block = pattern(1 << 20, 11), blockplus = pattern((1 << 20) + 1000, 13);
     const struct {
         const char *addr;
         long offs;
+        const bytes &obj = object;
     } cases[] = {
         {"16383", refused},
         {"16384", 27},    // the image's first byte: the header stays the
@@ -111,11 +114,14 @@ TEST_F(Command, LoadAddressEdges)
         {"-4294934528", refused},
         {"0x8000", refused},
         {"", refused},
+        {"32768", 16411, block},  // exactly one lay-in block
+        {"16384", 27, blockplus}, // more than one, far past the image's end
+        {"16383", refused, blockplus},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.addr);
+        SCOPED_TRACE(std::string(c.addr) + ", object of " + std::to_string(c.obj.size()));
         put("image.sna", tpl);
-        put("prog.bin", object);
+        put("prog.bin", c.obj);
 
         outcome r = run({"prog.bin", c.addr});
 
@@ -127,7 +133,7 @@ TEST_F(Command, LoadAddressEdges)
         } else {
             EXPECT_EQ(r.out, linked("prog.bin", "prog.sna"));
             EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(get("prog.sna"), expected(tpl, object, static_cast<std::size_t>(c.offs)));
+            EXPECT_EQ(get("prog.sna"), expected(tpl, c.obj, static_cast<std::size_t>(c.offs)));
         }
     }
 }
@@ -135,10 +141,9 @@ TEST_F(Command, LoadAddressEdges)
 TEST_F(Command, TemplateShapes)
 {
     // A short template is padded with zeros, a long one is cut to one snapshot.
-    for (std::size_t len :
-         {std::size_t{0}, std::size_t{100}, snalen - 1, snalen, snalen + 1, std::size_t{70000}}) {
+    for (long len : {0L, 100L, snalen - 1, snalen, snalen + 1, 70000L}) {
         SCOPED_TRACE(len);
-        const bytes tpl = pattern(len);
+        const bytes tpl = pattern(static_cast<std::size_t>(len));
         put("image.sna", tpl);
         put("prog.bin", object);
 
@@ -221,6 +226,10 @@ TEST_F(Command, FilesThatDoNotOpen)
              fs::create_directory(work / "prog.sna");
          },
          {{"image.sna", tpl}, {"prog.bin", object}, {"prog.sna", "(folder)"}}},
+        {"object named like its output, missing",
+         "prog.sna",
+         [&] { put("image.sna", tpl); },
+         {{"image.sna", tpl}, {"prog.sna", ""}}},
         {"object and output in a missing folder",
          "nodir/prog.bin",
          [&] { put("image.sna", tpl); },
@@ -306,15 +315,102 @@ TEST_F(Command, WriteErrorsAreFailures)
     EXPECT_EQ(get("big.bin"), big);
 }
 
+TEST_F(Command, TheStatusIsTheLinksWhereverTheMessagesGo)
+{
+    // The signals a write can raise are the host's; under Wine the Windows
+    // build never meets them.
+    if (onwindows())
+        GTEST_SKIP() << "standard output's faults are the host's";
+    const bytes tpl = pattern(snalen);
+    const struct {
+        const char *what, *redirect; // sets up standard output in sh
+    } outs[] = {
+        {"closed", "exec >&-"},
+        {"a full disk", "exec >/dev/full"},
+        // Its one reader, which lets the write end open, is gone before the run.
+        {"a pipe nobody reads", "mkfifo pipe && exec 3<>pipe >pipe 3<&- && rm pipe"},
+    };
+    const struct {
+        const char *addr;
+        int status;
+    } links[] = {{"32768", 0}, {"16383", 1}};
+    for (const auto &o : outs)
+        for (const auto &l : links) {
+            SCOPED_TRACE(std::string("standard output ") + o.what + ", address " + l.addr);
+            fs::remove(work / "prog.sna");
+            put("image.sna", tpl);
+            put("prog.bin", object);
+
+            outcome r = exec("sh", {"-c", std::string(o.redirect) + " && exec \"$0\" \"$@\"",
+                                    TAVRIK_PATH, "prog.bin", l.addr});
+
+            EXPECT_EQ(r.status, l.status);
+            EXPECT_EQ(r.out, "");
+            // Closed, standard output's descriptor is the object's: it stays as it was.
+            const std::map<std::string, bytes> want = {
+                {"image.sna", tpl},
+                {"prog.bin", object},
+                {"prog.sna", l.status == 0 ? expected(tpl, object, 16411) : tpl}};
+            EXPECT_EQ(tree(), want);
+        }
+}
+
 TEST_F(Command, RefusesAnOutputThatIsAnInput)
 {
     const bytes tpl = pattern(snalen);
+    const auto notemplate = [&] { fs::remove(work / "image.sna"); };
+    // Names differ in case on Linux only; a dangling symbolic link is the
+    // host's under Wine, which Windows programs seldom meet.
+    enum { everywhere, windowsonly, linuxonly };
     const struct {
-        const char *what, *obj;
+        const char *what;
+        std::string obj;
         std::function<void()> setup;
+        int where = everywhere;
     } cases[] = {
         {"object named like its output", "prog.sna", [&] { put("prog.sna", object); }},
         {"output named like the template", "image.bin", [&] { put("image.bin", object); }},
+        // The output would be the template, made empty by its own run.
+        {"output named like a template not there", "image.bin",
+         [&] {
+             notemplate();
+             put("image.bin", object);
+         }},
+        {"output the template's name by an absolute path, template not there",
+         (work / "image.bin").string(),
+         [&] {
+             notemplate();
+             put("image.bin", object);
+         }},
+        {"output the template's name through a linked folder, template not there", "here/image.bin",
+         [&] {
+             notemplate();
+             fs::create_directory_symlink(".", work / "here");
+             put("image.bin", object);
+         }},
+        {"output a dangling symbolic link to the template's name", "prog.bin",
+         [&] {
+             notemplate();
+             put("prog.bin", object);
+             fs::create_symlink("sub/../image.sna", work / "prog.sna");
+             fs::create_directory(work / "sub");
+         },
+         linuxonly},
+        {"output in a folder, a dangling symbolic link to the template's absolute name",
+         "sub/prog.bin",
+         [&] {
+             notemplate();
+             fs::create_directory(work / "sub");
+             put("sub/prog.bin", object);
+             fs::create_symlink(work / "image.sna", work / "sub/prog.sna");
+         },
+         linuxonly},
+        {"output the template's name in capitals, template not there", "IMAGE.bin",
+         [&] {
+             notemplate();
+             put("IMAGE.bin", object);
+         },
+         windowsonly},
         {"the template as the object", "image.sna", [] {}},
         {"output a hard link to the object", "prog.bin",
          [&] {
@@ -344,6 +440,8 @@ TEST_F(Command, RefusesAnOutputThatIsAnInput)
          }},
     };
     for (const auto &c : cases) {
+        if (c.where != everywhere && (c.where == windowsonly) != onwindows())
+            continue;
         SCOPED_TRACE(c.what);
         fs::remove_all(work);
         fs::create_directory(work);

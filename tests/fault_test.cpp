@@ -22,11 +22,14 @@ const char fscalls[] =
 
 // One call of a clean run, as strace -y writes it: its name, the file
 // descriptor it is made on (-1 when it names a path instead), and the file:
-// the descriptor's, which strace -y gives as 3</path>, or the path named.
+// the descriptor's, which strace -y gives as 3</path>, or the path named;
+// what it yields (a descriptor, 0, or -1 for an error), and the whole line.
 struct call {
     std::string name;
     int fd;
     std::string file;
+    long result;
+    std::string line;
 };
 
 std::vector<call> readtrace(const bytes &log)
@@ -37,7 +40,7 @@ std::vector<call> readtrace(const bytes &log)
         const std::size_t paren = line.find('(');
         if (paren == std::string::npos)
             continue;
-        call c = {line.substr(0, paren), -1, ""};
+        call c = {line.substr(0, paren), -1, "", 0, line};
         const std::size_t arg = paren + 1;
         if (std::isdigit(static_cast<unsigned char>(line[arg]))) {
             c.fd = std::atoi(line.c_str() + arg);
@@ -47,24 +50,60 @@ std::vector<call> readtrace(const bytes &log)
             const std::size_t quote = line.find('"', arg);
             c.file = line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
         }
+        const std::size_t result = line.rfind(" = ");
+        if (result != std::string::npos)
+            c.result = std::atol(line.c_str() + result + 3);
         calls.push_back(c);
     }
     return calls;
 }
 
-// The error a failing call gives: what a full disk gives a write, what a
-// denied right gives an open, and an I/O error for every other call; its
-// number, and its name for strace.
+// An error a call is made to fail with: its number and its name for strace,
+// and where the run takes another way after it, and must then succeed: at
+// every such call (""), at one whose traced line holds recovers, or never
+// (null).
 struct fault {
     int err;
     const char *name;
+    const char *recovers;
 };
 
-fault faultof(const std::string &call)
+// The errors each call is tried with: those of a fault (a denied right, a
+// full disk, an I/O error), and those of a file system that lacks what a
+// run would use: no unnamed files (EOPNOTSUPP for O_TMPFILE), no no-replace
+// rename (EINVAL), no hard links (EPERM). A temporary name that cannot be
+// removed is left with a warning.
+std::vector<fault> faultsof(const std::string &call)
 {
-    return call == "openat"  ? fault{EACCES, "EACCES"}
-           : call == "write" ? fault{ENOSPC, "ENOSPC"}
-                             : fault{EIO, "EIO"};
+    if (call == "openat")
+        return {{EACCES, "EACCES", nullptr}, {EOPNOTSUPP, "EOPNOTSUPP", "O_TMPFILE"}};
+    if (call == "write")
+        return {{ENOSPC, "ENOSPC", nullptr}, {EIO, "EIO", nullptr}};
+    if (call == "renameat2")
+        return {{EINVAL, "EINVAL", ""}, {EIO, "EIO", nullptr}};
+    if (call == "link" || call == "linkat")
+        return {{EPERM, "EPERM", ""}, {EIO, "EIO", nullptr}};
+    if (call == "unlink")
+        return {{EIO, "EIO", ""}};
+    if (call == "close") // an unnamed file is closed once linked in, or to discard it
+        return {{EIO, "EIO", "(deleted)"}};
+    return {{EIO, "EIO", nullptr}};
+}
+
+// What a file system lacks in a scenario, every run of it: the call fails
+// with the error, at each call of that name, or (when match is given) at the
+// first whose traced line holds match.
+struct lack {
+    const char *call, *err, *match;
+};
+
+// A file system without unnamed files: O_TMPFILE is what it lacks first.
+const lack nounnamed = {"openat", "EOPNOTSUPP", "O_TMPFILE"};
+
+// The calls that put a written file in place under its name.
+bool placing(const std::string &call)
+{
+    return call == "link" || call == "linkat" || call == "rename" || call == "renameat2";
 }
 
 // A run to fault: the files it starts from and the command.
@@ -76,79 +115,176 @@ struct scenario {
     bool probes;        // path-named stats are probes whose failure only means "no such file"
     bool atomic;        // a failed run leaves every file as it was, the output too
     // Whether the output of a failed run is what it reports: the message
-    // that fits the failing call, given the file descriptor's file.
-    std::function<void(const outcome &, const std::string &call, bool onoutput)> reported;
+    // that fits the failing call and its error, given the file descriptor's file.
+    std::function<void(const outcome &, const std::string &call, int err, bool onoutput)> reported;
+    std::vector<lack> lacks; // what the file system lacks, in the clean run too
 };
+
+// The order in which a clean run writes a file whole: every write of it, out
+// of the C library's buffer too, before its fsync, and the call that puts
+// it in place after that. "" when so, else what comes out of turn.
+std::string outoforder(const std::vector<call> &calls)
+{
+    std::string wrong;
+    std::size_t synced = calls.size(); // the last fsync so far
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const call &c = calls[i];
+        if (c.name == "fsync") {
+            bool written = false;
+            for (std::size_t j = i;
+                 j-- > 0 && !(calls[j].name == "openat" && calls[j].result == c.fd);)
+                written = written || (calls[j].name == "write" && calls[j].fd == c.fd);
+            if (!written)
+                wrong += "an fsync with no write before it; ";
+            for (std::size_t j = i + 1;
+                 j < calls.size() && !(calls[j].name == "close" && calls[j].fd == c.fd); ++j)
+                if (calls[j].name == "write" && calls[j].fd == c.fd)
+                    wrong += "a write after the fsync: " + calls[j].line + "; ";
+            synced = i;
+        }
+        if (placing(c.name) && c.result == 0 && synced == calls.size())
+            wrong += "put in place before any fsync: " + c.line + "; ";
+    }
+    return wrong;
+}
 
 class Faults : public Folder {
   public:
     using Folder::put;
 
+    // Faults every scenario of one command, and says how many runs that made.
+    template <std::size_t n> void sweep(const char *command, const scenario (&runs)[n])
+    {
+        int total = 0;
+        for (const auto &s : runs)
+            total += faultall(s);
+        std::cout << command << ": " << total
+                  << " runs, each with one failing system call: none lost\n";
+    }
+
   protected:
     // Runs a scenario once cleanly, then once for every file system call
-    // it makes, that call failing. Yields the number of faulted runs.
+    // it makes and every error of faultsof, that call failing with it (on
+    // top of what the file system lacks). Yields the number of faulted runs.
     int faultall(const scenario &s)
     {
         SCOPED_TRACE(s.what);
+        const fs::path log = root / "strace.log";
+        const auto trace = [&](const std::string &calls, const std::vector<std::string> &inject,
+                               const std::string &to) {
+            std::vector<std::string> args = {"-qq", "-e", "signal=none", "-y",
+                                             "-o",  to,   "-e",          "trace=" + calls};
+            for (const std::string &i : inject) {
+                args.push_back("-e");
+                args.push_back(i);
+            }
+            args.insert(args.end(), s.command.begin(), s.command.end());
+            return exec(STRACE, args);
+        };
+
+        // What the file system lacks, at the calls where a plain run meets it.
+        std::vector<std::string> lacking;
+        std::string lackcalls; // their names, each after a comma
+        if (!s.lacks.empty()) {
+            reset(s);
+            trace(fscalls, {}, log.string());
+            const std::vector<call> plain = readtrace(get(log));
+            for (const lack &l : s.lacks) {
+                std::string when;
+                int n = 0;
+                for (const call &c : plain)
+                    if (c.name == l.call && ++n && when.empty() && l.match &&
+                        c.line.find(l.match) != std::string::npos)
+                        when = ":when=" + std::to_string(n);
+                EXPECT_TRUE(!l.match || !when.empty()) << "no " << l.call << " with " << l.match;
+                lacking.push_back(std::string("inject=") + l.call + ":error=" + l.err + when);
+                lackcalls += std::string(",") + l.call;
+            }
+        }
+
         reset(s);
         const auto before = tree();
-        const fs::path log = root / "strace.log";
-        std::vector<std::string> clean = {
-            "-qq", "-e",         "signal=none", "-y",
-            "-o",  log.string(), "-e",          std::string("trace=") + fscalls};
-        clean.insert(clean.end(), s.command.begin(), s.command.end());
-        const outcome first = exec(STRACE, clean);
+        const outcome first = trace(fscalls, lacking, log.string());
         EXPECT_EQ(first.status, 0) << first.out << first.err;
+        EXPECT_EQ(first.err, "");
         const auto done = tree();
         const std::vector<call> calls = readtrace(get(log));
+        if (s.atomic) {
+            EXPECT_EQ(outoforder(calls), "");
+        }
+        // Once a call has put the output in place, it stands whole.
+        std::size_t placed = calls.size();
+        for (std::size_t i = 0; i < calls.size() && placed == calls.size(); ++i)
+            if (placing(calls[i].name) && calls[i].result == 0)
+                placed = i;
         std::map<std::string, int> seen;
         int runs = 0;
 
-        for (const call &c : calls) {
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            const call &c = calls[i];
             const int n = ++seen[c.name];
-            const fault f = faultof(c.name);
-            SCOPED_TRACE(c.name + " number " + std::to_string(n) + " fails with " +
-                         std::strerror(f.err));
-            reset(s);
-            const std::string inject =
-                "inject=" + c.name + ":error=" + f.name + ":when=" + std::to_string(n);
-            std::vector<std::string> args = {"-qq",       "-e", "signal=none",     "-o",
-                                             "/dev/null", "-e", "trace=" + c.name, "-e",
-                                             inject};
-            args.insert(args.end(), s.command.begin(), s.command.end());
-            const outcome o = exec(STRACE, args);
-            ++runs;
-
-            const auto after = tree();
-            EXPECT_TRUE(o.status == 0 || o.status == 1) << "the run ended by a signal or an abort";
-            for (const auto &[name, content] : before) {
-                if (name != s.output) {
-                    EXPECT_EQ(changed(after, name, content), "") << "an input changed";
+            if ((lackcalls + ",").find("," + c.name + ",") != std::string::npos)
+                continue; // what the file system lacks fails there already
+            for (const fault &f : faultsof(c.name)) {
+                SCOPED_TRACE(c.name + " number " + std::to_string(n) + " fails with " +
+                             std::strerror(f.err));
+                reset(s);
+                std::vector<std::string> inject = lacking;
+                inject.push_back("inject=" + c.name + ":error=" + f.name +
+                                 ":when=" + std::to_string(n));
+                const outcome o = trace(c.name + lackcalls, inject, "/dev/null");
+                ++runs;
+                const auto after = tree();
+                EXPECT_TRUE(o.status == 0 || o.status == 1)
+                    << "the run ended by a signal or an abort";
+                for (const auto &[name, content] : before) {
+                    if (name != s.output) {
+                        EXPECT_EQ(changed(after, name, content), "") << "an input changed";
+                    }
                 }
-            }
 
-            const bool stdstream = c.fd >= 0 && c.fd <= 2;
-            const bool probe = c.fd < 0 && c.name == "newfstatat" && s.probes;
-            // The C library asks fstat for a stream's buffer size only, and
-            // takes one of its own when it gets no answer.
-            const bool buffersize = c.fd > 2 && c.name == "newfstatat";
-            if (!stdstream && !probe && !buffersize) {
-                EXPECT_EQ(o.status, 1) << "a fault reported as success";
-                const std::string tail = "/" + s.output;
-                s.reported(o, c.name,
-                           c.file.size() >= tail.size() &&
-                               c.file.compare(c.file.size() - tail.size(), tail.size(), tail) == 0);
-                if (s.atomic) {
-                    EXPECT_EQ(differences(after, before), "")
-                        << "a half-written file or a temporary one stays";
+                const bool stdstream = c.fd >= 0 && c.fd <= 2;
+                const bool probe = c.fd < 0 && c.name == "newfstatat" && s.probes;
+                // The C library asks fstat for a stream's buffer size only, and
+                // takes one of its own when it gets no answer.
+                const bool buffersize = c.fd > 2 && c.name == "newfstatat";
+                // Another way is taken, or the output stands already.
+                const bool recovers =
+                    (f.recovers && c.line.find(f.recovers) != std::string::npos) || i > placed;
+                if (stdstream || probe || buffersize) {
+                    // A fault beside the run's files: a report that does not
+                    // reach standard output may fail the run, but all is written.
+                    EXPECT_TRUE(o.status == 0 ||
+                                (stdstream && o.status == 1 &&
+                                 o.err.find("standard output") != std::string::npos))
+                        << o.err;
+                    EXPECT_EQ(differences(after, done), "") << "not what a clean run leaves";
+                } else if (recovers) {
+                    EXPECT_EQ(o.status, 0) << o.err;
+                    // All a clean run leaves, and at most a temporary file
+                    // that the warning names.
+                    for (const auto &[name, content] : after) {
+                        if (!done.count(name)) {
+                            EXPECT_NE(o.err.find(": warning: " + name), std::string::npos)
+                                << name << " stays unnamed in " << o.err;
+                        }
+                    }
+                    for (const auto &[name, content] : done) {
+                        EXPECT_EQ(changed(after, name, content), "")
+                            << "not as a clean run leaves it";
+                    }
+                } else {
+                    EXPECT_EQ(o.status, 1) << "a fault reported as success";
+                    const std::string tail = "/" + s.output;
+                    s.reported(o, c.name, f.err,
+                               c.file.size() >= tail.size() &&
+                                   c.file.compare(c.file.size() - tail.size(), tail.size(), tail) ==
+                                       0);
+                    if (s.atomic) {
+                        EXPECT_EQ(differences(after, before), "")
+                            << "a half-written file or a temporary one stays";
+                    }
                 }
-            } else {
-                // A fault beside the run's files: a report that does not
-                // reach standard output may fail the run, but all is written.
-                EXPECT_TRUE(o.status == 0 || (stdstream && o.status == 1 &&
-                                              o.err.find("standard output") != std::string::npos))
-                    << o.err;
-                EXPECT_EQ(differences(after, done), "") << "not what a clean run leaves";
             }
         }
         return runs;
@@ -184,7 +320,7 @@ class Faults : public Folder {
 };
 
 // What tavrik prints last when it fails: the message of the failing file.
-void tavrikreported(const outcome &o, const std::string &call, bool onoutput)
+void tavrikreported(const outcome &o, const std::string &call, int, bool onoutput)
 {
     const std::string want = call == "openat" ? "\nError in opening/creating files."
                              : onoutput       ? "\nError in writing the output file."
@@ -196,9 +332,9 @@ void tavrikreported(const outcome &o, const std::string &call, bool onoutput)
 
 // What tavrik-template writes when it fails: one line on standard error,
 // with the reason the system gave, and nothing on standard output.
-void templatereported(const outcome &o, const std::string &call, bool)
+void templatereported(const outcome &o, const std::string &, int err, bool)
 {
-    const std::string reason = std::string(std::strerror(faultof(call).err)) + "\n";
+    const std::string reason = std::string(std::strerror(err)) + "\n";
     EXPECT_EQ(o.err.rfind("tavrik-template: ", 0), 0u) << o.err;
     EXPECT_GE(o.err.size(), reason.size());
     EXPECT_EQ(o.err.substr(o.err.size() - std::min(o.err.size(), reason.size())), reason) << o.err;
@@ -217,7 +353,8 @@ TEST_F(Faults, TavrikLosesNothingWhateverCallFails)
          "prog.sna",
          true,
          false,
-         tavrikreported},
+         tavrikreported,
+         {}},
         {"an object of several lay-in blocks",
          [](Faults &f) {
              f.put("image.sna", pattern(snalen));
@@ -227,12 +364,10 @@ TEST_F(Faults, TavrikLosesNothingWhateverCallFails)
          "big.sna",
          true,
          false,
-         tavrikreported},
+         tavrikreported,
+         {}},
     };
-    int total = 0;
-    for (const auto &s : runs)
-        total += faultall(s);
-    std::cout << "tavrik: " << total << " runs, each with one failing system call: none lost\n";
+    sweep("tavrik", runs);
 }
 
 TEST_F(Faults, TavrikTemplateLeavesNoHalfTemplate)
@@ -244,20 +379,108 @@ TEST_F(Faults, TavrikTemplateLeavesNoHalfTemplate)
          "image.sna",
          false,
          true,
-         templatereported},
+         templatereported,
+         {}},
         {"a booted template with --force over a saved one",
          [](Faults &f) { f.put("image.sna", pattern(snalen, 3)); },
          {TEMPLATE_PATH, "--force", "--rom", OPENSE_ROM},
          "image.sna",
          false,
          true,
-         templatereported},
+         templatereported,
+         {}},
+        {"a bare template on a file system without unnamed files or the no-replace rename",
+         [](Faults &) {},
+         {TEMPLATE_PATH, "--bare", "--start", "32768"},
+         "image.sna",
+         false,
+         true,
+         templatereported,
+         {nounnamed, {"renameat2", "EINVAL", nullptr}}},
+        {"a bare template on a file system without hard links either",
+         [](Faults &) {},
+         {TEMPLATE_PATH, "--bare", "--start", "32768"},
+         "image.sna",
+         false,
+         true,
+         templatereported,
+         {nounnamed, {"renameat2", "EINVAL", nullptr}, {"link", "EPERM", nullptr}}},
+        {"a bare template on a file system with unnamed files but without hard links",
+         [](Faults &) {},
+         {TEMPLATE_PATH, "--bare", "--start", "32768"},
+         "image.sna",
+         false,
+         true,
+         templatereported,
+         {{"linkat", "EPERM", nullptr}}},
     };
-    int total = 0;
-    for (const auto &s : runs)
-        total += faultall(s);
-    std::cout << "tavrik-template: " << total
-              << " runs, each with one failing system call: none lost\n";
+    sweep("tavrik-template", runs);
+}
+
+// What tavrik-run writes when it fails: one line on standard error, the
+// file's name and the system's reason, and nothing of the run's report on
+// standard output, which comes only after its files.
+void runreported(const outcome &o, const std::string &, int err, bool)
+{
+    const std::string reason = std::string(": ") + std::strerror(err) + "\n";
+    EXPECT_EQ(o.err.rfind("tavrik-run: ", 0), 0u) << o.err;
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+    EXPECT_TRUE(o.err.size() >= reason.size() &&
+                o.err.compare(o.err.size() - reason.size(), reason.size(), reason) == 0)
+        << o.err;
+    EXPECT_EQ(o.out, "");
+}
+
+TEST_F(Faults, TavrikRunWritesItsFilesWholeOrNotAtAll)
+{
+    // BASIC at its start-up screen, to type into, as a booted template has it.
+    ASSERT_EQ(exec(TEMPLATE_PATH, {"--rom", OPENSE_ROM, "basic.sna"}).status, 0);
+    const bytes basic = get("basic.sna");
+    const auto setup = [&](Faults &f) { f.put("basic.sna", basic); };
+    const std::vector<std::string> run = {RUN_PATH,     "--rom", OPENSE_ROM, "--type",
+                                          "print 1\\n", "-t",    "basic.sna"};
+    const auto with = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), run.begin(), run.end());
+        return args;
+    };
+    const scenario runs[] = {
+        {"a typed run's screen as a PNG",
+         setup,
+         with({"--png", "shot.png"}),
+         "shot.png",
+         false,
+         true,
+         runreported,
+         {}},
+        {"a typed run's machine saved",
+         setup,
+         with({"--save", "saved.sna"}),
+         "saved.sna",
+         false,
+         true,
+         runreported,
+         {}},
+        {"a PNG on a file system without unnamed files or the no-replace rename",
+         setup,
+         with({"--png", "shot.png"}),
+         "shot.png",
+         false,
+         true,
+         runreported,
+         {nounnamed, {"renameat2", "EINVAL", nullptr}}},
+        {"a PNG with --force over a saved one",
+         [&](Faults &f) {
+             setup(f);
+             f.put("shot.png", pattern(5000, 3));
+         },
+         with({"--force", "--png", "shot.png"}),
+         "shot.png",
+         false,
+         true,
+         runreported,
+         {}},
+    };
+    sweep("tavrik-run", runs);
 }
 
 } // namespace

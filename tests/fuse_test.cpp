@@ -14,31 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include "screen.h"
 #include "snapread.h"
 
 namespace {
 
 using clk = std::chrono::steady_clock;
 
-// Fuse's window: the screen with a border of 32 pixels at each side and 24
-// above and below, 320 x 240 in all, times a whole scale.
-constexpr unsigned fusew = 320, fuseh = 240, borderw = 32, borderh = 24;
-
-// Fuse's colours: 0xc0 for a plain colour's components, 0xff for a bright one's.
-struct rgb {
-    unsigned char r, g, b;
-    bool operator==(const rgb &o) const
-    {
-        return r == o.r && g == o.g && b == o.b;
-    }
-};
-
-rgb fusecolour(unsigned c)
-{
-    const unsigned char v = c & 8 ? 0xff : 0xc0;
-    return {static_cast<unsigned char>(c & 2 ? v : 0), static_cast<unsigned char>(c & 4 ? v : 0),
-            static_cast<unsigned char>(c & 1 ? v : 0)};
-}
+// Fuse's window: the picture that screenpicture makes, times a whole scale.
+constexpr unsigned fusew = picturew, fuseh = pictureh;
 
 // A screenshot in the PPM format that import writes (P6, 8 bits).
 struct picture {
@@ -164,66 +148,135 @@ class Fuse : public Folder {
             }
         return wrong;
     }
+
+    // The pixels of the whole window, border and all, that differ from the picture want.
+    static long differences(const picture &p, unsigned x0, unsigned y0, unsigned scale,
+                            const picture &want)
+    {
+        long wrong = 0;
+        for (unsigned y = 0; y < fuseh; ++y)
+            for (unsigned x = 0; x < fusew; ++x)
+                wrong += !(p.at(x0 + x * scale + scale / 2, y0 + y * scale + scale / 2) ==
+                           want.at(x, y));
+        return wrong;
+    }
+
+    // The picture of the machine zx, made from its memory and its border
+    // colour pixel by pixel (no cell of the programs here flashes).
+    static picture frommemory(const spectrum &zx)
+    {
+        picture p;
+        p.w = fusew, p.h = fuseh;
+        for (unsigned y = 0; y < fuseh; ++y)
+            for (unsigned x = 0; x < fusew; ++x) {
+                const bool screen =
+                    x >= borderw && x < borderw + screenw && y >= borderh && y < borderh + screenh;
+                p.px.push_back(
+                    fusecolour(screen ? screenpixel(zx.mem, x - borderw, y - borderh) : zx.border));
+            }
+        return p;
+    }
+
+    // A PNG file read through ImageMagick, another decoder than the writer's.
+    bool readpng(const fs::path &png, picture *p)
+    {
+        const fs::path ppm = root / "png.ppm";
+        return exec(CONVERT, {png.string(), "-depth", "8", ppm.string()}).status == 0 &&
+               readppm(ppm, p);
+    }
 };
 
-TEST_F(Fuse, ShowsTheLineThatHelloPrints)
+TEST_F(Fuse, ShowsWhatTheMachineAndTavrikRunShow)
 {
-    // The snapshot, and the screen it shows on the machine.
-    ASSERT_EQ(exec(TEMPLATE_PATH, {"--rom", OPENSE_ROM, "--start", "32768"}).status, 0);
-    fs::copy_file(Z80_BUILD_DIR "/hello.bin", work / "hello.bin");
-    ASSERT_EQ(run({"hello.bin", "32768"}).status, 0);
-    snapread r = readsnap(get("hello.sna"), "hello.sna");
-    ASSERT_TRUE(r.snap);
-    spectrum zx;
-    ASSERT_TRUE(zx);
-    startsnap(r.snap.get(), testrom(), zx);
-    while (zx.frames < 50)
-        zx.step();
-
-    background x, fuse;
+    background x;
     const std::string display = startxvfb(x, root / "xvfb.log");
     ASSERT_NE(display, "") << get(root / "xvfb.log");
     fs::create_directory(root / "home"); // no settings of the user's
-    const std::vector<std::string> fuseargs = {FUSE,
-                                               "--machine",
-                                               "48",
-                                               "--rom-48",
-                                               OPENSE_ROM,
-                                               "--no-sound",
-                                               "--no-statusbar",
-                                               (work / "hello.sna").string()};
     const std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy",
                                           "HOME=" + (root / "home").string()};
 
-    // Fuse may take seconds to start, and now and then it stops at once:
-    // poll for its picture, and start it again whenever it has gone.
-    const fs::path shot = root / "shot.ppm";
-    const auto deadline = clk::now() + std::chrono::seconds(120);
-    int starts = 0;
-    long wrong = -1;
-    unsigned x0 = 0, y0 = 0, scale = 0;
-    while (clk::now() < deadline) {
-        if (!fuse.running()) {
-            ASSERT_LT(starts++, 10) << "Fuse does not stay up: " << get(root / "fuse.log");
-            fuse.pid = spawn(fuseargs, env, root / "fuse.log");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        picture p;
-        if (exec(IMPORT, {"-display", display, "-window", "root", "-depth", "8", shot.string()})
-                    .status != 0 ||
-            !readppm(shot, &p) || !findwindow(p, &x0, &y0, &scale))
-            continue;
-        wrong = differences(p, x0, y0, scale, zx.mem);
-        if (wrong == 0)
-            break;
-    }
-    ASSERT_EQ(wrong, 0) << "pixels of Fuse's screen differ from the machine's";
+    const struct {
+        const char *name;                   // the program, and its snapshot's name
+        std::vector<std::string> template_; // the template it is linked into
+        const char *shot, *runshot;         // where the pictures the README shows go, or null
+    } cases[] = {
+        {"stripes", {"--bare", "--start", "32768"}, nullptr, nullptr},
+        {"hello", {"--rom", OPENSE_ROM, "--start", "32768"}, SHOT_PATH, RUN_SHOT_PATH},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name, sna = (work / (name + ".sna")).string();
 
-    // The picture the README shows.
-    const std::string crop = std::to_string(fusew * scale) + "x" + std::to_string(fuseh * scale) +
-                             "+" + std::to_string(x0) + "+" + std::to_string(y0);
-    EXPECT_EQ(exec(CONVERT, {shot.string(), "-crop", crop, "+repage", "-strip", SHOT_PATH}).status,
-              0);
+        // The snapshot, and the screen it shows on the machine.
+        std::vector<std::string> make = c.template_;
+        make.push_back("--force");
+        ASSERT_EQ(exec(TEMPLATE_PATH, make).status, 0);
+        fs::copy_file(Z80_BUILD_DIR "/" + name + ".bin", work / (name + ".bin"));
+        ASSERT_EQ(run({name + ".bin", "32768"}).status, 0);
+        snapread r = readsnap(get(name + ".sna"), sna.c_str());
+        ASSERT_TRUE(r.snap);
+        spectrum zx;
+        ASSERT_TRUE(zx);
+        startsnap(r.snap.get(), testrom(), zx);
+        while (zx.frames < 50)
+            zx.step();
+
+        // tavrik-run's picture of the same 50 frames is the machine's memory.
+        const fs::path png = work / (name + "-run.png");
+        const outcome o =
+            exec(RUN_PATH, {"--rom", OPENSE_ROM, "-n", "50", "--png", png.string(), sna});
+        ASSERT_EQ(o.status, 0) << o.err;
+        picture ran;
+        ASSERT_TRUE(readpng(png, &ran));
+        ASSERT_EQ(ran.w, fusew);
+        ASSERT_EQ(ran.h, fuseh);
+        const picture memory = frommemory(zx);
+        long wrongpx = 0;
+        for (std::size_t i = 0; i < ran.px.size(); ++i)
+            wrongpx += !(ran.px[i] == memory.px[i]);
+        EXPECT_EQ(wrongpx, 0) << "pixels of tavrik-run's PNG differ from the machine's memory";
+
+        // Fuse may take seconds to start, and now and then it stops at once:
+        // poll for its picture, and start it again whenever it has gone.
+        background fuse;
+        const std::vector<std::string> fuseargs = {
+            FUSE, "--machine", "48", "--rom-48", OPENSE_ROM, "--no-sound", "--no-statusbar", sna};
+        const fs::path shot = root / "shot.ppm";
+        const auto deadline = clk::now() + std::chrono::seconds(120);
+        int starts = 0;
+        long wrong = -1, wrongrun = -1;
+        unsigned x0 = 0, y0 = 0, scale = 0;
+        while (clk::now() < deadline) {
+            if (!fuse.running()) {
+                ASSERT_LT(starts++, 10) << "Fuse does not stay up: " << get(root / "fuse.log");
+                fuse.pid = spawn(fuseargs, env, root / "fuse.log");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            picture p;
+            if (exec(IMPORT, {"-display", display, "-window", "root", "-depth", "8", shot.string()})
+                        .status != 0 ||
+                !readppm(shot, &p) || !findwindow(p, &x0, &y0, &scale))
+                continue;
+            wrong = differences(p, x0, y0, scale, zx.mem);
+            wrongrun = differences(p, x0, y0, scale, ran);
+            if (wrong == 0 && wrongrun == 0)
+                break;
+        }
+        EXPECT_EQ(wrong, 0) << "pixels of Fuse's screen differ from the machine's";
+        EXPECT_EQ(wrongrun, 0) << "pixels of Fuse's window differ from tavrik-run's PNG";
+        fuse.stop();
+
+        // The pictures the README shows: Fuse's window, and tavrik-run's PNG.
+        if (c.shot && wrong == 0 && wrongrun == 0) {
+            const std::string crop = std::to_string(fusew * scale) + "x" +
+                                     std::to_string(fuseh * scale) + "+" + std::to_string(x0) +
+                                     "+" + std::to_string(y0);
+            EXPECT_EQ(
+                exec(CONVERT, {shot.string(), "-crop", crop, "+repage", "-strip", c.shot}).status,
+                0);
+            fs::copy_file(png, c.runshot, fs::copy_options::overwrite_existing);
+        }
+    }
 }
 
 } // namespace

@@ -147,7 +147,10 @@ outcome Folder::exec(const std::string &program, const std::vector<std::string> 
         if (onwindows())
             setenv("WINEDEBUG", "-all", 0); // Wine's own notes would show as the command's
         if (fsize) {
-            signal(SIGXFSZ, SIG_IGN);
+            // The command itself must survive a write past the limit; Wine's
+            // own process would be killed before the Windows program saw it.
+            if (onwindows())
+                signal(SIGXFSZ, SIG_IGN);
             rlimit lim = {fsize, fsize};
             if (setrlimit(RLIMIT_FSIZE, &lim) != 0)
                 _exit(126);

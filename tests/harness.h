@@ -13,11 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "linkbytes.h"
+#include "sna.h" // snalen, a 48K SNA file, and headlen, its header
 
 namespace fs = std::filesystem;
-
-constexpr std::size_t snalen = 49179; // a 48K SNA file
-constexpr std::size_t headlen = 27;   // its header, before the memory image
 
 // Bytes that tell every position apart from its neighbours'.
 bytes pattern(std::size_t len, unsigned seed = 7);
@@ -48,8 +46,8 @@ class Folder : public ::testing::Test {
     std::map<std::string, bytes> tree();
 
     // Runs the command under test in the work folder with no standard input. A nonzero fsize
-    // is a file-size limit, with SIGXFSZ ignored so that a write past it
-    // fails instead of killing the command.
+    // is a file-size limit, which the command meets as a user's shell sets
+    // it: a write past it raises SIGXFSZ (ignored only under Wine).
     outcome run(const std::vector<std::string> &args, rlim_t fsize = 0);
 
     // Runs any program the same way.

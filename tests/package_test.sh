@@ -15,9 +15,17 @@ deb="${debs[0]}"
 
 dpkg-deb --field "$deb" Package | grep -qx tavrik || fail "the package is not named tavrik"
 [[ -z "$(dpkg-deb --field "$deb" Depends)" ]] || fail "the package depends on other packages"
+# The ROM that tavrik-template boots by default, and an emulator to load the
+# snapshots in: apt installs the first along, and offers the second.
+recommends="$(dpkg-deb --field "$deb" Recommends)"
+[[ "$recommends" == opense-basic ]] || fail "the package recommends '$recommends', not opense-basic"
+suggests="$(dpkg-deb --field "$deb" Suggests)"
+[[ "$suggests" == "fuse-emulator-sdl | fuse-emulator-gtk" ]] ||
+    fail "the package suggests '$suggests', not fuse-emulator-sdl | fuse-emulator-gtk"
 files="$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort)"
-want="$(printf '%s\n' ./usr/bin/tavrik ./usr/bin/tavrik-template \
-    ./usr/share/man/man1/tavrik-template.1 ./usr/share/man/man1/tavrik.1)"
+want="$(printf '%s\n' ./usr/bin/tavrik ./usr/bin/tavrik-run ./usr/bin/tavrik-template \
+    ./usr/share/man/man1/tavrik-run.1 ./usr/share/man/man1/tavrik-template.1 \
+    ./usr/share/man/man1/tavrik.1)"
 [[ "$files" == "$want" ]] || fail "the package holds:"$'\n'"$files"
 
 dpkg-deb --extract "$deb" "$scratch/root"
@@ -42,4 +50,11 @@ printf '\nLink an object code file into an SNA file\nSyntax: Tavrik objfile.obj 
     cmp -s - out.txt || fail "the installed tavrik printed: $(cat out.txt)"
 (cd "$scratch/built" && "$build/tavrik" prog.bin 32768 >/dev/null)
 cmp prog.sna "$scratch/built/prog.sna" || fail "the installed tavrik's snapshot differs"
-echo "package_test: $(basename "$deb") installs both commands and their manual pages"
+# The installed tavrik-run runs the stripes the installed commands linked: a
+# stripe of paper 0, 1 and 7 in the first, second and last rows' attributes.
+grep -q '^\.TH TAVRIK-RUN 1' "$scratch/root/usr/share/man/man1/tavrik-run.1" || fail "no manual page of tavrik-run"
+"$bin/tavrik-run" --rom "$rom" --until-halt --peek 22528 --peek 22560 --peek 23264 prog.sna >run.txt ||
+    fail "the installed tavrik-run failed"
+printf '22528: 0\n22560: 8\n23264: 56\n' | cmp -s - run.txt ||
+    fail "the installed tavrik-run printed: $(cat run.txt)"
+echo "package_test: $(basename "$deb") installs the commands and their manual pages"

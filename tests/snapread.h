@@ -9,6 +9,7 @@
 
 #include "harness.h"
 #include "spectrum.h"
+#include "testrom.h"
 
 struct snapfree {
     void operator()(libspectrum_snap *s) const
@@ -34,8 +35,5 @@ bytes ram48(libspectrum_snap *snap);
 // (null: a blank one), the snapshot's RAM and registers, the program counter
 // and SP as libspectrum gives them (popped from the stack), IFF1 as IFF2.
 void startsnap(libspectrum_snap *snap, const unsigned char *rom, spectrum &zx);
-
-// The 16384 bytes of the ROM the tests boot, OpenSE BASIC.
-const unsigned char *testrom();
 
 #endif

@@ -1,32 +1,56 @@
 // tavrik-template as a user runs it: booted, starting and bare templates, read by libspectrum and
 // run on the machine.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "romfile.h"
 #include "snapread.h"
+#include "sysvars.h"
 
 namespace {
 
 const std::string rom = OPENSE_ROM;
-constexpr unsigned ramtop = 23730, chars = 23606, errsp = 23613, frames = 23672;
 
-unsigned peek16(const bytes &ram, unsigned addr)
+// What a --start template keeps of the RAM with the test ROM: its start-up
+// code and the registers it saves, up to RAMTOP. Users are told these.
+constexpr unsigned keptfirst = 65280, keptlast = 65367;
+
+// The positions of the words in text, in their order: each found after the one before.
+bool inorder(const std::string &text, const std::vector<std::string> &words)
 {
-    const auto byte = [&](unsigned a) {
-        return unsigned{static_cast<unsigned char>(ram[a - 16384])};
-    };
-    return byte(addr) | byte(addr + 1) << 8;
+    std::size_t at = 0;
+    for (const std::string &w : words) {
+        at = text.find(w, at);
+        if (at == std::string::npos)
+            return false;
+        at += w.size();
+    }
+    return true;
 }
 
-unsigned peek16(const spectrum &zx, unsigned addr)
+// A terminal whose other end has closed, as when its window is closed:
+// every write to it fails. Yields its descriptor, open in this process and
+// so in the commands it starts, or -1.
+int hungupterminal()
 {
-    return zx.mem[addr] | unsigned{zx.mem[addr + 1]} << 8;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0)
+        return -1;
+    const char *name = grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+    const int terminal = name ? open(name, O_WRONLY | O_NOCTTY) : -1;
+    close(master);
+    return terminal;
 }
 
 // Runs zx for n frames; calls each(zx) before every step.
@@ -58,6 +82,16 @@ class Template : public Folder {
         startsnap(r.snap.get(), testrom(), zx);
     }
 
+    // Runs the command with standard output going to the file out (as a
+    // shell's "command >out" does).
+    outcome makeinto(const std::vector<std::string> &args, const std::string &out)
+    {
+        std::string line = "exec \"$0\" \"$@\" >" + out;
+        std::vector<std::string> words = {"-c", line, TEMPLATE_PATH};
+        words.insert(words.end(), args.begin(), args.end());
+        return exec("sh", words);
+    }
+
     spectrum zx;
 };
 
@@ -71,21 +105,27 @@ TEST_F(Template, BootedIsBasicWaitingAtItsStartUpScreen)
     snapread r = readsnap(get("image.sna"), "image.sna");
     ASSERT_TRUE(r.snap);
     libspectrum_snap *s = r.snap.get();
-    const bytes ram = ram48(s);
+    ASSERT_TRUE(zx);
+    startsnap(s, testrom(), zx);
     EXPECT_EQ(r.type, LIBSPECTRUM_ID_SNAPSHOT_SNA);
     EXPECT_EQ(libspectrum_snap_machine(s), LIBSPECTRUM_MACHINE_48);
     EXPECT_EQ(libspectrum_snap_im(s), 1);
     EXPECT_EQ(libspectrum_snap_iff1(s), 1);
     EXPECT_EQ(libspectrum_snap_iff2(s), 1);
-    EXPECT_EQ(libspectrum_snap_iy(s), 0x5c3a);
-    EXPECT_LT(libspectrum_snap_pc(s), 16384) << "BASIC is in the ROM";
-    // The system variables as BASIC sets them, and its machine stack at the top of RAM.
-    const unsigned sp = libspectrum_snap_sp(s);
-    EXPECT_EQ(peek16(ram, chars), 0x3c00u) << "the ROM's font, 256 bytes before its space";
-    EXPECT_EQ(peek16(ram, ramtop), 65367u);
-    EXPECT_GE(sp, 60000u);
-    EXPECT_LE(sp, peek16(ram, errsp));
-    EXPECT_LT(peek16(ram, errsp), peek16(ram, ramtop));
+    // The header's interrupt byte, 19: IFF2 in bit 2, where most loaders
+    // take both flip-flops from, and IFF1 in bit 0, where some take it from.
+    EXPECT_EQ(get("image.sna")[19], '\x05');
+    EXPECT_EQ(libspectrum_snap_iy(s), sysvarsiy);
+    // Where BASIC waits, with the system variables as it sets them and its
+    // machine stack at the top of RAM: the frames counted since power-on,
+    // the stack below RAMTOP and where the program counter waits in the ROM.
+    EXPECT_EQ(libspectrum_snap_pc(s), 5613);
+    EXPECT_EQ(libspectrum_snap_sp(s), 65352);
+    EXPECT_EQ(zx.mem[svframes] | zx.peek16(svframes + 1) << 8, 137u);
+    EXPECT_EQ(zx.peek16(svchars), 0x3c00u) << "the ROM's font, 256 bytes before its space";
+    EXPECT_EQ(zx.peek16(svramtop), keptlast);
+    EXPECT_LE(libspectrum_snap_sp(s), zx.peek16(sverrsp));
+    EXPECT_LT(zx.peek16(sverrsp), zx.peek16(svramtop));
     EXPECT_EQ(libspectrum_snap_out_ula(s) & 7, 7) << "a white border";
 
     // Booting is the same every time.
@@ -101,7 +141,7 @@ TEST_F(Template, StartedHelloPrintsItsLineThroughTheRom)
 
     // The line, at the top of the screen, in the ROM's own font.
     const std::string line = "Hello from tavrik!";
-    const unsigned font = peek16(zx, chars);
+    const unsigned font = zx.peek16(svchars);
     for (unsigned col = 0; col < 32; ++col) {
         const unsigned char c = col < line.size() ? static_cast<unsigned char>(line[col]) : ' ';
         for (unsigned y = 0; y < 8; ++y)
@@ -149,10 +189,10 @@ TEST_F(Template, AProgramThatReturnsLeavesBasicAsItWas)
 
     // BASIC goes on: its frame counter counts, and the start-up screen stays
     // as it was, but for the program's mark.
-    const unsigned counted = peek16(zx, frames);
+    const unsigned counted = zx.peek16(svframes);
     runframes(zx, 100, [&](spectrum &m) { reset = reset || m.regs().pc == 0; });
     EXPECT_FALSE(reset) << "the machine restarted";
-    EXPECT_EQ(peek16(zx, frames) - counted, 100u);
+    EXPECT_EQ(zx.peek16(svframes) - counted, 100u);
     for (unsigned a = 16384; a < 23296; ++a)
         ASSERT_EQ(zx.mem[a], a < 16384 + 32 ? 0xaa : before.mem[a]) << "screen byte " << a;
 }
@@ -165,14 +205,29 @@ TEST_F(Template, BareIsTheBundledExampleTemplate)
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(get("image.sna"), get(EXAMPLE_SOURCE_DIR "/image.sna"));
 
-    for (unsigned addr : {16386u, 65535u}) {
-        SCOPED_TRACE(addr);
-        ASSERT_EQ(make({"--force", "--bare", "--start", std::to_string(addr)}).status, 0);
+    const struct {
+        std::vector<std::string> args;
+        unsigned pc, sp; // as libspectrum gives them, the program counter popped
+    } cases[] = {
+        {{"--start", "16386"}, 16386, 16386},
+        {{"--start", "65535"}, 65535, 65535},
+        {{"--start", "032768"}, 32768, 32768}, // decimal, as tavrik reads an address
+        // A program whose entry lies above its first byte keeps the stack below it.
+        {{"--start", "33953", "--stack", "32896"}, 33953, 32896},
+        {{"-s", "33953", "-S", "65536"}, 33953, 0},       // the top of RAM
+        {{"-s", "33953", "--stack=16386"}, 33953, 16386}, // the lowest
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args.back());
+        std::vector<std::string> args = {"--force", "--bare"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ASSERT_EQ(make(args).status, 0);
         snapread r = readsnap(get("image.sna"), "image.sna");
         ASSERT_TRUE(r.snap);
-        EXPECT_EQ(libspectrum_snap_pc(r.snap.get()), addr);
-        EXPECT_EQ(libspectrum_snap_sp(r.snap.get()), addr);
+        EXPECT_EQ(libspectrum_snap_pc(r.snap.get()), c.pc);
+        EXPECT_EQ(libspectrum_snap_sp(r.snap.get()), c.sp);
         EXPECT_EQ(libspectrum_snap_iff1(r.snap.get()), 0);
+        EXPECT_EQ(get("image.sna")[19], '\0') << "interrupts off in every bit";
         EXPECT_EQ(libspectrum_snap_out_ula(r.snap.get()) & 7, 7);
     }
 }
@@ -191,41 +246,118 @@ TEST_F(Template, ReplacesAFileOnlyWithForceAndLeavesNothingElse)
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(get("image.sna"), get("fresh.sna"));
 
-    // Into a folder of its own, with the mode a new file gets.
+    // Into a folder of its own, with the mode any new file gets, made new
+    // and replacing one; under a umask that leaves the group its writes too.
     fs::create_directory(work / "sub");
-    ASSERT_EQ(make({"-f", "--bare", "-s", "40000", "sub/t.sna"}).status, 0);
-    struct stat st;
-    ASSERT_EQ(stat((work / "sub/t.sna").c_str(), &st), 0);
-    const mode_t mask = umask(0);
-    umask(mask);
-    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+    for (const mode_t mask : {mode_t{022}, mode_t{002}}) {
+        fs::remove(work / "sub/t.sna");
+        const mode_t was = umask(mask);
+        for (const char *how : {"made new", "replacing it"}) {
+            SCOPED_TRACE(how);
+            ASSERT_EQ(make({"-f", "--bare", "-s", "40000", "sub/t.sna"}).status, 0);
+            struct stat st;
+            ASSERT_EQ(stat((work / "sub/t.sna").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "umask " << mask;
+        }
+        umask(was);
+    }
+    const bytes bare = get("sub/t.sna");
+
+    // A symbolic link is replaced itself, and its target left alone; a
+    // dangling one exists too, and is replaced with --force only.
+    put("target.sna", saved);
+    fs::create_symlink("target.sna", work / "link.sna");
+    fs::create_symlink("nowhere.sna", work / "dangling.sna");
+    o = make({"--bare", "-s", "40000", "dangling.sna"});
+    EXPECT_EQ(o.err, "tavrik-template: dangling.sna: it exists; --force replaces it\n");
+    EXPECT_EQ(o.status, 1);
+    for (const char *name : {"link.sna", "dangling.sna"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(make({"-f", "--bare", "-s", "40000", name}).status, 0);
+        EXPECT_FALSE(fs::is_symlink(work / name));
+        EXPECT_EQ(get(name), bare);
+    }
+    EXPECT_EQ(get("target.sna"), saved);
+
+    // A name as long as the file system takes, made new and replaced.
+    const std::string longname(250, 'n');
+    for (const char *how : {"made new", "replacing it"}) {
+        SCOPED_TRACE(how);
+        o = make({"-f", "--bare", "-s", "40000", longname});
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.status, 0);
+    }
+    EXPECT_EQ(get(longname), bare);
+
+    // A report that does not reach standard output fails the run, and the
+    // template stands written.
+    o = makeinto({"--bare", "-s", "40000", "full.sna"}, "/dev/full");
+    EXPECT_EQ(o.err, "tavrik-template: standard output: No space left on device\n");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(get("full.sna"), bare);
+
+    // A file-size limit below a template's size fails the write, reported,
+    // and leaves neither the file nor a temporary one (the tree below).
+    o = exec(TEMPLATE_PATH, {"--bare", "-s", "40000", "limited.sna"}, 1000);
+    EXPECT_EQ(o.err, "tavrik-template: limited.sna: File too large\n");
+    EXPECT_EQ(o.status, 1);
 
     std::map<std::string, bytes> want = {{"image.sna", get("fresh.sna")},
                                          {"fresh.sna", get("fresh.sna")},
                                          {"sub", "(folder)"},
-                                         {"sub/t.sna", get("sub/t.sna")}};
+                                         {"sub/t.sna", bare},
+                                         {"target.sna", saved},
+                                         {"link.sna", bare},
+                                         {"dangling.sna", bare},
+                                         {longname, bare},
+                                         {"full.sna", bare}};
     EXPECT_EQ(tree(), want) << "no temporary file stays";
 }
 
 TEST_F(Template, RefusesWhatItCannotDoAndWritesNothing)
 {
     const std::string hint = "\nTry 'tavrik-template --help' for more information.\n";
-    const std::string usedram = "tavrik-template: --start 65300: lands on the RAM this template "
-                                "keeps for its start-up code and BASIC's machine stack, ";
-    const struct {
+    const auto kept = [](const char *addr) {
+        return std::string("tavrik-template: --start ") + addr +
+               ": lands on the RAM this template keeps for its start-up code and BASIC's "
+               "machine stack, " +
+               std::to_string(keptfirst) + " to " + std::to_string(keptlast) +
+               "; take a lower address, or one above RAMTOP\n";
+    };
+    // Special files to write to, beside the work folder: a named pipe, and
+    // (only root may make one) a device that takes whatever is written.
+    const fs::path nodes = root / "nodes";
+    fs::create_directory(nodes);
+    ASSERT_EQ(mkfifo((nodes / "fifo").c_str(), 0666), 0);
+    const bool asroot = geteuid() == 0;
+    if (asroot) {
+        ASSERT_EQ(mknod((nodes / "nul").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
+
+    struct refusal {
         std::vector<std::string> args;
         std::string err; // what standard error starts with
-    } cases[] = {
+    };
+    std::vector<refusal> cases = {
         {{"--rom", "none.rom"}, "tavrik-template: none.rom: No such file or directory\n"},
         {{"--rom", "short.rom"},
          "tavrik-template: short.rom: a 48K ROM is 16384 bytes, and this file has 100\n"},
         {{"--rom", "long.rom"},
-         "tavrik-template: long.rom: a 48K ROM is 16384 bytes, and this file is longer\n"},
-        {{"--rom", "dir.rom"}, "tavrik-template: dir.rom: Is a directory\n"},
+         "tavrik-template: long.rom: a 48K ROM is 16384 bytes, and this file has "
+         "16385\n"},
+        {{"--rom", "dir.rom"}, "tavrik-template: dir.rom: it is a folder, not a file\n"},
+        {{"--rom", "../nodes/fifo"},
+         "tavrik-template: ../nodes/fifo: it is a named pipe, not a file\n"},
         {{"--rom", "blank.rom"},
          "tavrik-template: blank.rom: BASIC does not start from it as "
          "from a 48K Spectrum's ROM\n"},
-        {{"--rom", rom, "--start", "65300"}, usedram},
+        {{"--rom", "notbasic.rom"},
+         "tavrik-template: notbasic.rom: BASIC does not start from it as "
+         "from a 48K Spectrum's ROM\n"},
+        // The RAM a --start template keeps, at its edges (one past them is taken).
+        {{"--rom", rom, "--start", "65300"}, kept("65300")},
+        {{"--rom", rom, "--start", std::to_string(keptfirst)}, kept("65280")},
+        {{"--rom", rom, "--start", std::to_string(keptlast)}, kept("65367")},
         {{"--rom", rom, "--start", "16383"},
          "tavrik-template: --start needs a decimal address "
          "from 16384 to 65535, not: 16383" +
@@ -233,6 +365,10 @@ TEST_F(Template, RefusesWhatItCannotDoAndWritesNothing)
         {{"--start", "65536"},
          "tavrik-template: --start needs a decimal address from 16384 to "
          "65535, not: 65536" +
+             hint},
+        {{"--start", "065536"},
+         "tavrik-template: --start needs a decimal address from 16384 to "
+         "65535, not: 065536" +
              hint},
         {{"--start", "0x8000"},
          "tavrik-template: --start needs a decimal address from 16384 to "
@@ -245,34 +381,194 @@ TEST_F(Template, RefusesWhatItCannotDoAndWritesNothing)
         {{"--bare"}, "tavrik-template: --bare needs --start ADDR" + hint},
         {{"--bare", "--start", "32768", "--rom", rom},
          "tavrik-template: --bare boots no ROM, so it takes no --rom" + hint},
-        {{"--start"}, "tavrik-template: this option needs a value: --start" + hint},
+        {{"--stack", "40000"},
+         "tavrik-template: --stack is for --bare templates: one that boots keeps BASIC's stack" +
+             hint},
+        {{"--rom", rom, "-s", "32768", "-S", "40000"},
+         "tavrik-template: -S is for --bare templates: one that boots keeps BASIC's stack" + hint},
+        {{"-b", "-s", "32768", "--stack", "16385"},
+         "tavrik-template: --stack needs a decimal address from 16386 to 65536, not: 16385" + hint},
+        {{"-b", "-s", "32768", "--stack=65537"},
+         "tavrik-template: --stack needs a decimal address from 16386 to 65536, not: 65537" + hint},
+        {{"--start"}, "tavrik-template: --start needs a value" + hint},
         {{"--fast"}, "tavrik-template: unknown option: --fast" + hint},
+        {{"-xb"}, "tavrik-template: unknown option: -x" + hint},
+        {{"--bare=1", "-s", "32768"}, "tavrik-template: --bare takes no value" + hint},
+        {{"--force=yes"}, "tavrik-template: --force takes no value" + hint},
+        {{"--help=1"}, "tavrik-template: --help takes no value" + hint},
         {{"a.sna", "b.sna"}, "tavrik-template: one FILE at most; this is one more: b.sna" + hint},
+        // Empty names, refused before any boot.
+        {{""},
+         "tavrik-template: FILE needs a name, not an empty one; without FILE the template is "
+         "image.sna" +
+             hint},
+        {{"--rom", ""}, "tavrik-template: --rom needs a value, not an empty one" + hint},
+        {{"-r", "", "x.sna"}, "tavrik-template: -r needs a value, not an empty one" + hint},
+        {{"--start="}, "tavrik-template: --start needs a value, not an empty one" + hint},
+        {{"-b", "-s", "32768", "-S", ""},
+         "tavrik-template: -S needs a value, not an empty one" + hint},
+        // FILE where no file may stand, with --force too.
+        {{"dir.rom"}, "tavrik-template: dir.rom: it is a folder, not a file\n"},
+        {{"dir.rom/"}, "tavrik-template: dir.rom/: it is a folder, not a file\n"},
+        {{"-f", "dir.rom"}, "tavrik-template: dir.rom: it is a folder, not a file\n"},
+        {{"-fb", "-s", "32768", "dir.rom/"},
+         "tavrik-template: dir.rom/: it is a folder, not a file\n"},
+        {{"-b", "-s", "32768", "../nodes/fifo"},
+         "tavrik-template: ../nodes/fifo: it is a named pipe, not a file\n"},
+        {{"-fb", "-s", "32768", "../nodes/fifo"},
+         "tavrik-template: ../nodes/fifo: it is a named pipe, not a file\n"},
+        {{"-b", "-s", "32768", "absent/"},
+         "tavrik-template: absent/: a file's name does not end in /\n"},
+        // FILE that is the ROM to boot, with --force too: as the search finds
+        // it, and by another spelling of the one --rom names through a link.
+        {{"-f", "48.rom"},
+         "tavrik-template: 48.rom: it is the ROM to boot; give the template "
+         "another name\n"},
+        {{"-f", "--rom", "link.rom", "./48.rom"},
+         "tavrik-template: ./48.rom: it is the ROM to boot; give the template another name\n"},
     };
+    if (asroot) {
+        cases.push_back({{"-fb", "-s", "32768", "../nodes/nul"},
+                         "tavrik-template: ../nodes/nul: it is a device, not a file\n"});
+        cases.push_back({{"--rom", "../nodes/nul"},
+                         "tavrik-template: ../nodes/nul: it is a device, not a file\n"});
+    }
     put("short.rom", bytes(100, '\x01'));
     put("long.rom", bytes(romlen + 1, '\x01'));
     put("blank.rom", bytes(romlen, '\0'));
+    // A ROM that takes the frame interrupt in mode 1 as BASIC does, but is
+    // no BASIC: IY never points at the system variables.
+    bytes notbasic(romlen, '\0');
+    notbasic.replace(0, 8, "\x31\x00\xff\xed\x56\xfb\x18\xfe", 8); // ld sp,65280; im 1; ei; jr $
+    notbasic.replace(0x38, 2, "\xfb\xc9", 2);                      // the interrupt: ei; ret
+    put("notbasic.rom", notbasic);
     fs::create_directory(work / "dir.rom");
+    put("48.rom", get(rom));
+    fs::create_symlink("48.rom", work / "link.rom");
     const auto before = tree();
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        std::string typed;
+        for (const std::string &a : c.args)
+            typed += "'" + a + "' ";
+        SCOPED_TRACE(typed);
         outcome o = make(c.args);
         EXPECT_EQ(o.err.substr(0, c.err.size()), c.err);
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(tree(), before);
     }
+    struct stat st;
+    ASSERT_EQ(lstat((nodes / "fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the named pipe is kept";
+    if (asroot) {
+        ASSERT_EQ(lstat((nodes / "nul").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device is kept";
+    }
+}
+
+TEST_F(Template, StartedProgramHasInterruptsOnWhateverTheLoaderLeft)
+{
+    linkandstart({"--rom", rom, "--start", "32768"}, Z80_BUILD_DIR "/halts.bin");
+    // A loader that takes the interrupt state from another bit of the
+    // header, and leaves interrupts off.
+    z80regs r = zx.regs();
+    r.iff1 = r.iff2 = false;
+    zx.setregs(r);
+    runframes(zx, 10);
+    for (unsigned a = 16384; a < 16384 + 32; ++a)
+        ASSERT_EQ(zx.mem[a], 0x55) << "the program still waits in its HALTs, at " << a;
+}
+
+TEST_F(Template, StartsAProgramRightOutsideWhatItKeeps)
+{
+    ASSERT_EQ(make({"--rom", rom, "basic.sna"}).status, 0);
+    const bytes basic = get("basic.sna");
+    // Just below, just above (in the user-defined graphics) and at the top.
+    for (const unsigned addr : {keptfirst - 1, keptlast + 1, 65535u}) { // below, above, the top
+        SCOPED_TRACE(addr);
+        const outcome o = make({"--force", "--rom", rom, "--start", std::to_string(addr)});
+        EXPECT_EQ(o.out, "image.sna: booted from " + rom + ", starts the program at " +
+                             std::to_string(addr) + ", keeps " + std::to_string(keptfirst) +
+                             " to " + std::to_string(keptlast) + "\n");
+        ASSERT_EQ(o.status, 0) << o.err;
+        // Outside what it keeps the RAM is the booted machine's, for the program to take.
+        const bytes t = get("image.sna");
+        for (std::size_t a = 16384; a < 65536; ++a) {
+            if (a < keptfirst || a > keptlast) {
+                ASSERT_EQ(t[headlen + a - 16384], basic[headlen + a - 16384]) << "at " << a;
+            }
+        }
+        // The start-up code calls the program there.
+        snapread r = readsnap(t, "image.sna");
+        ASSERT_TRUE(r.snap);
+        startsnap(r.snap.get(), testrom(), zx);
+        bool reached = false;
+        runframes(zx, 1, [&](spectrum &m) { reached = reached || m.regs().pc == addr; });
+        EXPECT_TRUE(reached);
+    }
 }
 
 TEST_F(Template, HelpAndVersion)
 {
     outcome o = make({"--help"});
-    EXPECT_EQ(o.out.rfind("Usage: tavrik-template [--rom FILE] [--start ADDR] [--bare] [--force] "
+    EXPECT_EQ(o.out.rfind("Usage: tavrik-template [--rom FILE] [--start ADDR] [--force] [FILE]\n"
+                          "   or: tavrik-template --bare --start ADDR [--stack ADDR] [--force] "
                           "[FILE]\n",
                           0),
               0u);
     EXPECT_NE(o.out.find("same ROM"), std::string::npos);
     EXPECT_EQ(o.status, 0);
+    const std::string help = o.out;
+    // Asked for, the help is shown whatever else the command line holds.
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"--bare", "--help"},
+                                                 {"-fbh"},
+                                                 {"-s", "1", "-h", "a", "b"},
+                                                 {"--rom", "", "--help"}}) {
+        o = make(args);
+        EXPECT_EQ(o.out, help) << args[0];
+        EXPECT_EQ(o.status, 0);
+    }
+    // Help that does not reach standard output fails the run: on a full
+    // disk, and on a terminal that is gone, whose writes fail as each line
+    // ends, before the last flush (the shell's ">&FD" hands it on).
+    const int terminal = hungupterminal();
+    ASSERT_GE(terminal, 0);
+    const struct {
+        std::string out, why;
+    } lost[] = {{"/dev/full", "No space left on device"},
+                {"&" + std::to_string(terminal), "Input/output error"}};
+    for (const auto &l : lost) {
+        o = makeinto({"--help"}, l.out);
+        EXPECT_EQ(o.err, "tavrik-template: standard output: " + l.why + "\n") << l.out;
+        EXPECT_EQ(o.status, 1);
+    }
+    close(terminal);
+
+    // Where the ROM is looked for, as the help, the message without one and
+    // the manual give it: Fuse's names and folders in Fuse's order.
+    std::vector<std::string> search(std::begin(romnames), std::end(romnames));
+    for (const char *dir : romdirs)
+        search.push_back(std::string(dir) == "." ? "the current folder" : dir);
+    std::ifstream f(MANUAL_PATH);
+    const std::string manual{std::istreambuf_iterator<char>(f), {}};
+    const auto words = [](const std::string &text) { // its words one space apart
+        std::string w;
+        for (const char c : text)
+            if (!std::isspace(static_cast<unsigned char>(c)))
+                w += c;
+            else if (!w.empty() && w.back() != ' ')
+                w += ' ';
+        return w;
+    };
+    for (const std::string &text : {help, norom(), manual})
+        EXPECT_TRUE(inorder(words(text), search)) << text;
+    // And the range a --start template keeps with the test ROM, as a run prints it.
+    const std::string range = std::to_string(keptfirst) + " to " + std::to_string(keptlast);
+    for (const std::string &text : {help, manual})
+        EXPECT_NE(words(text).find(range), std::string::npos) << text;
+    EXPECT_NE(words(help).find("roms folder beside its own program"), std::string::npos);
+    EXPECT_NE(words(manual).find("roms folder beside its own program"), std::string::npos);
+
     o = make({"--version"});
     EXPECT_EQ(o.out, "tavrik-template 1.0.0\n");
     EXPECT_EQ(o.err, "");
@@ -282,25 +578,65 @@ TEST_F(Template, HelpAndVersion)
 
 TEST_F(Template, TakesTheRomFuseWouldUse)
 {
-    const fs::path home = root / "home", mine = home / ".spectrum-roms";
-    const std::string system = "/usr/share/spectrum-roms/opense.rom";
+    // Fuse's folders in its order, the one in the home folder only when there is one.
+    const std::string local = "/usr/local/share/spectrum-roms", share = "/usr/share/spectrum-roms";
+    EXPECT_EQ(romfolders("/h"), (std::vector<std::string>{".", "/h/.spectrum-roms", local, share}));
+    EXPECT_EQ(romfolders(nullptr), (std::vector<std::string>{".", local, share}));
+    EXPECT_EQ(romfolders(""), (std::vector<std::string>{".", local, share}));
+
+    // The search, in folders of the test's own that stand for those.
+    std::vector<std::string> dirs;
+    for (const char *d : {"here", "home", "local", "share"})
+        dirs.push_back((root / d).string());
+    enum kind { file, folder, dangling, unreadable };
+    struct have {
+        std::size_t dir;
+        const char *name;
+        kind what;
+    };
+    const bool asroot = geteuid() == 0; // root reads a file of any mode
     const struct {
-        std::vector<const char *> have; // the ROMs in the home folder's .spectrum-roms
-        std::string want;
+        std::vector<have> roms;
+        int dir; // where the ROM taken is, -1: none
+        const char *name;
     } cases[] = {
-        {{}, system},
-        {{"opense.rom"}, (mine / "opense.rom").string()},
-        {{"48.rom"}, (mine / "48.rom").string()},
-        {{"48.rom", "opense.rom"}, (mine / "48.rom").string()},
+        {{}, -1, ""},
+        {{{3, "opense.rom", file}}, 3, "opense.rom"},
+        {{{3, "48.rom", file}, {0, "opense.rom", file}}, 3, "48.rom"},
+        {{{0, "48.rom", file}, {1, "48.rom", file}}, 0, "48.rom"},
+        {{{1, "48.rom", file}, {2, "48.rom", file}}, 1, "48.rom"},
+        {{{1, "48.rom", folder}, {2, "48.rom", file}}, 2, "48.rom"},
+        {{{0, "48.rom", dangling}, {3, "opense.rom", file}}, 3, "opense.rom"},
+        {{{0, "48.rom", unreadable}, {2, "48.rom", file}}, asroot ? 0 : 2, "48.rom"},
     };
     for (const auto &c : cases) {
-        fs::remove_all(home);
-        fs::create_directories(mine);
-        for (const char *name : c.have)
-            std::ofstream(mine / name) << "ROM";
-        EXPECT_EQ(findrom(home.c_str()), c.want) << c.have.size();
+        for (const std::string &d : dirs) {
+            fs::remove_all(d);
+            fs::create_directories(d);
+        }
+        std::string trace;
+        for (const have &h : c.roms) {
+            const fs::path p = fs::path(dirs[h.dir]) / h.name;
+            trace += p.string() + " (" + std::to_string(h.what) + ") ";
+            if (h.what == folder)
+                fs::create_directory(p);
+            else if (h.what == dangling)
+                fs::create_symlink("gone.rom", p);
+            else
+                std::ofstream(p) << "ROM";
+            if (h.what == unreadable)
+                fs::permissions(p, fs::perms::none);
+        }
+        EXPECT_EQ(findrom(dirs),
+                  c.dir < 0 ? "" : dirs[static_cast<std::size_t>(c.dir)] + "/" + c.name)
+            << trace;
     }
-    EXPECT_EQ(findrom(nullptr), system);
+
+    // The command takes a 48.rom in the current folder first.
+    put("48.rom", bytes(reinterpret_cast<const char *>(testrom()), romlen));
+    const outcome o = make({});
+    EXPECT_EQ(o.out, "image.sna: booted from ./48.rom\n");
+    EXPECT_EQ(o.status, 0) << o.err;
 }
 
 } // namespace

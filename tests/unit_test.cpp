@@ -1,10 +1,20 @@
-// The output name rule and the reading of the load address, case by case.
+// The output name rule, the decimal rule, the load address, the template copy and the link
+// run's files, case by case.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "decimal.h"
+#include "link.h"
+#include "linkbytes.h"
 #include "outname.h"
 #include "snapshot.h"
 
@@ -50,7 +60,7 @@ TEST(OutName, BaseOfAnyLengthIsKeptWhole)
     }
 }
 
-TEST(ReadOffs, AcceptedAddressesGiveTheirFileOffset)
+TEST(LoadOffset, AcceptedAddressesGiveTheirFileOffset)
 {
     const struct {
         const char *text;
@@ -65,12 +75,12 @@ TEST(ReadOffs, AcceptedAddressesGiveTheirFileOffset)
     };
     for (const auto &c : cases) {
         long offs = -1;
-        EXPECT_TRUE(readoffs(c.text, &offs)) << "text: " << c.text;
+        EXPECT_TRUE(loadoffset(c.text, &offs)) << "text: " << c.text;
         EXPECT_EQ(offs, c.offs) << "text: " << c.text;
     }
 }
 
-TEST(ReadOffs, AddressesOutsideTheImageAreRefused)
+TEST(LoadOffset, AddressesOutsideTheImageAreRefused)
 {
     const char *cases[] = {
         "16383",
@@ -96,8 +106,149 @@ TEST(ReadOffs, AddressesOutsideTheImageAreRefused)
     };
     for (const char *text : cases) {
         long offs = -1;
-        EXPECT_FALSE(readoffs(text, &offs)) << "text: " << text;
+        EXPECT_FALSE(loadoffset(text, &offs)) << "text: " << text;
+        EXPECT_EQ(offs, -1) << "a refused address leaves the offset alone: " << text;
     }
+}
+
+TEST(Decimal, ReadsTheNumberAsWritten)
+{
+    const struct {
+        const char *text;
+        long value;
+        std::size_t end; // where the number ends: the first character not read
+    } cases[] = {
+        {"32768", 32768, 5},
+        {"32768xyz", 32768, 5},
+        {"32768 1", 32768, 5},
+        {"0x8000", 0, 1},
+        {"0032768", 32768, 7},
+        {"000000000000000000000000000032768", 32768, 33}, // leading zeros never make it big
+        {"+7", 7, 2},
+        {"-7", -7, 2},
+        {"-0", 0, 2},
+        {" \t\n\v\f\r12", 12, 8},
+        {"", 0, 0},
+        {"xyz", 0, 0},
+        {"- 5", 0, 1}, // no white space after the sign
+        {"+-5", 0, 1},
+        {"99999999", decimalbig, 8},
+        {"999999999", 999999999, 9}, // nine digits are still read exactly
+        {"-999999999", -999999999, 10},
+        {"1234567890", 1234567890 / 10, 10}, // a tenth digit is read past, not taken
+    };
+    for (const auto &c : cases) {
+        const char *end = nullptr;
+        EXPECT_EQ(readdecimal(c.text, &end), c.value) << "text: " << c.text;
+        EXPECT_EQ(end, c.text + c.end) << "text: " << c.text;
+    }
+}
+
+TEST(Decimal, HugeNumbersStayHugeAndNeverWrap)
+{
+    const std::string many(1000, '9');
+    const std::string cases[] = {
+        "4294967296", "4294999296",  "18446744073709551616",
+        "2147483648", "-2147483649", "-4294934528",
+        many,         "-" + many,    "1" + std::string(100, '0'),
+    };
+    for (const auto &text : cases) {
+        const char *end = nullptr;
+        const long value = readdecimal(text.c_str(), &end);
+        const long magnitude = text[0] == '-' ? -value : value;
+        EXPECT_GT(magnitude, decimalbig) << "text: " << text;
+        EXPECT_LE(magnitude, decimalbig * 10 + 9) << "text: " << text;
+        EXPECT_EQ(end, text.c_str() + text.size()) << "every digit is read past: " << text;
+    }
+}
+
+// A file holding b, at its start.
+std::FILE *holding(const bytes &b)
+{
+    std::FILE *f = std::tmpfile();
+    if (f && (std::fwrite(b.data(), 1, b.size(), f) != b.size() || std::fseek(f, 0, SEEK_SET) != 0))
+        ADD_FAILURE() << "a temporary file takes its bytes";
+    return f;
+}
+
+TEST(TemplateCopy, EveryCopyIsOneSnapshotOfItsOwnTemplate)
+{
+    // One after another in one process, as repeated links run: a short
+    // template is padded with zeros, not with what a longer one left.
+    for (std::size_t len : {std::size_t{snalen}, std::size_t{100}, std::size_t{snalen - 1},
+                            std::size_t{0}, std::size_t{snalen + 1000}}) {
+        SCOPED_TRACE(len);
+        bytes tpl(len, '\0');
+        for (std::size_t i = 0; i < len; ++i)
+            tpl[i] = static_cast<char>(i * 7 + len + 1);
+        std::FILE *fileimg = holding(tpl), *fileout = std::tmpfile();
+        ASSERT_TRUE(fileimg && fileout);
+
+        EXPECT_EQ(copyimg(fileimg, fileout), iostatus::ok);
+
+        bytes got(snalen + 1, '\0');
+        ASSERT_EQ(std::fseek(fileout, 0, SEEK_SET), 0);
+        got.resize(std::fread(got.data(), 1, got.size(), fileout));
+        EXPECT_EQ(got, expected(tpl, "", 0));
+        std::fclose(fileimg);
+        std::fclose(fileout);
+    }
+}
+
+// The files the process has open.
+std::size_t openfiles()
+{
+    std::size_t n = 0;
+    for (const auto &e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
+
+TEST(Link, ClosesEveryFileItOpensWhateverTheEnding)
+{
+    namespace fs = std::filesystem;
+    std::string t = (fs::temp_directory_path() / "tavrik-link-XXXXXX").string();
+    ASSERT_NE(mkdtemp(t.data()), nullptr);
+    const fs::path folder = t, was = fs::current_path();
+    fs::current_path(folder); // the template is looked up in the current folder
+    const auto save = [](const char *name, const bytes &b) {
+        std::FILE *f = std::fopen(name, "wb");
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_EQ(std::fwrite(b.data(), 1, b.size(), f), b.size()) << name;
+        EXPECT_EQ(std::fclose(f), 0) << name;
+    };
+    std::FILE *report = std::fopen("/dev/null", "w");
+    ASSERT_NE(report, nullptr);
+    const struct {
+        const char *what, *obj, *address;
+        std::function<void()> setup;
+        int status;
+    } cases[] = {
+        {"done", "prog.bin", "32768", [] {}, EXIT_SUCCESS},
+        {"a bad address", "prog.bin", "16383", [] {}, EXIT_FAILURE},
+        {"the object missing", "none.bin", "32768", [] {}, EXIT_FAILURE},
+        {"the object a folder", "sub", "32768", [] { fs::create_directory("sub"); }, EXIT_FAILURE},
+        {"the output an input", "prog.sna", "32768", [&] { save("prog.sna", "x"); }, EXIT_FAILURE},
+        {"the template missing", "prog.bin", "32768", [] { fs::remove("image.sna"); },
+         EXIT_FAILURE},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        save("image.sna", bytes(snalen, 'i'));
+        save("prog.bin", "object");
+        c.setup();
+        const std::size_t before = openfiles();
+        std::string nome = std::string(c.obj).substr(0, std::strcspn(c.obj, ".")) + ".sna";
+
+        EXPECT_EQ(link(c.obj, nome.c_str(), c.address, report), c.status);
+
+        EXPECT_EQ(openfiles(), before);
+    }
+    std::fclose(report);
+    fs::current_path(was);
+    fs::remove_all(folder);
 }
 
 } // namespace

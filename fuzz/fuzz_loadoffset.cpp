@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     bool inrange = !negative && value >= 16384 && value <= 65536;
 
     long offs = -1;
-    must(readoffs(arg, &offs) == inrange, "accepted exactly when 16384..65536");
+    must(loadoffset(arg, &offs) == inrange, "accepted exactly when 16384..65536");
     if (inrange)
         must(offs == value - 16357, "the offset of address a is a - 16357");
     else

@@ -1,26 +1,14 @@
-// The 48K Spectrum that runs code: memory with a read-only ROM, the ULA port and the frame
-// interrupt, on z80ex.
+// The 48K Spectrum that runs code: memory with a read-only ROM, the ULA with its keyboard and
+// border, and the frame interrupt, on z80ex.
 #include "spectrum.h"
 
 #include <cstring>
 
 namespace {
-constexpr Z80EX_BYTE nokey = 0xff;   // the keyboard's half-rows with no key down, and an idle bus
+constexpr Z80EX_BYTE nokey = 0xff;   // the keyboard's half-rows with no key down
 constexpr Z80EX_BYTE idlebus = 0xff; // what the data bus holds when no device drives it
+constexpr int haltstep = 4;          // the T-states of a HALT, and of each fetch while halted
 } // namespace
-
-unsigned screenattr(const unsigned char *mem, unsigned x, unsigned y)
-{
-    return mem[attraddr + y / 8 * 32 + x / 8];
-}
-
-unsigned screenpixel(const unsigned char *mem, unsigned x, unsigned y)
-{
-    const unsigned bitmap = bitmapaddr | (y & 0xc0) << 5 | (y & 7) << 8 | (y & 0x38) << 2 | x >> 3;
-    const unsigned attr = screenattr(mem, x, y);
-    const bool ink = mem[bitmap] & 0x80 >> (x & 7);
-    return (ink ? attr & 7 : attr >> 3 & 7) | (attr & 0x40 ? 8 : 0);
-}
 
 spectrum::spectrum()
     : cpu(z80ex_create(memread, this, memwrite, this, portread, this, portwrite, this, intvector,
@@ -109,12 +97,73 @@ int spectrum::step()
     if (t == 0)
         t = z80ex_step(cpu);
     tstate += t;
-    if (tstate >= frametstates) {
-        tstate -= frametstates;
-        ++frames;
-        inttaken = false;
-    }
+    if (tstate >= frametstates)
+        nextframe();
     return t;
+}
+
+bool spectrum::runframes(unsigned long n, bool untilstopped)
+{
+    for (unsigned long i = 0; i < n; ++i)
+        if (runframe(untilstopped))
+            return true;
+    return false;
+}
+
+// The same steps as step() takes, with z80ex_step called directly and only
+// the frame's end and a HALT tested after each.
+bool spectrum::runframe(bool untilstopped)
+{
+    if (untilstopped && stopped())
+        return true;
+    bool stop = false;
+    // While INT is held, the interrupt is offered before every step, as step() offers it.
+    while (!stop && tstate < intlen && !inttaken) {
+        int t = z80ex_int(cpu);
+        if (t != 0) {
+            inttaken = true;
+            tstate += t;
+            break;
+        }
+        t = z80ex_step(cpu);
+        tstate += t;
+        if (t == haltstep && z80ex_doing_halt(cpu) && !z80ex_int_possible(cpu))
+            stop = idle(untilstopped);
+    }
+    while (!stop && tstate < frametstates) {
+        const int t = z80ex_step(cpu);
+        tstate += t;
+        if (t == haltstep && z80ex_doing_halt(cpu))
+            stop = idle(untilstopped);
+    }
+    if (tstate >= frametstates)
+        nextframe();
+    return stop;
+}
+
+// While halted, the Z80 fetches the instruction after the HALT every 4
+// T-states, and each fetch counts up the low 7 bits of R, until an interrupt
+// ends the HALT. None can come before the frame's end here: its fetches are
+// counted at once.
+bool spectrum::idle(bool untilstopped)
+{
+    if (untilstopped && stopped())
+        return true;
+    if (tstate < frametstates) {
+        const long fetches = (frametstates - tstate + haltstep - 1) / haltstep;
+        const long r = z80ex_get_reg(cpu, regR);
+        z80ex_set_reg(cpu, regR, static_cast<Z80EX_WORD>((r + fetches) & 0xff));
+        tstate += fetches * haltstep;
+    }
+    return false;
+}
+
+bool spectrum::runtointerrupt(unsigned long maxframes)
+{
+    const unsigned long end = frames + maxframes;
+    while (!interruptdue() && frames < end)
+        step();
+    return interruptdue();
 }
 
 bool spectrum::interruptdue() const
@@ -125,6 +174,11 @@ bool spectrum::interruptdue() const
 bool spectrum::halted() const
 {
     return z80ex_doing_halt(cpu) != 0;
+}
+
+bool spectrum::stopped() const
+{
+    return halted() && z80ex_get_reg(cpu, regIFF1) == 0;
 }
 
 Z80EX_BYTE spectrum::memread(Z80EX_CONTEXT *, Z80EX_WORD addr, int, void *zx)
@@ -138,9 +192,16 @@ void spectrum::memwrite(Z80EX_CONTEXT *, Z80EX_WORD addr, Z80EX_BYTE value, void
         static_cast<spectrum *>(zx)->mem[addr] = value;
 }
 
-Z80EX_BYTE spectrum::portread(Z80EX_CONTEXT *, Z80EX_WORD port, void *)
+Z80EX_BYTE spectrum::portread(Z80EX_CONTEXT *, Z80EX_WORD port, void *zx)
 {
-    return (port & 1) == 0 ? nokey : idlebus;
+    if (port & 1)
+        return idlebus;
+    const unsigned char *keys = static_cast<spectrum *>(zx)->keys;
+    unsigned down = 0;
+    for (unsigned row = 0; row < halfrows; ++row)
+        if ((port >> (8 + row) & 1) == 0)
+            down |= keys[row];
+    return static_cast<Z80EX_BYTE>(nokey & ~(down & 0x1fu));
 }
 
 void spectrum::portwrite(Z80EX_CONTEXT *, Z80EX_WORD port, Z80EX_BYTE value, void *zx)

@@ -1,0 +1,65 @@
+// Reads a file of one fixed size whole, or refuses it with what it is: the ROM, the snapshot.
+#include "readwhole.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "filekind.h"
+
+namespace {
+
+std::string wrongsize(const char *what, std::size_t len, const std::string &has)
+{
+    return std::string("a ") + what + " is " + std::to_string(len) + " bytes, and this file has " +
+           has;
+}
+
+} // namespace
+
+bool readwhole(const char *name, unsigned char *data, std::size_t len, const char *what,
+               std::string *why)
+{
+    struct stat st;
+    std::string refused;
+    if (stat(name, &st) != 0)
+        refused = std::strerror(errno);
+    else if (const char *kind = notafile(st.st_mode))
+        refused = kind;
+    else if (static_cast<std::size_t>(st.st_size) != len)
+        refused = wrongsize(what, len, std::to_string(st.st_size));
+    if (!refused.empty()) {
+        *why = refused;
+        return false;
+    }
+    // Opened without waiting, should a named pipe have taken the file's place.
+    const int fd = open(name, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    std::FILE *f = fdopen(fd, "rb");
+    if (!f) {
+        *why = std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    // And a byte more, for a file that has grown since.
+    const std::size_t n = std::fread(data, 1, len, f);
+    const bool more = n == len && std::fgetc(f) != EOF;
+    const int readerr = std::ferror(f) ? errno : 0;
+    const bool closed = std::fclose(f) == 0;
+    if (readerr || !closed) {
+        *why = std::strerror(readerr ? readerr : errno);
+        return false;
+    }
+    if (n != len || more) {
+        *why = "the file changed while it was read";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,81 @@
+// The 48K ROM to boot: the one Fuse would use, and reading it.
+#include "romfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "readwhole.h"
+
+std::vector<std::string> romfolders(const char *home)
+{
+    std::vector<std::string> dirs;
+    for (const char *dir : romdirs) {
+        std::string path = dir;
+        if (path[0] == '~') {
+            if (!home || !*home)
+                continue;
+            path.replace(0, 1, home);
+        }
+        dirs.push_back(path);
+    }
+    return dirs;
+}
+
+std::string findrom(const std::vector<std::string> &dirs)
+{
+    for (const char *name : romnames)
+        for (const std::string &dir : dirs) {
+            const std::string path = dir + '/' + name;
+            struct stat st;
+            if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                access(path.c_str(), R_OK) == 0)
+                return path;
+        }
+    return "";
+}
+
+std::string findrom(const char *home)
+{
+    return findrom(romfolders(home));
+}
+
+std::string romsearch()
+{
+    std::string words;
+    for (const char *name : romnames)
+        words += words.empty() ? name : std::string(", then ") + name;
+    words += ", in ";
+    const std::size_t n = sizeof romdirs / sizeof *romdirs;
+    for (std::size_t i = 0; i < n; ++i) {
+        words += i == 0 ? "" : i + 1 < n ? ", " : " and ";
+        words += std::strcmp(romdirs[i], ".") == 0 ? "the current folder" : romdirs[i];
+    }
+    return words;
+}
+
+std::string norom()
+{
+    return "no 48K ROM found: looked for " + romsearch() +
+           "; install Debian's opense-basic, or give --rom FILE";
+}
+
+bool readrom(const char *name, unsigned char rom[romlen], std::string *why)
+{
+    return readwhole(name, rom, romlen, "48K ROM", why);
+}
+
+bool takerom(const char *given, const char *home, unsigned char rom[romlen], std::string *path,
+             std::string *why)
+{
+    *path = given ? given : findrom(home);
+    if (path->empty()) {
+        *why = norom();
+        return false;
+    }
+    return readrom(path->c_str(), rom, why);
+}

@@ -1,0 +1,51 @@
+// The 48K ROM to boot: the one Fuse would use, and reading it.
+#ifndef TAVRIK_ROMFILE_H
+#define TAVRIK_ROMFILE_H
+
+#include <string>
+#include <vector>
+
+#include "spectrum.h"
+
+// Where Fuse looks for its ROMs, in its order; "." is the current folder and
+// "~" the home folder. Fuse looks in one more after the current folder, a
+// roms folder beside its own program, which is left out here: tavrik-template
+// cannot know where Fuse is installed.
+constexpr const char *romdirs[] = {".", "~/.spectrum-roms", "/usr/local/share/spectrum-roms",
+                                   "/usr/share/spectrum-roms"};
+
+// The ROMs Fuse takes for a 48K Spectrum: Sinclair's own, else the free
+// OpenSE BASIC (Debian's opense-basic).
+constexpr const char *romnames[] = {"48.rom", "opense.rom"};
+
+// romdirs with "~" made home, the home folder; without one (null or empty)
+// the folder in it is left out.
+std::vector<std::string> romfolders(const char *home);
+
+// The ROM Fuse would use from the folders dirs: the first of romnames that
+// is a file one may read (a folder of that name is none) in one of dirs,
+// each name looked for in every folder before the next name. Empty when
+// there is none.
+std::string findrom(const std::vector<std::string> &dirs);
+
+// The same from romfolders(home).
+std::string findrom(const char *home);
+
+// Where findrom looks, in words: "48.rom, then opense.rom, in the current
+// folder, ~/.spectrum-roms, ... and /usr/share/spectrum-roms".
+std::string romsearch();
+
+// What a command says when findrom finds none: where it looked, and what to do.
+std::string norom();
+
+// Reads the ROM file name into rom. On failure yields false with a
+// message (after the program's name and the file's) in *why.
+bool readrom(const char *name, unsigned char rom[romlen], std::string *why);
+
+// The ROM a command boots: the file given (its --rom), else findrom's from
+// home, read into rom, its name in *path. On failure yields false with the
+// reason in *why and in *path the name that failed, empty when none was found.
+bool takerom(const char *given, const char *home, unsigned char rom[romlen], std::string *path,
+             std::string *why);
+
+#endif

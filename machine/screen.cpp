@@ -1,0 +1,156 @@
+// The Spectrum's screen as the ULA shows it from the machine's memory: its pixels in Fuse's
+// colours, the whole picture with its border, and the text it shows.
+#include "screen.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "sysvars.h"
+
+namespace {
+
+constexpr unsigned flashbit = 0x80, brightbit = 0x40;
+constexpr unsigned plain = 0xc0, bright = 0xff; // Fuse's colour components
+
+constexpr unsigned romfont = 15360; // CHARS for the ROM's font
+constexpr unsigned firstchar = 32, lastchar = 127;
+constexpr unsigned poundchar = 96, copyrightchar = 127; // the Spectrum's own at these codes
+constexpr unsigned blocks = 16; // the ROM's block graphics, codes 128 to 143
+
+// The address of the byte of the bitmap that holds the screen's pixel x, y.
+unsigned bitmapbyte(unsigned x, unsigned y)
+{
+    return bitmapaddr | (y & 0xc0) << 5 | (y & 7) << 8 | (y & 0x38) << 2 | x >> 3;
+}
+
+// The bitmap of block graphic 128 + code: bit 0 of code the top right
+// quadrant, 1 the top left, 2 the bottom right, 3 the bottom left.
+unsigned char blockrow(unsigned code, unsigned row)
+{
+    const unsigned quads = row < 4 ? code : code >> 2;
+    return static_cast<unsigned char>((quads & 1 ? 0x0f : 0) | (quads & 2 ? 0xf0 : 0));
+}
+
+// What the characters that are not plain ASCII print as, in UTF-8. (The
+// blocks of no quadrant and of all four are blank cells, which are spaces.)
+const char *const pound = "\u00a3", *const copyright = "\u00a9";
+const char *const blockglyph[blocks] = {
+    " ",      "\u259d", "\u2598", "\u2580", "\u2597", "\u2590", "\u259a", "\u259c",
+    "\u2596", "\u259e", "\u258c", "\u259b", "\u2584", "\u259f", "\u2599", "\u2588",
+};
+
+// True when the cell's 8 bytes are those of glyph, inverted when asked.
+bool matches(const unsigned char cell[8], const unsigned char glyph[8], bool inverted)
+{
+    const unsigned flip = inverted ? 0xff : 0;
+    for (unsigned i = 0; i < 8; ++i)
+        if (cell[i] != (glyph[i] ^ flip))
+            return false;
+    return true;
+}
+
+// What the cell's 8 bytes print as, in UTF-8: a character of the font at
+// font in the memory mem (as drawn, else inverted), a block graphic (whose
+// inverse is another), or else a space or '?'.
+const char *celltext(const unsigned char cell[8], const unsigned char *mem, unsigned font,
+                     char ascii[2])
+{
+    bool blank = true;
+    for (unsigned i = 0; i < 8; ++i)
+        blank = blank && cell[i] == cell[0];
+    if (blank && (cell[0] == 0 || cell[0] == 0xff))
+        return " ";
+    unsigned char glyph[8];
+    for (bool inverted : {false, true})
+        for (unsigned c = firstchar; c <= lastchar; ++c) {
+            for (unsigned i = 0; i < 8; ++i)
+                glyph[i] = mem[(font + 8 * c + i) & 0xffffu]; // read as the Z80 reads, wrapped
+            if (!matches(cell, glyph, inverted))
+                continue;
+            if (c == poundchar)
+                return pound;
+            if (c == copyrightchar)
+                return copyright;
+            ascii[0] = static_cast<char>(c);
+            ascii[1] = 0;
+            return ascii;
+        }
+    for (unsigned code = 0; code < blocks; ++code) {
+        for (unsigned i = 0; i < 8; ++i)
+            glyph[i] = blockrow(code, i);
+        if (matches(cell, glyph, false))
+            return blockglyph[code];
+    }
+    return "?";
+}
+
+} // namespace
+
+unsigned screenattr(const unsigned char *mem, unsigned x, unsigned y)
+{
+    return mem[attraddr + y / 8 * 32 + x / 8];
+}
+
+unsigned screenpixel(const unsigned char *mem, unsigned x, unsigned y, bool flashinverted)
+{
+    const unsigned attr = screenattr(mem, x, y);
+    bool ink = mem[bitmapbyte(x, y)] & 0x80 >> (x & 7);
+    if (attr & flashbit && flashinverted)
+        ink = !ink;
+    return (ink ? attr & 7 : attr >> 3 & 7) | (attr & brightbit ? 8 : 0);
+}
+
+rgb fusecolour(unsigned c)
+{
+    const unsigned char v = c & 8 ? bright : plain;
+    return {static_cast<unsigned char>(c & 2 ? v : 0), static_cast<unsigned char>(c & 4 ? v : 0),
+            static_cast<unsigned char>(c & 1 ? v : 0)};
+}
+
+bool flashinverted(unsigned long frames)
+{
+    return frames / flashframes & 1;
+}
+
+void screenpicture(const spectrum &zx, unsigned char out[picturelen])
+{
+    const rgb border = fusecolour(zx.border & 7);
+    const bool inverted = flashinverted(zx.frames);
+    unsigned char *p = out;
+    for (unsigned y = 0; y < pictureh; ++y)
+        for (unsigned x = 0; x < picturew; ++x) {
+            const bool inscreen =
+                x >= borderw && x < borderw + screenw && y >= borderh && y < borderh + screenh;
+            const rgb c = inscreen
+                              ? fusecolour(screenpixel(zx.mem, x - borderw, y - borderh, inverted))
+                              : border;
+            *p++ = c.r;
+            *p++ = c.g;
+            *p++ = c.b;
+        }
+}
+
+std::size_t screentext(const unsigned char *mem, char text[textmax])
+{
+    const unsigned chars = mem[svchars] | unsigned{mem[svchars + 1]} << 8;
+    const unsigned font = chars != 0 ? chars : romfont;
+    std::size_t n = 0;
+    for (unsigned row = 0; row < textrows; ++row) {
+        std::size_t end = n; // the line's end, trailing blanks left out
+        for (unsigned col = 0; col < textcols; ++col) {
+            unsigned char cell[8];
+            for (unsigned i = 0; i < 8; ++i)
+                cell[i] = mem[bitmapbyte(col * 8, row * 8 + i)];
+            char ascii[2];
+            const char *t = celltext(cell, mem, font, ascii);
+            const std::size_t len = std::strlen(t);
+            std::memcpy(text + n, t, len);
+            n += len;
+            if (std::strcmp(t, " ") != 0)
+                end = n;
+        }
+        n = end;
+        text[n++] = '\n';
+    }
+    return n;
+}

@@ -1,0 +1,61 @@
+// The Spectrum's screen as the ULA shows it from the machine's memory: its pixels in Fuse's
+// colours, the whole picture with its border, and the text it shows.
+#ifndef TAVRIK_SCREEN_H
+#define TAVRIK_SCREEN_H
+
+#include <cstddef>
+
+#include "spectrum.h"
+
+// The screen: a 256 x 192 bitmap at 16384, its rows in the ULA's order, and
+// one colour attribute for each 8 x 8 cell at 22528 (bits 0-2 ink, 3-5
+// paper, 6 bright, 7 flash).
+constexpr unsigned screenw = 256, screenh = 192;
+constexpr unsigned bitmapaddr = 16384, attraddr = 22528, attrlen = 768;
+constexpr unsigned textcols = screenw / 8, textrows = screenh / 8; // the 8 x 8 cells
+
+// The colour attribute of the cell that holds the screen's pixel x, y of the memory mem.
+unsigned screenattr(const unsigned char *mem, unsigned x, unsigned y);
+
+// The colour the ULA shows for the screen's pixel x, y of the memory mem:
+// 0 to 7, plus 8 when bright. In a flash cell, ink and paper change places
+// while flashinverted.
+unsigned screenpixel(const unsigned char *mem, unsigned x, unsigned y, bool flashinverted = false);
+
+// A colour as Fuse shows it: each of its components 0xc0, or 0xff when bright.
+struct rgb {
+    unsigned char r, g, b;
+    bool operator==(const rgb &o) const
+    {
+        return r == o.r && g == o.g && b == o.b;
+    }
+};
+rgb fusecolour(unsigned colour);
+
+// The ULA swaps a flash cell's ink and paper every 16 frames. True in the
+// swapped phase after frames frames (zx.frames).
+constexpr unsigned long flashframes = 16;
+bool flashinverted(unsigned long frames);
+
+// The whole picture as Fuse shows it: the screen in a border of the border
+// colour, 32 pixels at its left and right and 24 above and below.
+constexpr unsigned picturew = 320, pictureh = 240, borderw = 32, borderh = 24;
+constexpr std::size_t picturelen = std::size_t{picturew} * pictureh * 3;
+
+// The picture of the machine zx, in the phase of flash of its last frame:
+// picturew x pictureh pixels, rows from the top, each pixel its red, green
+// and blue bytes.
+void screenpicture(const spectrum &zx, unsigned char rgbpixels[picturelen]);
+
+// The screen as text: textrows lines of UTF-8, each ended by '\n' and with
+// no blanks before it. Each 8 x 8 cell's bitmap (the colours ignored) is
+// matched with the characters 32 to 127 of the font that the system
+// variable CHARS points to (character c at CHARS + 8c; the ROM's, 15360,
+// where CHARS is 0), as drawn or inverted. A cell of all paper or all ink is
+// a space, the ROM's 16 block graphics (128 to 143) are Unicode's quadrant
+// blocks, a cell that matches nothing is '?'; characters 96 and 127 are the
+// Spectrum's pound and copyright signs.
+constexpr std::size_t textmax = textrows * (textcols * 3 + 1); // 3 bytes at most a cell
+std::size_t screentext(const unsigned char *mem, char text[textmax]);
+
+#endif

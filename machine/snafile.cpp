@@ -1,0 +1,102 @@
+// The machine's state as a 48K SNA snapshot, saved and loaded as an emulator saves and loads it.
+#include "snafile.h"
+
+#include <cstring>
+
+namespace {
+
+unsigned lo(unsigned w)
+{
+    return w & 0xffu;
+}
+
+unsigned hi(unsigned w)
+{
+    return w >> 8 & 0xffu;
+}
+
+void put16(unsigned char *at, unsigned w)
+{
+    at[0] = static_cast<unsigned char>(lo(w));
+    at[1] = static_cast<unsigned char>(hi(w));
+}
+
+unsigned get16(const unsigned char *at)
+{
+    return at[0] | unsigned{at[1]} << 8;
+}
+
+} // namespace
+
+unsigned char *snaram(unsigned char sna[snalen], unsigned addr)
+{
+    return sna + headlen + (addr - imgaddr);
+}
+
+void snapoke(unsigned char sna[snalen], unsigned addr, unsigned b)
+{
+    addr &= 0xffffu;
+    if (addr >= imgaddr)
+        *snaram(sna, addr) = static_cast<unsigned char>(b);
+}
+
+void saveregs(z80regs r, unsigned border, unsigned char sna[snalen])
+{
+    r.sp = (r.sp - 2) & 0xffffu;
+    snapoke(sna, r.sp, lo(r.pc));
+    snapoke(sna, r.sp + 1, hi(r.pc));
+    sna[hdi] = static_cast<unsigned char>(r.i);
+    put16(sna + hdhl_, r.hl_);
+    put16(sna + hdde_, r.de_);
+    put16(sna + hdbc_, r.bc_);
+    put16(sna + hdaf_, r.af_);
+    put16(sna + hdhl, r.hl);
+    put16(sna + hdde, r.de);
+    put16(sna + hdbc, r.bc);
+    put16(sna + hdiy, r.iy);
+    put16(sna + hdix, r.ix);
+    sna[hdiff] = static_cast<unsigned char>((r.iff1 ? iff1bit : 0) | (r.iff2 ? iff2bit : 0));
+    sna[hdr] = static_cast<unsigned char>(r.r);
+    put16(sna + hdaf, r.af);
+    put16(sna + hdsp, r.sp);
+    sna[hdim] = static_cast<unsigned char>(r.im);
+    sna[hdbdr] = static_cast<unsigned char>(border & 7u);
+}
+
+void savesna(const spectrum &zx, unsigned char sna[snalen])
+{
+    std::memcpy(snaram(sna, imgaddr), zx.mem + imgaddr, imglen);
+    z80regs r = zx.regs();
+    // A Z80 halted until its interrupt keeps PC at the HALT, and the
+    // interrupt returns past it: a loader, taking the interrupt at once,
+    // must push that address. (Halted for good, it halts again.)
+    if (zx.halted() && zx.interruptdue())
+        r.pc = (r.pc + 1) & 0xffffu;
+    saveregs(r, zx.border, sna);
+}
+
+void loadsna(const unsigned char sna[snalen], const unsigned char *rom, spectrum &zx)
+{
+    zx.poweron(rom);
+    std::memcpy(zx.mem + imgaddr, sna + headlen, imglen);
+    z80regs r;
+    r.i = sna[hdi];
+    r.hl_ = get16(sna + hdhl_);
+    r.de_ = get16(sna + hdde_);
+    r.bc_ = get16(sna + hdbc_);
+    r.af_ = get16(sna + hdaf_);
+    r.hl = get16(sna + hdhl);
+    r.de = get16(sna + hdde);
+    r.bc = get16(sna + hdbc);
+    r.iy = get16(sna + hdiy);
+    r.ix = get16(sna + hdix);
+    r.iff1 = r.iff2 = (sna[hdiff] & iff2bit) != 0;
+    r.r = sna[hdr];
+    r.af = get16(sna + hdaf);
+    const unsigned sp = get16(sna + hdsp);
+    r.pc = zx.peek16(sp);
+    r.sp = (sp + 2) & 0xffffu;
+    r.im = sna[hdim] & 3u; // z80ex, having no mode 3, takes 3 as 0
+    zx.setregs(r);
+    zx.border = sna[hdbdr] & 7u;
+}

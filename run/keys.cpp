@@ -1,0 +1,126 @@
+// The keys tavrik-run presses: key lists, typed text, and how long each press is held.
+#include "keys.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+const char namelist[] = "a to z, 0 to 9, enter, space, caps, sym";
+
+// Adds the key named name to *p. False when no key has that name.
+bool addkey(std::string_view name, keypress *p)
+{
+    const key *k = findkey(name);
+    if (k)
+        p->set(static_cast<std::size_t>(k - keyboard));
+    return k != nullptr;
+}
+
+// Reads one press, key names joined by '+', into *p.
+bool readpress(std::string_view word, keypress *p, std::string *why)
+{
+    for (std::string_view rest = word;;) {
+        const std::size_t plus = rest.find('+');
+        const std::string_view name = rest.substr(0, plus);
+        if (!addkey(name, p)) {
+            *why = (name.empty() ? "an empty key name in '" + std::string(word) + "'"
+                                 : "no key is named '" + std::string(name) + "'") +
+                   " (the keys: " + namelist + ")";
+            return false;
+        }
+        if (plus == std::string_view::npos)
+            return true;
+        rest.remove_prefix(plus + 1);
+    }
+}
+
+// The keys that type each character in L mode: a character, then the
+// press as --keys names it. Letters and digits are not listed.
+constexpr const char *typed[][2] = {
+    {" ", "space"},  {"\n", "enter"}, {"!", "sym+1"}, {"@", "sym+2"}, {"#", "sym+3"},
+    {"$", "sym+4"},  {"%", "sym+5"},  {"&", "sym+6"}, {"'", "sym+7"}, {"(", "sym+8"},
+    {")", "sym+9"},  {"_", "sym+0"},  {"<", "sym+r"}, {">", "sym+t"}, {";", "sym+o"},
+    {"\"", "sym+p"}, {"^", "sym+h"},  {"-", "sym+j"}, {"+", "sym+k"}, {"=", "sym+l"},
+    {":", "sym+z"},  {"£", "sym+x"},  {"?", "sym+c"}, {"/", "sym+v"}, {"*", "sym+b"},
+    {",", "sym+n"},  {".", "sym+m"},
+};
+
+// The press that types the character at *text, and how many bytes it has;
+// 0 when none does.
+std::size_t typechar(const char *text, keypress *p)
+{
+    const char c = *text;
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        return addkey(std::string_view(text, 1), p) ? 1 : 0;
+    if (c >= 'A' && c <= 'Z') {
+        const char lower = static_cast<char>(c - 'A' + 'a');
+        return addkey("caps", p) && addkey(std::string_view(&lower, 1), p) ? 1 : 0;
+    }
+    if (c == '\\' && text[1] == 'n')
+        return addkey("enter", p) ? 2 : 0;
+    for (const auto &t : typed) {
+        const std::size_t len = std::strlen(t[0]);
+        if (std::strncmp(text, t[0], len) == 0) {
+            std::string why;
+            return readpress(t[1], p, &why) ? len : 0;
+        }
+    }
+    return 0;
+}
+
+// The character at text as it shows in a message: one UTF-8 sequence, or a
+// control character by its number.
+std::string shown(const char *text)
+{
+    const unsigned char c = static_cast<unsigned char>(*text);
+    if (c < 32 || c == 127)
+        return "the control character " + std::to_string(c);
+    std::size_t len = 1;
+    while (len < 4 && (static_cast<unsigned char>(text[len]) & 0xc0) == 0x80)
+        ++len;
+    return "'" + std::string(text, c < 0x80 ? 1 : len) + "'";
+}
+
+} // namespace
+
+bool readkeys(const char *list, std::vector<keypress> *presses, std::string *why)
+{
+    const std::size_t first = presses->size();
+    for (const char *p = list; *p;) {
+        if (*p == ' ') {
+            ++p;
+            continue;
+        }
+        const std::size_t len = std::strcspn(p, " ");
+        keypress k;
+        if (!readpress(std::string_view(p, len), &k, why))
+            return false;
+        presses->push_back(k);
+        p += len;
+    }
+    if (presses->size() == first) {
+        *why = "no key in the list";
+        return false;
+    }
+    return true;
+}
+
+bool typetext(const char *text, std::vector<keypress> *presses, std::string *why)
+{
+    if (!*text) {
+        *why = "no text to type";
+        return false;
+    }
+    for (const char *p = text; *p;) {
+        keypress k;
+        const std::size_t len = typechar(p, &k);
+        if (!len) {
+            *why = "no key types " + shown(p) + " in BASIC's L mode";
+            return false;
+        }
+        presses->push_back(k);
+        p += len;
+    }
+    return true;
+}

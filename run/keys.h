@@ -1,0 +1,40 @@
+// The keys tavrik-run presses: key lists, typed text, and how long each press is held.
+#ifndef TAVRIK_KEYS_H
+#define TAVRIK_KEYS_H
+
+#include <bitset>
+#include <string>
+#include <vector>
+
+#include "keyboard.h"
+
+// The keys held down at once in one press: bit i for keyboard[i].
+using keypress = std::bitset<keycount>;
+
+// Appends to *presses the presses of list: space-separated presses, each a
+// key name or names joined by '+' ("q", "caps+space", "sym+p"). On an
+// unknown or empty name yields false with the reason in *why.
+bool readkeys(const char *list, std::vector<keypress> *presses, std::string *why);
+
+// Appends to *presses the presses that type text in BASIC's L mode: a
+// letter, a capital with caps, a digit, a space, a symbol with sym as the
+// keyboard shows it, a line end ("\n" or the two characters \ and n) as
+// enter. On a character no single press types yields false with the reason in *why.
+bool typetext(const char *text, std::vector<keypress> *presses, std::string *why);
+
+// A press is held for holdframes frames, long enough for the ROM's keyboard
+// scan at each frame interrupt to take it once, then all keys are up for
+// upframes frames: 48K BASIC takes a key again only once it has been up for
+// several scans (5 in Sinclair's ROM, 4 in OpenSE's), and a shifted and an
+// unshifted press of one key are the same key to it. One frame of each
+// would do for OpenSE; these leave a margin.
+constexpr unsigned long holdframes = 2, upframes = 6;
+constexpr unsigned long pressframes = holdframes + upframes;
+
+// The frames that typing n presses takes, the last one's release included.
+constexpr unsigned long typingframes(std::size_t n)
+{
+    return n * pressframes;
+}
+
+#endif

@@ -1,0 +1,9 @@
+// The snapshot file tavrik-run runs: read whole, or refused with its size.
+#include "snapshotfile.h"
+
+#include "readwhole.h"
+
+bool readsnapshot(const char *name, unsigned char sna[snalen], std::string *why)
+{
+    return readwhole(name, sna, snalen, "48K SNA snapshot", why);
+}

@@ -1,0 +1,415 @@
+// The machine in-process: its keyboard, its frames, its state as an SNA, and its screen as a
+// picture and as text.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "keyboard.h"
+#include "maketemplate.h"
+#include "screen.h"
+#include "snafile.h"
+#include "sysvars.h"
+#include "testrom.h"
+
+namespace {
+
+constexpr unsigned progaddr = 0x8000, resultaddr = 0x9000;
+
+// Starts zx, powered on with the ROM rom, at the program code in RAM at progaddr.
+void startat(spectrum &zx, const unsigned char *rom, const std::vector<unsigned char> &code)
+{
+    zx.poweron(rom);
+    std::copy(code.begin(), code.end(), zx.mem + progaddr);
+    z80regs r = zx.regs();
+    r.pc = progaddr;
+    r.sp = 0xff00;
+    zx.setregs(r);
+}
+
+// Puts code (when there is any) in the RAM of the booted machine zx at
+// progaddr, and has the Z80 go on there, with interrupts on or off.
+void runat(spectrum &zx, const std::vector<unsigned char> &code, bool interrupts = true)
+{
+    if (code.empty())
+        return;
+    std::copy(code.begin(), code.end(), zx.mem + progaddr);
+    z80regs r = zx.regs();
+    r.pc = progaddr;
+    r.iff1 = r.iff2 = interrupts;
+    zx.setregs(r);
+}
+
+// A program that waits for each frame's interrupt: ei; l: halt; inc hl; jr l
+const std::vector<unsigned char> halting = {0xfb, 0x76, 0x23, 0x18, 0xfc};
+
+// A program that reads the ULA's port port into resultaddr, then stops:
+// di; ld bc,port; in a,(c); ld (resultaddr),a; halt
+std::vector<unsigned char> readport(unsigned port)
+{
+    const auto b = [](unsigned v) { return static_cast<unsigned char>(v & 0xff); };
+    return {0xf3, 0x01, b(port),       b(port >> 8),       0xed,
+            0x78, 0x32, b(resultaddr), b(resultaddr >> 8), 0x76};
+}
+
+// Expects the two machines to be in the same state: registers, memory, ULA, frame phase.
+void expectsame(const spectrum &a, const spectrum &b)
+{
+    const z80regs ra = a.regs(), rb = b.regs();
+    const struct {
+        const char *name;
+        unsigned z80regs::*reg;
+    } regs[] = {{"AF", &z80regs::af},   {"BC", &z80regs::bc},   {"DE", &z80regs::de},
+                {"HL", &z80regs::hl},   {"AF'", &z80regs::af_}, {"BC'", &z80regs::bc_},
+                {"DE'", &z80regs::de_}, {"HL'", &z80regs::hl_}, {"IX", &z80regs::ix},
+                {"IY", &z80regs::iy},   {"SP", &z80regs::sp},   {"PC", &z80regs::pc},
+                {"I", &z80regs::i},     {"R", &z80regs::r},     {"IM", &z80regs::im}};
+    for (const auto &r : regs)
+        EXPECT_EQ(ra.*r.reg, rb.*r.reg) << r.name;
+    EXPECT_EQ(ra.iff1, rb.iff1);
+    EXPECT_EQ(ra.iff2, rb.iff2);
+    EXPECT_EQ(a.halted(), b.halted());
+    EXPECT_EQ(a.border, b.border);
+    EXPECT_EQ(a.tstate, b.tstate);
+    EXPECT_EQ(a.interruptdue(), b.interruptdue());
+    EXPECT_EQ(std::memcmp(a.mem, b.mem, memlen), 0) << "the memory differs";
+}
+
+// Boots zx with OpenSE BASIC, as a template boots it.
+void booted(spectrum &zx)
+{
+    ASSERT_TRUE(zx);
+    ASSERT_TRUE(boot(zx, testrom()));
+}
+
+TEST(Keyboard, PortReadsGiveTheHalfRowsTheAddressSelects)
+{
+    const struct {
+        std::vector<const char *> down;
+        unsigned port;
+        unsigned want;
+    } cases[] = {
+        {{}, 0x00fe, 0xff},                         // no key, every half-row
+        {{"q"}, 0xfbfe, 0xfe},                      // its half-row, A10
+        {{"q"}, 0xfdfe, 0xff},                      // another half-row
+        {{"q", "t"}, 0xfbfe, 0xee},                 // two keys in one half-row
+        {{"caps", "space"}, 0x7efe, 0xfe},          // a key in each of two half-rows read at once
+        {{"caps", "m"}, 0x7efe, 0xfa},              // ... at other bits
+        {{"caps", "m"}, 0xfefe, 0xfe},              // one of the two half-rows alone
+        {{"sym", "p", "enter", "h"}, 0x00fe, 0xec}, // every half-row: what is down in any
+        {{"0"}, 0xef7e, 0xfe},                      // any even port
+        {{"q"}, 0x00ff, 0xff},                      // an odd port is not the ULA's
+    };
+    spectrum zx;
+    ASSERT_TRUE(zx);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.port);
+        startat(zx, nullptr, readport(c.port));
+        std::memset(zx.keys, 0, sizeof zx.keys);
+        for (const char *name : c.down) {
+            const key *k = findkey(name);
+            ASSERT_TRUE(k) << name;
+            press(zx, *k);
+        }
+        ASSERT_TRUE(zx.runframes(1, true));
+        EXPECT_EQ(zx.mem[resultaddr], c.want);
+    }
+
+    // Each of the 40 keys reads as its own bit of its own half-row, and no other.
+    for (const key &k : keyboard) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(findkey(k.name), &k);
+        for (unsigned row = 0; row < halfrows; ++row) {
+            const unsigned port = (0xffu & ~(1u << row)) << 8 | 0xfe;
+            startat(zx, nullptr, readport(port));
+            std::memset(zx.keys, 0, sizeof zx.keys);
+            press(zx, k);
+            ASSERT_TRUE(zx.runframes(1, true));
+            EXPECT_EQ(zx.mem[resultaddr], row == k.row ? 0xffu & ~(1u << k.bit) : 0xffu);
+        }
+    }
+    for (const char *name : {"", "Q", "shift", "enter ", "caps+space"})
+        EXPECT_EQ(findkey(name), nullptr) << name;
+}
+
+TEST(Frames, RunningFramesIsSteppingThemOneByOne)
+{
+    const struct {
+        const char *what;
+        std::vector<unsigned char> code; // at progaddr; none: BASIC goes on idling
+        bool interrupts;
+    } cases[] = {
+        {"BASIC idling", {}, true},
+        {"halting for each interrupt", halting, true},
+        {"halting while INT is held, just after EI", halting, false},
+        {"halted for good", {0xf3, 0x76}, true}, // di; halt
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        spectrum fast, stepped;
+        booted(fast);
+        booted(stepped);
+        runat(fast, c.code, c.interrupts);
+        runat(stepped, c.code, c.interrupts);
+        const unsigned long end = fast.frames + 40;
+        EXPECT_FALSE(fast.runframes(40));
+        while (stepped.frames < end)
+            stepped.step();
+        EXPECT_EQ(fast.frames, stepped.frames);
+        expectsame(fast, stepped);
+    }
+
+    // A program that halts with interrupts off stops the run there and then.
+    spectrum fast, stepped;
+    ASSERT_TRUE(fast);
+    ASSERT_TRUE(stepped);
+    const std::vector<unsigned char> code = {0x3e, 0x05, 0x3d, 0x20, 0xfd, 0xf3, 0x76};
+    startat(fast, nullptr, code); // ld a,5; l: dec a; jr nz,l; di; halt
+    startat(stepped, nullptr, code);
+    EXPECT_FALSE(fast.stopped());
+    EXPECT_TRUE(fast.runframes(10, true));
+    EXPECT_TRUE(fast.stopped());
+    EXPECT_EQ(fast.frames, 0u);
+    while (!stepped.halted())
+        stepped.step();
+    expectsame(fast, stepped);
+    EXPECT_TRUE(fast.runframes(1, true)) << "a stopped machine stays stopped";
+    EXPECT_EQ(fast.tstate, stepped.tstate);
+}
+
+TEST(Snapshot, LoadingIsTheInverseOfSavingAtTheInterrupt)
+{
+    spectrum saved, loaded;
+    booted(saved);
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(saved.interruptdue());
+    static unsigned char sna[snalen];
+    savesna(saved, sna);
+    loadsna(sna, testrom(), loaded);
+    EXPECT_EQ(loaded.frames, 0u);
+    EXPECT_EQ(loaded.tstate, saved.tstate);
+    EXPECT_TRUE(loaded.interruptdue());
+    // The saved PC stands below SP in the loaded RAM only; the interrupt, due
+    // in both, pushes it there in the saved machine too.
+    saved.step();
+    loaded.step();
+    expectsame(saved, loaded);
+
+    // A machine run n + m frames is the one saved after n, loaded and run m:
+    // busy, and halted (the snapshot's program counter past the HALT, where
+    // the interrupt returns to).
+    for (const auto &code : {std::vector<unsigned char>{}, halting}) {
+        SCOPED_TRACE(code.size());
+        spectrum original, again;
+        booted(original);
+        ASSERT_TRUE(again);
+        runat(original, code);
+        original.runframes(7);
+        ASSERT_TRUE(original.runtointerrupt(1));
+        EXPECT_EQ(original.halted(), !code.empty());
+        savesna(original, sna);
+        loadsna(sna, testrom(), again);
+        original.runframes(13);
+        again.runframes(13);
+        EXPECT_EQ(again.frames, 13u);
+        expectsame(original, again);
+    }
+}
+
+TEST(Snapshot, LoadsTheHeaderAsAnEmulatorDoes)
+{
+    static unsigned char sna[snalen];
+    for (long i = 0; i < snalen; ++i)
+        sna[i] = static_cast<unsigned char>(i * 7 + i / 256);
+    sna[hdr] = 0x9a; // R with its bit 7
+    sna[hdsp] = 0x00;
+    sna[hdsp + 1] = 0x80;
+    const struct {
+        unsigned iff, im, border;
+        bool on;
+        unsigned wantim, wantborder;
+    } cases[] = {
+        {0x04, 1, 0x02, true, 1, 2},  // IFF2's bit alone
+        {0xfb, 2, 0xff, false, 2, 7}, // every bit but IFF2's; the border's bits 0-2
+        {0xff, 0, 0x07, true, 0, 7},
+        {0x00, 3, 0xf8, false, 0, 0}, // there is no interrupt mode 3
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.iff);
+        sna[hdiff] = static_cast<unsigned char>(c.iff);
+        sna[hdim] = static_cast<unsigned char>(c.im);
+        sna[hdbdr] = static_cast<unsigned char>(c.border);
+        spectrum zx;
+        ASSERT_TRUE(zx);
+        zx.frames = 5, zx.tstate = 100;
+        loadsna(sna, testrom(), zx);
+        const z80regs r = zx.regs();
+        EXPECT_EQ(r.iff1, c.on);
+        EXPECT_EQ(r.iff2, c.on);
+        EXPECT_EQ(r.im, c.wantim);
+        EXPECT_EQ(zx.border, c.wantborder);
+        EXPECT_EQ(r.r, 0x9au);
+        EXPECT_TRUE(zx.tstate == 0 && zx.frames == 0) << "at the start of a frame";
+        EXPECT_EQ(std::memcmp(zx.mem + imgaddr, sna + headlen, imglen), 0);
+        EXPECT_EQ(std::memcmp(zx.mem, testrom(), romlen), 0);
+    }
+
+    // The program counter is popped as the Z80 pops it: from the ROM where
+    // SP points there, wrapping at 65536.
+    const unsigned char *rom = testrom();
+    ASSERT_TRUE(rom);
+    const struct {
+        unsigned sp, pc, after;
+    } pops[] = {
+        {0x8000, sna[0x8000 - addroffs] | unsigned{sna[0x8001 - addroffs]} << 8, 0x8002},
+        {0xfffe, sna[snalen - 2] | unsigned{sna[snalen - 1]} << 8, 0x0000},
+        {0xffff, sna[snalen - 1] | unsigned{rom[0]} << 8, 0x0001},
+        {0x3fff, rom[0x3fff] | unsigned{sna[headlen]} << 8, 0x4001},
+        {0x1234, rom[0x1234] | unsigned{rom[0x1235]} << 8, 0x1236},
+    };
+    for (const auto &p : pops) {
+        SCOPED_TRACE(p.sp);
+        sna[hdsp] = static_cast<unsigned char>(p.sp & 0xff);
+        sna[hdsp + 1] = static_cast<unsigned char>(p.sp >> 8);
+        spectrum zx;
+        ASSERT_TRUE(zx);
+        loadsna(sna, rom, zx);
+        EXPECT_EQ(zx.regs().pc, p.pc);
+        EXPECT_EQ(zx.regs().sp, p.after);
+    }
+}
+
+// A machine with a screen drawn for the tests: white paper, black ink, a blue border.
+class Screen : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(zx);
+        zx.poweron(testrom());
+        std::memset(zx.mem + attraddr, 0x38, attrlen);
+        zx.border = 1;
+    }
+
+    // Draws the 8 bytes of cell at row, col.
+    void draw(unsigned row, unsigned col, const unsigned char cell[8])
+    {
+        for (unsigned i = 0; i < 8; ++i)
+            zx.mem[bitmapaddr + (row / 8) * 2048 + (row % 8) * 32 + i * 256 + col] = cell[i];
+    }
+
+    // Draws character c of the font whose CHARS is chars, inverted when asked.
+    void drawchar(unsigned row, unsigned col, unsigned chars, unsigned c, bool inverted = false)
+    {
+        unsigned char cell[8];
+        for (unsigned i = 0; i < 8; ++i)
+            cell[i] = static_cast<unsigned char>(zx.mem[chars + 8 * c + i] ^ (inverted ? 0xff : 0));
+        draw(row, col, cell);
+    }
+
+    std::string text()
+    {
+        char t[textmax];
+        return std::string(t, screentext(zx.mem, t));
+    }
+
+    spectrum zx;
+};
+
+TEST_F(Screen, TextMatchesTheFontAtChars)
+{
+    // A font of the program's own, the ROM's with A changed.
+    constexpr unsigned font = 0xa000, chars = font - 256, rom = 15360;
+    std::memcpy(zx.mem + font, zx.mem + rom + 256, 768);
+    const unsigned char mine[8] = {0x18, 0x3c, 0x66, 0x7e, 0x66, 0x66, 0x66, 0};
+    std::memcpy(zx.mem + chars + 8 * 'A', mine, 8);
+    zx.mem[svchars] = chars & 0xff;
+    zx.mem[svchars + 1] = chars >> 8;
+
+    const unsigned char ink[8] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+    const unsigned char odd[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    drawchar(0, 0, chars, 'A');
+    drawchar(0, 1, chars, 'b', true);
+    drawchar(0, 2, chars, 96);
+    drawchar(0, 3, chars, 127, true);
+    drawchar(0, 4, rom, 'A'); // the ROM's A, not this font's
+    draw(0, 5, odd);
+    draw(0, 6, ink); // all ink: a space, as all paper is
+    drawchar(0, 7, chars, '~');
+    draw(1, 30, ink); // blanks at a line's end
+    drawchar(2, 31, chars, 'z');
+    // The block graphics, drawn and inverted: each quadrant 4 x 4 pixels,
+    // the top half's rows then the bottom half's.
+    const struct {
+        unsigned char top, bottom;
+    } blocks[] = {{0x0f, 0x00}, {0xf0, 0x00}, {0xff, 0x00}, {0x00, 0x0f}, {0x0f, 0x0f},
+                  {0xf0, 0x0f}, {0xff, 0x0f}, {0x00, 0xf0}, {0x0f, 0xf0}, {0xf0, 0xf0},
+                  {0xff, 0xf0}, {0x00, 0xff}, {0x0f, 0xff}, {0xf0, 0xff}, {0xff, 0xff}};
+    unsigned col = 0;
+    for (const auto &b : blocks) {
+        const unsigned char cell[8] = {b.top,    b.top,    b.top,    b.top,
+                                       b.bottom, b.bottom, b.bottom, b.bottom};
+        draw(23, col++, cell);
+    }
+    draw(23, col, odd);
+    const std::string want = "Ab£©?? ~\n\n" + std::string(31, ' ') + "z\n" + std::string(20, '\n') +
+                             "▝▘▀▗▐▚▜▖▞▌▛▄▟▙ ?\n";
+    EXPECT_EQ(text(), want);
+
+    // With CHARS 0, the ROM's font.
+    zx.mem[svchars] = 0;
+    zx.mem[svchars + 1] = 0;
+    EXPECT_EQ(text().rfind("?b£©A? ~\n\n", 0), 0u);
+}
+
+TEST_F(Screen, TextOfOpenSeAtItsStartUp)
+{
+    spectrum basic;
+    booted(basic);
+    static unsigned char sna[snalen];
+    bootsna(basic, sna);
+    loadsna(sna, testrom(), zx);
+    zx.runframes(50);
+    EXPECT_EQ(text(), std::string(23, '\n') + " © 1981 Nine Tiles Networks Ltd\n");
+}
+
+TEST_F(Screen, PictureIsTheScreenInItsBorderWithFlashInItsPhase)
+{
+    // Cell 0,0: flashing red ink on cyan paper, its left half ink; cell
+    // 0,1: bright and still, all ink.
+    zx.mem[attraddr] = 0x80 | 5 << 3 | 2;
+    zx.mem[attraddr + 1] = 0x40 | 7 << 3 | 4;
+    const unsigned char left[8] = {0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0};
+    const unsigned char ink[8] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+    draw(0, 0, left);
+    draw(0, 1, ink);
+
+    static unsigned char px[picturelen];
+    const auto at = [](unsigned x, unsigned y) {
+        const unsigned char *p = px + (std::size_t{y} * picturew + x) * 3;
+        return rgb{p[0], p[1], p[2]};
+    };
+    const rgb blue = {0, 0, 0xc0}, red = {0xc0, 0, 0}, cyan = {0, 0xc0, 0xc0},
+              brightgreen = {0, 0xff, 0}, white = {0xc0, 0xc0, 0xc0};
+    const struct {
+        unsigned long frames;
+        bool swapped;
+    } phases[] = {{0, false}, {15, false}, {16, true}, {31, true}, {32, false}, {50, true}};
+    for (const auto &ph : phases) {
+        SCOPED_TRACE(ph.frames);
+        zx.frames = ph.frames;
+        screenpicture(zx, px);
+        for (const auto &b :
+             {std::make_pair(0u, 0u), std::make_pair(31u, 24u), std::make_pair(288u, 100u),
+              std::make_pair(100u, 23u), std::make_pair(100u, 216u), std::make_pair(319u, 239u)})
+            EXPECT_EQ(at(b.first, b.second), blue) << "border " << b.first << "," << b.second;
+        EXPECT_EQ(at(32, 24), ph.swapped ? cyan : red);
+        EXPECT_EQ(at(39, 31), ph.swapped ? red : cyan);
+        EXPECT_EQ(at(40, 24), brightgreen);
+        EXPECT_EQ(at(48, 24), white);
+        EXPECT_EQ(at(287, 215), white);
+    }
+}
+
+} // namespace
