@@ -1,8 +1,10 @@
 // tavrik-template as a user runs it: booted, starting and bare templates, read by libspectrum and
 // run on the machine.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -51,6 +53,35 @@ int hungupterminal()
     const int terminal = name ? open(name, O_WRONLY | O_NOCTTY) : -1;
     close(master);
     return terminal;
+}
+
+// What f yields when run by the user nobody, in a process of its own: a
+// test run by root sees what a user's file modes keep from a user, since
+// root reads a file of any mode.
+std::string asnobody(const std::function<std::string()> &f)
+{
+    constexpr uid_t nobody = 65534;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "(no pipe)";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const bool isnobody =
+            setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
+        const std::string s = isnobody ? f() : "(cannot become nobody)";
+        _exit(write(fds[1], s.data(), s.size()) == static_cast<ssize_t>(s.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string s;
+    char buf[256];
+    for (ssize_t n; pid > 0 && (n = read(fds[0], buf, sizeof buf)) > 0;)
+        s.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || status != 0)
+        return "(the process as nobody failed)";
+    return s;
 }
 
 // Runs zx for n frames; calls each(zx) before every step.
@@ -594,7 +625,12 @@ TEST_F(Template, TakesTheRomFuseWouldUse)
         const char *name;
         kind what;
     };
-    const bool asroot = geteuid() == 0; // root reads a file of any mode
+    // Root reads a file of any mode: run by root, the search runs as nobody,
+    // for whom an unreadable file is one, as for any user.
+    const bool asroot = geteuid() == 0;
+    if (asroot)
+        fs::permissions(root, fs::perms::group_exec | fs::perms::others_exec,
+                        fs::perm_options::add);
     const struct {
         std::vector<have> roms;
         int dir; // where the ROM taken is, -1: none
@@ -607,7 +643,7 @@ TEST_F(Template, TakesTheRomFuseWouldUse)
         {{{1, "48.rom", file}, {2, "48.rom", file}}, 1, "48.rom"},
         {{{1, "48.rom", folder}, {2, "48.rom", file}}, 2, "48.rom"},
         {{{0, "48.rom", dangling}, {3, "opense.rom", file}}, 3, "opense.rom"},
-        {{{0, "48.rom", unreadable}, {2, "48.rom", file}}, asroot ? 0 : 2, "48.rom"},
+        {{{0, "48.rom", unreadable}, {2, "48.rom", file}}, 2, "48.rom"},
     };
     for (const auto &c : cases) {
         for (const std::string &d : dirs) {
@@ -627,15 +663,49 @@ TEST_F(Template, TakesTheRomFuseWouldUse)
             if (h.what == unreadable)
                 fs::permissions(p, fs::perms::none);
         }
-        EXPECT_EQ(findrom(dirs),
+        const auto search = [&] { return findrom(dirs); };
+        EXPECT_EQ(asroot ? asnobody(search) : search(),
                   c.dir < 0 ? "" : dirs[static_cast<std::size_t>(c.dir)] + "/" + c.name)
             << trace;
     }
 
+    // Both commands search from the user's home folder, with no --rom: the
+    // test ROM for tavrik-template to boot, and one of HALTs that
+    // tavrik-run shows in a peek.
+    const bytes basic(reinterpret_cast<const char *>(testrom()), romlen), halts(romlen, '\x76');
+    const struct {
+        const char *home;
+        const bytes &rom;
+        std::string program;
+        std::vector<std::string> args;
+        std::string out;
+    } commands[] = {
+        {"for-template",
+         basic,
+         TEMPLATE_PATH,
+         {"t.sna"},
+         "t.sna: booted from HOME/.spectrum-roms/48.rom\n"},
+        {"for-run", halts, RUN_PATH, {"-n", "0", "--peek", "0", "t.sna"}, "0: 118\n"},
+    };
+    for (const auto &c : commands) {
+        SCOPED_TRACE(c.home);
+        const fs::path home = root / c.home;
+        fs::create_directories(home / ".spectrum-roms");
+        std::ofstream(home / ".spectrum-roms/48.rom", std::ios::binary) << c.rom;
+        std::vector<std::string> args = {"HOME=" + home.string(), c.program};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const outcome o = exec("env", args);
+        std::string out = c.out;
+        if (out.find("HOME") != std::string::npos)
+            out.replace(out.find("HOME"), 4, home.string());
+        EXPECT_EQ(o.out, out);
+        EXPECT_EQ(o.status, 0) << o.err;
+    }
+
     // The command takes a 48.rom in the current folder first.
-    put("48.rom", bytes(reinterpret_cast<const char *>(testrom()), romlen));
-    const outcome o = make({});
-    EXPECT_EQ(o.out, "image.sna: booted from ./48.rom\n");
+    put("48.rom", basic);
+    const outcome o = make({"--force", "t.sna"});
+    EXPECT_EQ(o.out, "t.sna: booted from ./48.rom\n");
     EXPECT_EQ(o.status, 0) << o.err;
 }
 
