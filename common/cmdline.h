@@ -21,7 +21,8 @@ struct optiondef {
 // a complaint.
 using optaction = std::function<bool(char letter, const std::string &opt, const char *value)>;
 
-// Reads the command line argv as GNU tools read theirs: "-x", letters
+// Reads the command line argv as GNU tools read theirs, but for abbreviated
+// long names, which are unknown options here: "-x", letters
 // together ("-fb"), a value joined or apart ("-sVALUE", "-s VALUE"),
 // "--name", "--name=VALUE", "--name VALUE", and operands anywhere; "--"
 // ends the options. Calls take for each option in order and appends the

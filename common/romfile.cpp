@@ -1,12 +1,9 @@
 // The 48K ROM to boot: the one Fuse would use, and reading it.
 #include "romfile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "readwhole.h"

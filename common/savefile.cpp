@@ -50,10 +50,16 @@ bool check(const char *name, bool replace, std::string *why, bool *exists)
     struct stat st;
     *exists = lstat(name, &st) == 0;
     if (!*exists) {
+        const int err = errno;
         const std::size_t len = std::strlen(name);
-        *why = errno != ENOENT               ? std::strerror(errno)
-               : len && name[len - 1] == '/' ? "a file's name does not end in /"
-                                             : "";
+        if (err != ENOENT)
+            *why = std::strerror(err);
+        else if (len && name[len - 1] == '/')
+            *why = "a file's name does not end in /";
+        else if (access(folderof(name).c_str(), F_OK) != 0) // no folder to make it in
+            *why = std::strerror(errno);
+        else
+            why->clear();
         return why->empty();
     }
     if (const char *kind = notafile(st.st_mode))

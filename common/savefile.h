@@ -6,11 +6,11 @@
 #include <string>
 
 // Whether a file may be saved at name, asked before any work: true when
-// nothing stands there (a dangling symbolic link is something), or when
-// replace is set and a regular file or a symbolic link stands there, which
-// is then replaced itself (the link's target is left alone). A folder, a
-// device, a named pipe or a socket is never replaced. Otherwise false with
-// the reason in *why.
+// nothing stands there (a dangling symbolic link is something) in a folder
+// that exists, or when replace is set and a regular file or a symbolic link
+// stands there, which is then replaced itself (the link's target is left
+// alone). A folder, a device, a named pipe or a socket is never replaced.
+// Otherwise false with the reason in *why.
 bool cansave(const char *name, bool replace, std::string *why);
 
 // Whether saving at name would replace the file that other leads to: the
@@ -31,8 +31,9 @@ bool replaces(const char *name, const char *other, std::string *why);
 //
 // True once the file stands whole as name; *warning then tells of what
 // could not be tidied after (a temporary name left behind), or is empty.
-// On failure nothing is left, name is as it was, and the result is false
-// with the reason in *why.
+// On failure the half-written file is removed, so that nothing is left and
+// name is as it was (unless that removal fails too, which is not told), and
+// the result is false with the reason in *why.
 bool savefile(const char *name, const unsigned char *data, std::size_t len, bool replace,
               std::string *why, std::string *warning);
 

@@ -53,10 +53,18 @@ bool readpeek(const char *value, peek *p)
 bool readoptions(int argc, char *argv[], options *o)
 {
     std::vector<const char *> files;
+    // The first value refused, told only when no --help or --version asks
+    // for the help whatever else the command line holds.
+    std::string refused;
+    const auto refuse = [&](const std::string &what) {
+        if (refused.empty())
+            refused = what;
+        return true;
+    };
     const auto take = [&](char letter, const std::string &opt, const char *value) {
         std::string why;
         if ((letter == 'r' || letter == 'p' || letter == 's') && !*value)
-            return complain(progname, opt + " needs a file name");
+            return refuse(opt + " needs a file name");
         switch (letter) {
         case 'r':
             o->rom = value;
@@ -64,13 +72,13 @@ bool readoptions(int argc, char *argv[], options *o)
         case 'n': {
             long n;
             if (!readnumber(value, &n) || n < 0 || n > decimalbig)
-                return complain(progname, opt + " needs a decimal number of frames from 0 to " +
-                                              std::to_string(decimalbig) + ", not: " + value);
+                return refuse(opt + " needs a decimal number of frames from 0 to " +
+                              std::to_string(decimalbig) + ", not: " + value);
             o->frames = static_cast<unsigned long>(n);
             return true;
         }
         case 'k':
-            return readkeys(value, &o->presses, &why) || complain(progname, opt + ": " + why);
+            return readkeys(value, &o->presses, &why) || refuse(opt + ": " + why);
         case 't':
             o->text = true;
             return true;
@@ -91,17 +99,17 @@ bool readoptions(int argc, char *argv[], options *o)
             return true;
         }
         if (opt == "--type")
-            return typetext(value, &o->presses, &why) || complain(progname, opt + ": " + why);
+            return typetext(value, &o->presses, &why) || refuse(opt + ": " + why);
         if (opt == "--until-halt") {
             o->untilhalt = true;
             return true;
         }
         peek p;
         if (!readpeek(value, &p))
-            return complain(progname, opt +
-                                          " needs ADDR or ADDR:LEN in decimal, ADDR 0 to 65535 "
-                                          "and LEN 1 to 65536 - ADDR, not: " +
-                                          value);
+            return refuse(opt +
+                          " needs ADDR or ADDR:LEN in decimal, ADDR 0 to 65535 "
+                          "and LEN 1 to 65536 - ADDR, not: " +
+                          value);
         o->peeks.push_back(p);
         return true;
     };
@@ -109,6 +117,8 @@ bool readoptions(int argc, char *argv[], options *o)
         return false;
     if (o->help || o->version)
         return true;
+    if (!refused.empty())
+        return complain(progname, refused);
     if (files.empty())
         return complain(progname, "which SNAPSHOT to run?");
     if (files.size() > 1)

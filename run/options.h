@@ -33,8 +33,9 @@ struct options {
 
 // Reads the command line into *o and checks what can be checked before
 // the run: the numbers, the keys, one SNAPSHOT, --png and --save not one
-// file. On an error writes the message and a hint at --help to standard
-// error and yields false.
+// file. With --help or --version only the options' names and values are
+// read, and nothing else is checked. On an error writes the message and a
+// hint at --help to standard error and yields false.
 bool readoptions(int argc, char *argv[], options *o);
 
 // Writes the help text to out.

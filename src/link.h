@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-// Links the object file objname into a copy of the template imgname at the
-// decimal load address text address, written to nome, the output name
+// Links the object file objname into a copy of the template, image.sna in
+// the current folder, at the decimal load address text address, written to nome, the output name
 // (formed from objname by outname). Opening the output truncates it, so an
 // output that is an input is refused before any file is opened. Every file
 // that opens is closed again; the run's messages go to report, each

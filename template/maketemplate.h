@@ -15,11 +15,11 @@
  *   template        addresses              contents
  *   booted          sp0-2 .. sp0-1         the program counter, pushed as an
  *                                          emulator saves a snapshot
- *   --start ADDR    code .. sp0-1          the start-up code, codelen bytes:
- *                                          saves every register, turns
- *                                          interrupts on, calls ADDR, puts
- *                                          the registers back and goes on in
- *                                          BASIC
+ *   --start ADDR    code .. sp0-1          the start-up code (50 bytes after
+ *                                          a usual boot): saves every
+ *                                          register, turns interrupts on,
+ *                                          calls ADDR, puts the registers
+ *                                          back and goes on in BASIC
  *                   code-22 .. code-1      the registers it saves and the
  *                                          return address of its call; the
  *                                          stacked program counter (code)
@@ -62,6 +62,14 @@ constexpr addrrange startrange(bool bare)
 // just below it: from the third byte of RAM to just past its top.
 constexpr addrrange stackrange = {imgaddr + pclen, ramend};
 
+// Whether a bare template's program counter, pushed just below stack, would
+// lie on the start address: the program's first byte, linked there, would
+// overwrite it.
+constexpr bool stackonstart(long start, long stack)
+{
+    return start >= stack - pclen && start < stack;
+}
+
 // Powers zx on with the ROM rom and runs it, no key pressed, until BASIC
 // waits at its start-up screen: bootframes frames, then on to the next
 // moment when the frame interrupt is due and would be taken. False when the
@@ -83,7 +91,8 @@ void startsna(const spectrum &zx, unsigned addr, unsigned char sna[snalen]);
 
 // The template of a machine that never booted: no ROM needed, interrupts
 // off, a white screen, the program counter addr pushed just below stack and
-// SP pointing at it. addr lies in startrange(true), stack in stackrange.
+// SP pointing at it. addr lies in startrange(true), stack in stackrange,
+// and not stackonstart(addr, stack).
 void baresna(unsigned addr, unsigned long stack, unsigned char sna[snalen]);
 
 #endif

@@ -114,6 +114,16 @@ bool readoptions(int argc, char *argv[], options *o)
         return false;
     if (o->bare && !start)
         return complain(progname, "--bare needs --start ADDR");
+    if (stack && stackonstart(o->start, o->stack)) {
+        const long above = o->start + pclen + 1; // the first stack clear of the start
+        return complain(
+            progname,
+            stackopt + " " + stack + " would push the program's address at " +
+                std::to_string(o->stack - pclen) + " and " + std::to_string(o->stack - 1) +
+                ", on its start at " + std::to_string(o->start) + "; take " +
+                std::to_string(o->start) + " or less" +
+                (stackrange.holds(above) ? ", or " + std::to_string(above) + " or more" : ""));
+    }
     if (o->bare && o->rom)
         return complain(progname, "--bare boots no ROM, so it takes no --rom");
     if (o->bare && !stack)

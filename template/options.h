@@ -20,7 +20,8 @@ struct options {
 // booting: no value and no FILE is empty, the addresses are decimal and in
 // their ranges (startrange, stackrange), --bare comes with --start and
 // without --rom, --stack only with --bare (and stands for --start when not
-// given), at most one FILE. With --help or --version nothing else is
+// given) and not pushing the program counter on the start address, at most
+// one FILE. With --help or --version nothing else is
 // checked. On an error writes the message and a hint at --help to standard
 // error and yields false.
 bool readoptions(int argc, char *argv[], options *o);

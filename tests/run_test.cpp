@@ -203,7 +203,9 @@ TEST_F(Run, RefusesWhatItCannotDoAndWritesNothing)
         {{"--until-halt", "-k", "1 2", "-n", "0", "hello.sna"},
          "tavrik-run: --until-halt: the program did not halt with interrupts off in 16 frames\n"},
         // Where no file may be saved: the reasons are savefile's, as tavrik-template gives them.
-        {{"--png", "nodir/shot.png", "hello.sna"}, "tavrik-run: nodir/shot.png: "},
+        // A folder that is not there is told before the snapshot is read.
+        {{"--png", "nodir/shot.png", "none.sna"},
+         "tavrik-run: nodir/shot.png: No such file or directory\n"},
         {{"-f", "--png", "dir.sna", "hello.sna"}, "tavrik-run: dir.sna: "},
         {{"--keys", "shift", "hello.sna"}, "tavrik-run: --keys: no key is named 'shift'" + keys},
         {{"-k", "caps+", "hello.sna"}, "tavrik-run: -k: an empty key name in 'caps+'" + keys},
@@ -294,6 +296,16 @@ TEST_F(Run, HelpAndVersion)
     outcome o = tavrikrun({"--help"});
     EXPECT_EQ(o.out.rfind("Usage: tavrik-run [OPTIONS] SNAPSHOT\n", 0), 0u);
     EXPECT_EQ(o.status, 0);
+    // Asked for, the help is shown whatever else the command line holds.
+    const std::string help = o.out;
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--keys", "shift", "--help"},
+          {"-n", "x", "-h", "a.sna", "b.sna"},
+          {"--png", "", "--peek", "70000", "-th"}}) {
+        o = tavrikrun(args);
+        EXPECT_EQ(o.out, help) << args[0];
+        EXPECT_EQ(o.status, 0);
+    }
     o = tavrikrun({"-V"});
     EXPECT_EQ(o.out, "tavrik-run 1.0.0\n");
     EXPECT_EQ(o.err, "");

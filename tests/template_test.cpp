@@ -247,6 +247,7 @@ TEST_F(Template, BareIsTheBundledExampleTemplate)
         {{"--start", "33953", "--stack", "32896"}, 33953, 32896},
         {{"-s", "33953", "-S", "65536"}, 33953, 0},       // the top of RAM
         {{"-s", "33953", "--stack=16386"}, 33953, 16386}, // the lowest
+        {{"-s", "32768", "-S", "32771"}, 32768, 32771},   // just above the start's byte
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args[1] + " " + c.args.back());
@@ -421,6 +422,19 @@ TEST_F(Template, RefusesWhatItCannotDoAndWritesNothing)
          "tavrik-template: --stack needs a decimal address from 16386 to 65536, not: 16385" + hint},
         {{"-b", "-s", "32768", "--stack=65537"},
          "tavrik-template: --stack needs a decimal address from 16386 to 65536, not: 65537" + hint},
+        // The program counter pushed on the start address, which the link overwrites.
+        {{"-b", "-s", "32768", "--stack", "32769"},
+         "tavrik-template: --stack 32769 would push the program's address at 32767 and 32768, on "
+         "its start at 32768; take 32768 or less, or 32771 or more" +
+             hint},
+        {{"-b", "-s", "65535", "-S", "65536"},
+         "tavrik-template: -S 65536 would push the program's address at 65534 and 65535, on its "
+         "start at 65535; take 65535 or less" +
+             hint},
+        {{"-b", "-s", "32768", "-S", "32770"},
+         "tavrik-template: -S 32770 would push the program's address at 32768 and 32769, on its "
+         "start at 32768; take 32768 or less, or 32771 or more" +
+             hint},
         {{"--start"}, "tavrik-template: --start needs a value" + hint},
         {{"--fast"}, "tavrik-template: unknown option: --fast" + hint},
         {{"-xb"}, "tavrik-template: unknown option: -x" + hint},
@@ -450,6 +464,9 @@ TEST_F(Template, RefusesWhatItCannotDoAndWritesNothing)
          "tavrik-template: ../nodes/fifo: it is a named pipe, not a file\n"},
         {{"-b", "-s", "32768", "absent/"},
          "tavrik-template: absent/: a file's name does not end in /\n"},
+        // In a folder that is not there: told before the ROM is looked at.
+        {{"--rom", "none.rom", "absent/t.sna"},
+         "tavrik-template: absent/t.sna: No such file or directory\n"},
         // FILE that is the ROM to boot, with --force too: as the search finds
         // it, and by another spelling of the one --rom names through a link.
         {{"-f", "48.rom"},
