@@ -24,11 +24,12 @@ constexpr char temppattern[] = ".tavrik-XXXXXX";
 // the file system lacks what this way needs and the next one is taken.
 enum class tried { saved, failed, cannot };
 
-// The folder name is in, as a name to open.
-std::string folderof(const std::string &name)
+// The name leaf in the folder that name is in: beside(name, ".") is the
+// folder itself, as a name to open.
+std::string beside(const std::string &name, const char *leaf)
 {
     const std::size_t slash = name.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    return (slash == std::string::npos ? "" : name.substr(0, slash + 1)) + leaf;
 }
 
 // Whether a file system refuses a call for want of a feature rather than
@@ -56,7 +57,7 @@ bool check(const char *name, bool replace, std::string *why, bool *exists)
             *why = std::strerror(err);
         else if (len && name[len - 1] == '/')
             *why = "a file's name does not end in /";
-        else if (access(folderof(name).c_str(), F_OK) != 0) // no folder to make it in
+        else if (access(beside(name, ".").c_str(), F_OK) != 0) // no folder to make it in
             *why = std::strerror(errno);
         else
             why->clear();
@@ -124,7 +125,7 @@ tried saveunnamed(const char *name, const unsigned char *data, std::size_t len,
                   std::string *warning)
 {
 #ifdef O_TMPFILE
-    const int fd = open(folderof(name).c_str(), O_TMPFILE | O_WRONLY, newmode);
+    const int fd = open(beside(name, ".").c_str(), O_TMPFILE | O_WRONLY, newmode);
     if (fd < 0 && (lacksflag(errno) || errno == EISDIR))
         return tried::cannot;
     std::FILE *f = openfd(fd);
@@ -188,9 +189,7 @@ tried placenew(const std::string &temp, const char *name, const unsigned char *d
 tried savetemp(const char *name, const unsigned char *data, std::size_t len, bool replace,
                std::string *warning)
 {
-    const std::string path = name;
-    const std::size_t slash = path.rfind('/');
-    std::string temp = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + temppattern;
+    std::string temp = beside(name, temppattern);
     const int fd = mkstemp(temp.data());
     if (fd < 0)
         return tried::failed;

@@ -5,20 +5,10 @@
 
 namespace {
 
-unsigned lo(unsigned w)
-{
-    return w & 0xffu;
-}
-
-unsigned hi(unsigned w)
-{
-    return w >> 8 & 0xffu;
-}
-
 void put16(unsigned char *at, unsigned w)
 {
-    at[0] = static_cast<unsigned char>(lo(w));
-    at[1] = static_cast<unsigned char>(hi(w));
+    at[0] = static_cast<unsigned char>(lowbyte(w));
+    at[1] = static_cast<unsigned char>(highbyte(w));
 }
 
 unsigned get16(const unsigned char *at)
@@ -43,8 +33,8 @@ void snapoke(unsigned char sna[snalen], unsigned addr, unsigned b)
 void saveregs(z80regs r, unsigned border, unsigned char sna[snalen])
 {
     r.sp = (r.sp - 2) & 0xffffu;
-    snapoke(sna, r.sp, lo(r.pc));
-    snapoke(sna, r.sp + 1, hi(r.pc));
+    snapoke(sna, r.sp, lowbyte(r.pc));
+    snapoke(sna, r.sp + 1, highbyte(r.pc));
     sna[hdi] = static_cast<unsigned char>(r.i);
     put16(sna + hdhl_, r.hl_);
     put16(sna + hdde_, r.de_);

@@ -28,6 +28,17 @@ constexpr std::size_t romlen = 16384;
 constexpr long frametstates = 69888; // T-states from one frame interrupt to the next
 constexpr long intlen = 32;          // T-states the interrupt is held at a frame's start
 
+// The low and the high byte of a 16-bit word: the Z80 keeps a word in
+// memory low byte first.
+constexpr unsigned lowbyte(unsigned w)
+{
+    return w & 0xffu;
+}
+constexpr unsigned highbyte(unsigned w)
+{
+    return w >> 8 & 0xffu;
+}
+
 // The keyboard: 40 keys in 8 half-rows of 5. A read of the ULA's port with
 // address line A(8 + row) low reads half-row row, in bits 0-4, 0 for a key
 // held down (keyboard.h names the keys).

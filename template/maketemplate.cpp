@@ -21,16 +21,6 @@ constexpr unsigned white = 7;
 constexpr unsigned savedlen = 22;
 constexpr unsigned codemax = 64;
 
-unsigned lo(unsigned w)
-{
-    return w & 0xffu;
-}
-
-unsigned hi(unsigned w)
-{
-    return w >> 8 & 0xffu;
-}
-
 // Assembles the start-up code of a --start template into code: it saves
 // every register BASIC had, turns interrupts on as BASIC had them (a loader
 // may take them from another bit of the header, and leave them off), calls
@@ -50,19 +40,19 @@ unsigned startcode(const z80regs &r, unsigned addr, unsigned char code[codemax])
     emit({0xd9, 0xc5, 0xd5, 0xe5, 0xd9}); // exx; push bc; push de; push hl; exx
     emit({0x08, 0xf5, 0x08});             // ex af,af'; push af; ex af,af'
     if (r.iff1)
-        emit({0xfb});                     // ei: whatever the loader left, as BASIC had it
-    emit({0xcd, lo(addr), hi(addr)});     // call addr
-    emit({0xf3});                         // di: no interrupt until I and IM are back
-    emit({0x08, 0xf1, 0x08});             // ex af,af'; pop af; ex af,af'
-    emit({0xd9, 0xe1, 0xd1, 0xc1, 0xd9}); // exx; pop hl; pop de; pop bc; exx
-    emit({0xfd, 0xe1, 0xdd, 0xe1});       // pop iy; pop ix
-    emit({0x3e, r.i, 0xed, 0x47});        // ld a,I; ld i,a
-    emit({0xed, imop[r.im % 3]});         // im IM
-    emit({0xe1, 0xd1, 0xc1, 0xf1});       // pop hl; pop de; pop bc; pop af
-    emit({0x31, lo(r.sp), hi(r.sp)});     // ld sp,SP
+        emit({0xfb});                            // ei: whatever the loader left, as BASIC had it
+    emit({0xcd, lowbyte(addr), highbyte(addr)}); // call addr
+    emit({0xf3});                                // di: no interrupt until I and IM are back
+    emit({0x08, 0xf1, 0x08});                    // ex af,af'; pop af; ex af,af'
+    emit({0xd9, 0xe1, 0xd1, 0xc1, 0xd9});        // exx; pop hl; pop de; pop bc; exx
+    emit({0xfd, 0xe1, 0xdd, 0xe1});              // pop iy; pop ix
+    emit({0x3e, r.i, 0xed, 0x47});               // ld a,I; ld i,a
+    emit({0xed, imop[r.im % 3]});                // im IM
+    emit({0xe1, 0xd1, 0xc1, 0xf1});              // pop hl; pop de; pop bc; pop af
+    emit({0x31, lowbyte(r.sp), highbyte(r.sp)}); // ld sp,SP
     if (r.iff1)
-        emit({0xfb});                 // ei
-    emit({0xc3, lo(r.pc), hi(r.pc)}); // jp PC
+        emit({0xfb});                            // ei
+    emit({0xc3, lowbyte(r.pc), highbyte(r.pc)}); // jp PC
     return n;
 }
 
