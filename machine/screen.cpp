@@ -112,22 +112,34 @@ bool flashinverted(unsigned long frames)
     return frames / flashframes & 1;
 }
 
-void screenpicture(const spectrum &zx, unsigned char out[picturelen])
+void picturecolours(const unsigned char *mem, unsigned border, bool inverted,
+                    unsigned char colours[picturepixels])
 {
-    const rgb border = fusecolour(zx.border & 7);
-    const bool inverted = flashinverted(zx.frames);
-    unsigned char *p = out;
+    unsigned char *p = colours;
     for (unsigned y = 0; y < pictureh; ++y)
         for (unsigned x = 0; x < picturew; ++x) {
             const bool inscreen =
                 x >= borderw && x < borderw + screenw && y >= borderh && y < borderh + screenh;
-            const rgb c = inscreen
-                              ? fusecolour(screenpixel(zx.mem, x - borderw, y - borderh, inverted))
-                              : border;
-            *p++ = c.r;
-            *p++ = c.g;
-            *p++ = c.b;
+            *p++ = static_cast<unsigned char>(
+                inscreen ? screenpixel(mem, x - borderw, y - borderh, inverted) : border & 7);
         }
+}
+
+void picturecolours(const spectrum &zx, unsigned char colours[picturepixels])
+{
+    picturecolours(zx.mem, zx.border, flashinverted(zx.frames()), colours);
+}
+
+void screenpicture(const spectrum &zx, unsigned char out[picturelen])
+{
+    static unsigned char colours[picturepixels];
+    picturecolours(zx, colours);
+    for (std::size_t i = 0; i < picturepixels; ++i) {
+        const rgb c = fusecolour(colours[i]);
+        out[3 * i] = c.r;
+        out[3 * i + 1] = c.g;
+        out[3 * i + 2] = c.b;
+    }
 }
 
 std::size_t screentext(const unsigned char *mem, char text[textmax])

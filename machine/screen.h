@@ -33,18 +33,27 @@ struct rgb {
 rgb fusecolour(unsigned colour);
 
 // The ULA swaps a flash cell's ink and paper every 16 frames. True in the
-// swapped phase after frames frames (zx.frames).
+// swapped phase after frames frames (zx.frames()).
 constexpr unsigned long flashframes = 16;
 bool flashinverted(unsigned long frames);
 
 // The whole picture as Fuse shows it: the screen in a border of the border
 // colour, 32 pixels at its left and right and 24 above and below.
 constexpr unsigned picturew = 320, pictureh = 240, borderw = 32, borderh = 24;
-constexpr std::size_t picturelen = std::size_t{picturew} * pictureh * 3;
+constexpr std::size_t picturepixels = std::size_t{picturew} * pictureh;
+constexpr std::size_t picturelen = picturepixels * 3;
 
-// The picture of the machine zx, in the phase of flash of its last frame:
-// picturew x pictureh pixels, rows from the top, each pixel its red, green
-// and blue bytes.
+// The picture of the memory mem with the border colour border, flash cells
+// swapped when flashinverted: picturew x pictureh colours (as screenpixel
+// gives them), rows from the top.
+void picturecolours(const unsigned char *mem, unsigned border, bool flashinverted,
+                    unsigned char colours[picturepixels]);
+
+// The picture of the machine zx as the ULA shows it at the end of its last
+// frame: its memory, its border, flash in that frame's phase.
+void picturecolours(const spectrum &zx, unsigned char colours[picturepixels]);
+
+// The same picture in Fuse's colours: each pixel its red, green and blue bytes.
 void screenpicture(const spectrum &zx, unsigned char rgbpixels[picturelen]);
 
 // The screen as text: textrows lines of UTF-8, each ended by '\n' and with

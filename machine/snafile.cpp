@@ -65,6 +65,29 @@ void savesna(const spectrum &zx, unsigned char sna[snalen])
     saveregs(r, zx.border, sna);
 }
 
+std::string unsavable(const spectrum &zx)
+{
+    const unsigned sp = zx.regs().sp, low = (sp - 2) & 0xffffu, high = (sp - 1) & 0xffffu;
+    if (low >= imgaddr && high >= imgaddr)
+        return "";
+    return "SP is " + std::to_string(sp) + ": the program counter would be pushed at " +
+           std::to_string(low) + " and " + std::to_string(high) +
+           ", in the ROM, and lost; a snapshot cannot hold this machine";
+}
+
+std::string unrunnable(const unsigned char sna[snalen])
+{
+    const unsigned sp = get16(sna + hdsp);
+    if (sp < imgaddr || sp == memlen - 1)
+        return "its SP is " + std::to_string(sp) +
+               ", so the program counter would be popped from the ROM; an emulator takes an SP "
+               "of 16384 to 65534";
+    if (sna[hdim] > 2)
+        return "its interrupt mode is " + std::to_string(sna[hdim]) +
+               "; an emulator takes 0, 1 or 2";
+    return "";
+}
+
 void loadsna(const unsigned char sna[snalen], const unsigned char *rom, spectrum &zx)
 {
     zx.poweron(rom);

@@ -2,6 +2,8 @@
 #ifndef TAVRIK_SNAFILE_H
 #define TAVRIK_SNAFILE_H
 
+#include <string>
+
 #include "sna.h"
 #include "spectrum.h"
 
@@ -21,6 +23,16 @@ void saveregs(z80regs r, unsigned border, unsigned char sna[snalen]);
 // and border saved by saveregs; the program counter past the HALT when the
 // Z80 is halted with its interrupt due, where the interrupt returns to.
 void savesna(const spectrum &zx, unsigned char sna[snalen]);
+
+// Why the machine zx cannot be saved as a 48K SNA, or "": the program counter
+// is pushed at SP - 2 and SP - 1, which must lie in RAM (SP 16386 to 65535,
+// or 0, which the push wraps to 65534).
+std::string unsavable(const spectrum &zx);
+
+// Why an emulator would refuse to run the snapshot sna, or "": its SP must
+// leave the program counter to be popped from RAM (16384 to 65534), and its
+// interrupt mode must be 0, 1 or 2.
+std::string unrunnable(const unsigned char sna[snalen]);
 
 // Starts zx from the snapshot sna as an emulator loads it: powered on with
 // the ROM rom (romlen bytes; null for a blank one), the RAM from the image,

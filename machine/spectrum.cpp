@@ -1,5 +1,5 @@
-// The 48K Spectrum that runs code: memory with a read-only ROM, the ULA with its keyboard and
-// border, and the frame interrupt, on z80ex.
+// The 48K Spectrum that runs code: memory with a read-only ROM, the ULA with its keyboard,
+// border and speaker, and the frame interrupt, on z80ex.
 #include "spectrum.h"
 
 #include <cstring>
@@ -33,8 +33,9 @@ void spectrum::poweron(const unsigned char *rom)
     z80ex_set_reg(cpu, regAF, 0xffff);
     z80ex_set_reg(cpu, regSP, 0xffff);
     border = 0;
-    frames = 0;
-    tstate = 0;
+    framecount = 0;
+    frametstate = 0;
+    elapsed = 0;
     inttaken = false;
 }
 
@@ -87,19 +88,50 @@ void spectrum::setregs(const z80regs &r)
     set(regIFF2, r.iff2);
 }
 
-int spectrum::step()
+// z80ex steps a prefix (CB, DD, ED, FD, and DD CB d, FD CB d) as a step of
+// its own; the instruction goes on until its opcode has run. A chain of DD
+// and FD prefixes, each dropping the one before it, ends the instruction at
+// each link: else memory full of them would never end one, and a machine
+// saved there runs the same prefixes again.
+int spectrum::instruction()
 {
     int t = 0;
-    if (tstate < intlen && !inttaken) {
-        t = z80ex_int(cpu);
-        inttaken = t != 0;
+    for (;;) {
+        const int s = z80ex_step(cpu);
+        t += s;
+        frametstate += s;
+        const unsigned prefix = z80ex_last_op_type(cpu);
+        if (prefix == 0)
+            return t;
+        if (prefix == 0xdd || prefix == 0xfd) {
+            const unsigned next = mem[z80ex_get_reg(cpu, regPC)];
+            if (next == 0xdd || next == 0xfd)
+                return t;
+        }
     }
-    if (t == 0)
-        t = z80ex_step(cpu);
-    tstate += t;
-    if (tstate >= frametstates)
+}
+
+void spectrum::nextframe()
+{
+    elapsed += static_cast<unsigned long long>(frametstate);
+    frametstate = 0;
+    ++framecount;
+    inttaken = false;
+}
+
+stepped spectrum::step()
+{
+    stepped s = {0, false};
+    if (frametstate < intlen && !inttaken) {
+        s.tstates = z80ex_int(cpu);
+        s.interrupt = inttaken = s.tstates != 0;
+        frametstate += s.tstates;
+    }
+    if (!s.interrupt)
+        s.tstates = instruction();
+    if (frametstate >= frametstates)
         nextframe();
-    return t;
+    return s;
 }
 
 bool spectrum::runframes(unsigned long n, bool untilstopped)
@@ -110,33 +142,28 @@ bool spectrum::runframes(unsigned long n, bool untilstopped)
     return false;
 }
 
-// The same steps as step() takes, with z80ex_step called directly and only
-// the frame's end and a HALT tested after each.
+// The same steps as step() takes, with only the frame's end and a HALT
+// tested after each.
 bool spectrum::runframe(bool untilstopped)
 {
     if (untilstopped && stopped())
         return true;
     bool stop = false;
     // While INT is held, the interrupt is offered before every step, as step() offers it.
-    while (!stop && tstate < intlen && !inttaken) {
-        int t = z80ex_int(cpu);
+    while (!stop && frametstate < intlen && !inttaken) {
+        const int t = z80ex_int(cpu);
         if (t != 0) {
             inttaken = true;
-            tstate += t;
+            frametstate += t;
             break;
         }
-        t = z80ex_step(cpu);
-        tstate += t;
-        if (t == haltstep && z80ex_doing_halt(cpu) && !z80ex_int_possible(cpu))
+        if (instruction() == haltstep && z80ex_doing_halt(cpu) && !z80ex_int_possible(cpu))
             stop = idle(untilstopped);
     }
-    while (!stop && tstate < frametstates) {
-        const int t = z80ex_step(cpu);
-        tstate += t;
-        if (t == haltstep && z80ex_doing_halt(cpu))
+    while (!stop && frametstate < frametstates)
+        if (instruction() == haltstep && z80ex_doing_halt(cpu))
             stop = idle(untilstopped);
-    }
-    if (tstate >= frametstates)
+    if (frametstate >= frametstates)
         nextframe();
     return stop;
 }
@@ -149,26 +176,35 @@ bool spectrum::idle(bool untilstopped)
 {
     if (untilstopped && stopped())
         return true;
-    if (tstate < frametstates) {
-        const long fetches = (frametstates - tstate + haltstep - 1) / haltstep;
+    if (frametstate < frametstates) {
+        const long fetches = (frametstates - frametstate + haltstep - 1) / haltstep;
         const long r = z80ex_get_reg(cpu, regR);
         z80ex_set_reg(cpu, regR, static_cast<Z80EX_WORD>((r + fetches) & 0xff));
-        tstate += fetches * haltstep;
+        frametstate += fetches * haltstep;
     }
     return false;
 }
 
+bool spectrum::skiphalt()
+{
+    if (!halted() || interruptdue())
+        return false;
+    idle(false);
+    nextframe();
+    return true;
+}
+
 bool spectrum::runtointerrupt(unsigned long maxframes)
 {
-    const unsigned long end = frames + maxframes;
-    while (!interruptdue() && frames < end)
+    const unsigned long end = framecount + maxframes;
+    while (!interruptdue() && framecount < end)
         step();
     return interruptdue();
 }
 
 bool spectrum::interruptdue() const
 {
-    return tstate < intlen && !inttaken && z80ex_int_possible(cpu);
+    return frametstate < intlen && !inttaken && z80ex_int_possible(cpu);
 }
 
 bool spectrum::halted() const
@@ -204,10 +240,14 @@ Z80EX_BYTE spectrum::portread(Z80EX_CONTEXT *, Z80EX_WORD port, void *zx)
     return static_cast<Z80EX_BYTE>(nokey & ~(down & 0x1fu));
 }
 
-void spectrum::portwrite(Z80EX_CONTEXT *, Z80EX_WORD port, Z80EX_BYTE value, void *zx)
+void spectrum::portwrite(Z80EX_CONTEXT *cpu, Z80EX_WORD port, Z80EX_BYTE value, void *zx)
 {
-    if ((port & 1) == 0)
-        static_cast<spectrum *>(zx)->border = value & 7u;
+    if (port & 1)
+        return;
+    spectrum *m = static_cast<spectrum *>(zx);
+    m->border = value & 7u;
+    if (m->onula) // frametstate stands at the start of the step that writes
+        m->onula(m->ulacontext, m->clock() + static_cast<unsigned>(z80ex_op_tstate(cpu)), value);
 }
 
 Z80EX_BYTE spectrum::intvector(Z80EX_CONTEXT *, void *)

@@ -1,5 +1,5 @@
-// The 48K Spectrum that runs code: memory with a read-only ROM, the ULA with its keyboard and
-// border, and the frame interrupt, on z80ex.
+// The 48K Spectrum that runs code: memory with a read-only ROM, the ULA with its keyboard,
+// border and speaker, and the frame interrupt, on z80ex.
 #ifndef TAVRIK_SPECTRUM_H
 #define TAVRIK_SPECTRUM_H
 
@@ -7,29 +7,29 @@
 
 #include <cstddef>
 
+#include "sna.h"
+
 // The machine as a 48K Spectrum's code sees it:
 //   - 64 KiB of memory: the ROM at 0..16383, which writes do not change,
 //     and the RAM at 16384..65535;
 //   - the ULA on every even port: reads give the keyboard's half-rows that
 //     the address's high byte selects, writes set the border colour (bits
-//     0-2); other ports read 0xff;
+//     0-2), MIC (bit 3) and the speaker (EAR, bit 4); other ports read 0xff;
 //   - the frame interrupt: a frame lasts 69888 T-states, and the ULA holds
 //     INT for the first 32 of them; the Z80 takes it if it accepts
 //     interrupts in that time.
-// A frame starts at the end of the instruction that runs past the previous
-// frame's 69888 T-states, at its T-state 0: so a machine at a frame's start
-// is wholly its registers and memory, as a snapshot holds it, and a machine
-// loaded from one goes on exactly as the one that was saved. (A frame thus
-// runs up to one instruction longer than on the real ULA.)
-// Memory contention and the sound are not modelled: code runs as fast as on
-// an uncontended machine, which booting the ROM and the tests do not notice.
-constexpr std::size_t memlen = 65536;
+// The machine moves a whole instruction at a time, prefixes and all, so
+// that it always stands between two instructions, as a snapshot holds it.
+// A frame ends with the instruction that runs past its 69888th T-state, and
+// the next starts at its T-state 0: a machine at a frame's start is wholly
+// its registers and memory, and one loaded from a snapshot goes on exactly
+// as the saved one. A frame so runs up to one instruction longer than the
+// real ULA's. Memory contention is not modelled: code runs as fast as on an
+// uncontended machine.
 constexpr std::size_t romlen = 16384;
 constexpr long frametstates = 69888; // T-states from one frame interrupt to the next
 constexpr long intlen = 32;          // T-states the interrupt is held at a frame's start
 
-// The low and the high byte of a 16-bit word: the Z80 keeps a word in
-// memory low byte first.
 constexpr unsigned lowbyte(unsigned w)
 {
     return w & 0xffu;
@@ -54,6 +54,12 @@ struct z80regs {
     bool iff1, iff2;
 };
 
+// What one step of the machine did.
+struct stepped {
+    int tstates;
+    bool interrupt; // it took the frame interrupt rather than an instruction
+};
+
 class spectrum {
   public:
     spectrum();
@@ -74,9 +80,9 @@ class spectrum {
     z80regs regs() const;
     void setregs(const z80regs &r);
 
-    // Executes one instruction (or one prefix of one), or takes the frame
-    // interrupt when it is held and the Z80 accepts it. Yields the T-states spent.
-    int step();
+    // Executes one whole instruction, or takes the frame interrupt when it is
+    // held and the Z80 accepts it.
+    stepped step();
 
     // Runs on as step() does until n more frames have ended, but faster: a
     // Z80 halted until the next frame skips there at once, its refresh
@@ -84,15 +90,20 @@ class spectrum {
     // untilstopped, stops as soon as stopped() holds, and yields true then.
     bool runframes(unsigned long n, bool untilstopped = false);
 
+    // For a Z80 that is halted and takes no interrupt before the frame's end:
+    // skips there at once, as runframes does, and yields true. Otherwise
+    // does nothing and yields false.
+    bool skiphalt();
+
     // Runs on, step by step, until interruptdue(), for at most maxframes
     // more frames. Yields interruptdue(): false when interrupts are off, or
     // when the program keeps the interrupt from being taken that long.
     bool runtointerrupt(unsigned long maxframes);
 
     // True at the start of a frame, before the Z80 has taken its interrupt,
-    // when it would take it now: between whole instructions, with
-    // interrupts enabled, not just after EI. A snapshot saved here holds the
-    // whole state, and the machine that loads it takes the interrupt next.
+    // when it would take it now: interrupts enabled, not just after EI. A
+    // snapshot saved here holds the whole state, and the machine that loads
+    // it takes the interrupt next.
     bool interruptdue() const;
 
     // The 16-bit word at addr, low byte first, as the Z80 reads it.
@@ -108,13 +119,33 @@ class spectrum {
     // a program's way to say it has finished.
     bool stopped() const;
 
+    unsigned long frames() const // frames run to their end since power-on
+    {
+        return framecount;
+    }
+    long tstate() const // T-states into the current frame
+    {
+        return frametstate;
+    }
+    unsigned long long clock() const // T-states since power-on
+    {
+        return elapsed + static_cast<unsigned long long>(frametstate);
+    }
+
+    // Whoever listens to the ULA's port: called with each value written to
+    // it and the clock() of its write, within the instruction.
+    using ulalistener = void (*)(void *listener, unsigned long long clock, unsigned value);
+    void listen(ulalistener f, void *listener)
+    {
+        onula = f;
+        ulacontext = listener;
+    }
+
     unsigned char mem[memlen] = {};
     // The keys held down: bit b of keys[row] is the key at bit b of half-row
     // row (1 = down). Whoever drives the machine sets them between frames.
     unsigned char keys[halfrows] = {};
-    unsigned border = 0;      // the colour last written to the ULA
-    unsigned long frames = 0; // frames run to their end since power-on
-    long tstate = 0;          // T-states into the current frame
+    unsigned border = 0; // the colour last written to the ULA
 
   private:
     static Z80EX_BYTE memread(Z80EX_CONTEXT *, Z80EX_WORD addr, int, void *zx);
@@ -123,21 +154,18 @@ class spectrum {
     static void portwrite(Z80EX_CONTEXT *, Z80EX_WORD port, Z80EX_BYTE value, void *zx);
     static Z80EX_BYTE intvector(Z80EX_CONTEXT *, void *);
 
-    // Ends the frame: the next one starts at T-state 0, its interrupt not taken.
-    void nextframe()
-    {
-        tstate = 0;
-        ++frames;
-        inttaken = false;
-    }
-
-    // Runs the rest of the current frame; see runframes.
+    int instruction();
+    void nextframe();
     bool runframe(bool untilstopped);
-    // Skips a halted Z80 to the frame's end, or yields true to stop there.
     bool idle(bool untilstopped);
 
     Z80EX_CONTEXT *cpu;
-    bool inttaken = false; // the interrupt of this frame has been taken
+    unsigned long framecount = 0;
+    long frametstate = 0;
+    unsigned long long elapsed = 0; // the T-states of the frames that have ended
+    bool inttaken = false;          // the interrupt of this frame has been taken
+    ulalistener onula = nullptr;
+    void *ulacontext = nullptr;
 };
 
 #endif

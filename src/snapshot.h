@@ -18,7 +18,7 @@
 // The lowest and highest accepted load addresses: the image's first byte,
 // and the address directly behind its last one, which appends the code.
 constexpr long loadmin = imgaddr;
-constexpr long loadmax = imgaddr + imglen;
+constexpr long loadmax = memlen;
 
 // The template's name, looked up in the current directory.
 constexpr char imgname[] = "image.sna";

@@ -218,7 +218,7 @@ TEST_F(Fuse, ShowsWhatTheMachineAndTavrikRunShow)
         spectrum zx;
         ASSERT_TRUE(zx);
         startsnap(r.snap.get(), testrom(), zx);
-        while (zx.frames < 50)
+        while (zx.frames() < 50)
             zx.step();
 
         // tavrik-run's picture of the same 50 frames is the machine's memory.

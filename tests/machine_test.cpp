@@ -72,7 +72,7 @@ void expectsame(const spectrum &a, const spectrum &b)
     EXPECT_EQ(ra.iff2, rb.iff2);
     EXPECT_EQ(a.halted(), b.halted());
     EXPECT_EQ(a.border, b.border);
-    EXPECT_EQ(a.tstate, b.tstate);
+    EXPECT_EQ(a.tstate(), b.tstate());
     EXPECT_EQ(a.interruptdue(), b.interruptdue());
     EXPECT_EQ(std::memcmp(a.mem, b.mem, memlen), 0) << "the memory differs";
 }
@@ -153,11 +153,11 @@ TEST(Frames, RunningFramesIsSteppingThemOneByOne)
         booted(stepped);
         runat(fast, c.code, c.interrupts);
         runat(stepped, c.code, c.interrupts);
-        const unsigned long end = fast.frames + 40;
+        const unsigned long end = fast.frames() + 40;
         EXPECT_FALSE(fast.runframes(40));
-        while (stepped.frames < end)
+        while (stepped.frames() < end)
             stepped.step();
-        EXPECT_EQ(fast.frames, stepped.frames);
+        EXPECT_EQ(fast.frames(), stepped.frames());
         expectsame(fast, stepped);
     }
 
@@ -171,12 +171,12 @@ TEST(Frames, RunningFramesIsSteppingThemOneByOne)
     EXPECT_FALSE(fast.stopped());
     EXPECT_TRUE(fast.runframes(10, true));
     EXPECT_TRUE(fast.stopped());
-    EXPECT_EQ(fast.frames, 0u);
+    EXPECT_EQ(fast.frames(), 0u);
     while (!stepped.halted())
         stepped.step();
     expectsame(fast, stepped);
     EXPECT_TRUE(fast.runframes(1, true)) << "a stopped machine stays stopped";
-    EXPECT_EQ(fast.tstate, stepped.tstate);
+    EXPECT_EQ(fast.tstate(), stepped.tstate());
 }
 
 TEST(Snapshot, LoadingIsTheInverseOfSavingAtTheInterrupt)
@@ -188,8 +188,8 @@ TEST(Snapshot, LoadingIsTheInverseOfSavingAtTheInterrupt)
     static unsigned char sna[snalen];
     savesna(saved, sna);
     loadsna(sna, testrom(), loaded);
-    EXPECT_EQ(loaded.frames, 0u);
-    EXPECT_EQ(loaded.tstate, saved.tstate);
+    EXPECT_EQ(loaded.frames(), 0u);
+    EXPECT_EQ(loaded.tstate(), saved.tstate());
     EXPECT_TRUE(loaded.interruptdue());
     // The saved PC stands below SP in the loaded RAM only; the interrupt, due
     // in both, pushes it there in the saved machine too.
@@ -213,7 +213,7 @@ TEST(Snapshot, LoadingIsTheInverseOfSavingAtTheInterrupt)
         loadsna(sna, testrom(), again);
         original.runframes(13);
         again.runframes(13);
-        EXPECT_EQ(again.frames, 13u);
+        EXPECT_EQ(again.frames(), 13u);
         expectsame(original, again);
     }
 }
@@ -243,7 +243,10 @@ TEST(Snapshot, LoadsTheHeaderAsAnEmulatorDoes)
         sna[hdbdr] = static_cast<unsigned char>(c.border);
         spectrum zx;
         ASSERT_TRUE(zx);
-        zx.frames = 5, zx.tstate = 100;
+        zx.poweron(nullptr); // a machine some way into a frame
+        zx.runframes(5);
+        for (int i = 0; i < 25; ++i)
+            zx.step();
         loadsna(sna, testrom(), zx);
         const z80regs r = zx.regs();
         EXPECT_EQ(r.iff1, c.on);
@@ -251,7 +254,7 @@ TEST(Snapshot, LoadsTheHeaderAsAnEmulatorDoes)
         EXPECT_EQ(r.im, c.wantim);
         EXPECT_EQ(zx.border, c.wantborder);
         EXPECT_EQ(r.r, 0x9au);
-        EXPECT_TRUE(zx.tstate == 0 && zx.frames == 0) << "at the start of a frame";
+        EXPECT_TRUE(zx.tstate() == 0 && zx.frames() == 0) << "at the start of a frame";
         EXPECT_EQ(std::memcmp(zx.mem + imgaddr, sna + headlen, imglen), 0);
         EXPECT_EQ(std::memcmp(zx.mem, testrom(), romlen), 0);
     }
@@ -385,10 +388,9 @@ TEST_F(Screen, PictureIsTheScreenInItsBorderWithFlashInItsPhase)
     draw(0, 0, left);
     draw(0, 1, ink);
 
-    static unsigned char px[picturelen];
+    static unsigned char px[picturepixels];
     const auto at = [](unsigned x, unsigned y) {
-        const unsigned char *p = px + (std::size_t{y} * picturew + x) * 3;
-        return rgb{p[0], p[1], p[2]};
+        return fusecolour(px[std::size_t{y} * picturew + x]);
     };
     const rgb blue = {0, 0, 0xc0}, red = {0xc0, 0, 0}, cyan = {0, 0xc0, 0xc0},
               brightgreen = {0, 0xff, 0}, white = {0xc0, 0xc0, 0xc0};
@@ -398,8 +400,7 @@ TEST_F(Screen, PictureIsTheScreenInItsBorderWithFlashInItsPhase)
     } phases[] = {{0, false}, {15, false}, {16, true}, {31, true}, {32, false}, {50, true}};
     for (const auto &ph : phases) {
         SCOPED_TRACE(ph.frames);
-        zx.frames = ph.frames;
-        screenpicture(zx, px);
+        picturecolours(zx.mem, zx.border, flashinverted(ph.frames), px);
         for (const auto &b :
              {std::make_pair(0u, 0u), std::make_pair(31u, 24u), std::make_pair(288u, 100u),
               std::make_pair(100u, 23u), std::make_pair(100u, 216u), std::make_pair(319u, 239u)})

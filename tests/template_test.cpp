@@ -87,7 +87,7 @@ std::string asnobody(const std::function<std::string()> &f)
 // Runs zx for n frames; calls each(zx) before every step.
 void runframes(spectrum &zx, unsigned long n, const std::function<void(spectrum &)> &each = {})
 {
-    for (const unsigned long end = zx.frames + n; zx.frames < end; zx.step())
+    for (const unsigned long end = zx.frames() + n; zx.frames() < end; zx.step())
         if (each)
             each(zx);
 }
