@@ -1,40 +1,46 @@
-// The command lines of tavrik-template and tavrik-run: options as users expect them, and the one
-// way to fail.
+// Reads the command lines of tavrik-template and tavrik-run.
 #include "cmdline.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "messages.h"
 
 namespace {
 
-const optiondef *byletter(const std::vector<optiondef> &known, char letter)
-{
-    for (const optiondef &s : known)
-        if (s.letter == letter)
-            return &s;
-    return nullptr;
-}
+enum { helpid = -1, versionid = -2 };
 
-const optiondef *byname(const std::vector<optiondef> &known, const std::string &name)
+const optiondef common[] = {{"help", 'h', helpid, false}, {"version", 'V', versionid, false}};
+
+const optiondef *find(const std::vector<optiondef> &known, char letter, const std::string &name)
 {
-    for (const optiondef &s : known)
-        if (name == s.name)
-            return &s;
+    for (const optiondef &d : known)
+        if (letter ? d.letter == letter : name == d.name)
+            return &d;
+    for (const optiondef &d : common)
+        if (letter ? d.letter == letter : name == d.name)
+            return &d;
     return nullptr;
 }
 
 } // namespace
 
-bool readcmdline(const char *prog, int argc, char *argv[], const std::vector<optiondef> &known,
-                 const optaction &take, std::vector<const char *> *operands)
+bool readcmdline(int argc, char *argv[], const std::vector<optiondef> &known, const optaction &take,
+                 cmdline *c)
 {
+    std::string refused;
+    const auto use = [&](const optiondef &d, const std::string &opt, const char *value) {
+        if (d.id == helpid)
+            c->help = true;
+        else if (d.id == versionid)
+            c->version = true;
+        else if (std::string why = take(d.id, opt, value); !why.empty() && refused.empty())
+            refused = why;
+    };
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         if (!options || arg[0] != '-' || arg[1] == '\0') {
-            operands->push_back(arg); // "-" alone is an operand, as everywhere
+            c->operands.push_back(arg);
             continue;
         }
         if (std::strcmp(arg, "--") == 0) {
@@ -44,70 +50,44 @@ bool readcmdline(const char *prog, int argc, char *argv[], const std::vector<opt
         if (arg[1] == '-') {
             const char *eq = std::strchr(arg, '=');
             const std::string opt = eq ? std::string(arg, eq) : std::string(arg);
-            const optiondef *s = byname(known, opt.substr(2));
-            if (!s)
-                return complain(prog, "unknown option: " + opt);
+            const optiondef *d = find(known, '\0', opt.substr(2));
+            if (!d)
+                return complain("unknown option: " + opt);
             const char *value = eq ? eq + 1 : nullptr;
-            if (!s->takesvalue && value)
-                return complain(prog, opt + " takes no value");
-            if (s->takesvalue && !value) {
+            if (!d->takesvalue && value)
+                return complain(opt + " takes no value");
+            if (d->takesvalue && !value) {
                 if (i + 1 == argc)
-                    return complain(prog, opt + " needs a value");
+                    return complain(opt + " needs a value");
                 value = argv[++i];
             }
-            if (!take(s->letter, opt, value))
-                return false;
+            use(*d, opt, value);
             continue;
         }
         for (const char *p = arg + 1; *p; ++p) {
             const std::string opt = {'-', *p};
-            const optiondef *s = byletter(known, *p);
-            if (!s)
-                return complain(prog, "unknown option: " + opt);
-            if (!s->takesvalue) {
-                if (!take(s->letter, opt, nullptr))
-                    return false;
+            const optiondef *d = find(known, *p, "");
+            if (!d)
+                return complain("unknown option: " + opt);
+            if (!d->takesvalue) {
+                use(*d, opt, nullptr);
                 continue;
             }
             const char *value = p[1] ? p + 1 : i + 1 < argc ? argv[++i] : nullptr;
             if (!value)
-                return complain(prog, opt + " needs a value");
-            if (!take(s->letter, opt, value))
-                return false;
+                return complain(opt + " needs a value");
+            use(*d, opt, value);
             break;
         }
     }
-    return true;
+    return c->help || c->version || refused.empty() || complain(refused);
 }
 
-bool complain(const char *prog, const std::string &what)
-{
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", prog, what.c_str(),
-                 prog);
-    return false;
-}
-
-int fail(const char *prog, const std::string &what, const std::string &why)
-{
-    std::fprintf(stderr, "%s: %s%s%s\n", prog, what.c_str(), what.empty() ? "" : ": ", why.c_str());
-    return EXIT_FAILURE;
-}
-
-int reported(const char *prog)
-{
-    // A write that failed before the flush (a terminal takes each line as it
-    // ends) leaves the flush nothing to fail on: only the stream's error
-    // indicator, and errno from that write, tell of it.
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
-        return EXIT_SUCCESS;
-    return fail(prog, "standard output", std::strerror(errno));
-}
-
-int helporversion(const char *prog, bool help, void (*usage)(std::FILE *), const char *version)
+int helporversion(bool help, void (*usage)(std::FILE *), const char *version)
 {
     if (help)
         usage(stdout);
     else
-        std::printf("%s %s\n", prog, version);
-    return reported(prog);
+        std::printf("%s %s\n", progname(), version);
+    return reported();
 }

@@ -4,16 +4,24 @@
 
 #include <sys/stat.h>
 
-// "it is a folder, not a file" and the like, for a folder, a device, a
-// named pipe or a socket (lstat's or stat's st_mode); null for a regular
-// file or a symbolic link.
-inline const char *notafile(mode_t mode)
+#include <string>
+
+// "a folder", "a device", "a named pipe" or "a socket" for what stat or
+// lstat found (st_mode); null for a regular file or a symbolic link.
+inline const char *kindof(mode_t mode)
 {
-    return S_ISDIR(mode)                    ? "it is a folder, not a file"
-           : S_ISCHR(mode) || S_ISBLK(mode) ? "it is a device, not a file"
-           : S_ISFIFO(mode)                 ? "it is a named pipe, not a file"
-           : S_ISSOCK(mode)                 ? "it is a socket, not a file"
+    return S_ISDIR(mode)                    ? "a folder"
+           : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+           : S_ISFIFO(mode)                 ? "a named pipe"
+           : S_ISSOCK(mode)                 ? "a socket"
                                             : nullptr;
+}
+
+// "it is a folder, not a file" and the like; "" for a file or a link.
+inline std::string notafile(mode_t mode)
+{
+    const char *kind = kindof(mode);
+    return kind ? std::string("it is ") + kind + ", not a file" : "";
 }
 
 #endif

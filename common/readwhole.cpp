@@ -28,8 +28,8 @@ bool readwhole(const char *name, unsigned char *data, std::size_t len, const cha
     std::string refused;
     if (stat(name, &st) != 0)
         refused = std::strerror(errno);
-    else if (const char *kind = notafile(st.st_mode))
-        refused = kind;
+    else if (kindof(st.st_mode))
+        refused = notafile(st.st_mode);
     else if (static_cast<std::size_t>(st.st_size) != len)
         refused = wrongsize(what, len, std::to_string(st.st_size));
     if (!refused.empty()) {

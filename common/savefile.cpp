@@ -1,4 +1,4 @@
-// Writes a file whole or not at all, and only where a file may stand.
+// Writes a file whole or not at all: unnamed or under a temporary name until it is whole.
 #include "savefile.h"
 
 #include <fcntl.h>
@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <climits>
 #include <cstring>
 
 #include "filekind.h"
@@ -19,10 +19,6 @@ constexpr mode_t newmode = 0666;
 // The temporary name's pattern for mkstemp: short, so that it fits beside
 // a name as long as the file system takes, and hidden.
 constexpr char temppattern[] = ".tavrik-XXXXXX";
-
-// How a way of saving ends: the file stands, it failed (errno says why), or
-// the file system lacks what this way needs and the next one is taken.
-enum class tried { saved, failed, cannot };
 
 // The name leaf in the folder that name is in: beside(name, ".") is the
 // folder itself, as a name to open.
@@ -45,11 +41,29 @@ bool lackslinks(int err)
     return err == EPERM || err == EOPNOTSUPP;
 }
 
+// Why the symbolic link at name, which leads to what st says, may not be
+// replaced: it leads to something that is no file. "" when it may.
+std::string linkedkind(const char *name, const struct stat &st)
+{
+    const char *kind = kindof(st.st_mode);
+    if (!kind)
+        return "";
+    char target[PATH_MAX];
+    const ssize_t n = readlink(name, target, sizeof target - 1);
+    target[n > 0 ? n : 0] = '\0';
+    std::string why =
+        std::string("it is a symbolic link to ") + target + ", " + kind + ", not a file";
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))
+        why += "; - writes to standard output";
+    return why;
+}
+
 // The checks of cansave; *exists tells whether something stands at name.
 bool check(const char *name, bool replace, std::string *why, bool *exists)
 {
-    struct stat st;
+    struct stat st, target;
     *exists = lstat(name, &st) == 0;
+    why->clear();
     if (!*exists) {
         const int err = errno;
         const std::size_t len = std::strlen(name);
@@ -59,24 +73,20 @@ bool check(const char *name, bool replace, std::string *why, bool *exists)
             *why = "a file's name does not end in /";
         else if (access(beside(name, ".").c_str(), F_OK) != 0) // no folder to make it in
             *why = std::strerror(errno);
-        else
-            why->clear();
         return why->empty();
     }
-    if (const char *kind = notafile(st.st_mode))
-        *why = kind;
-    else if (!replace)
-        *why = "it exists; --force replaces it";
+    if (S_ISLNK(st.st_mode) && stat(name, &target) == 0)
+        *why = linkedkind(name, target);
     else
-        why->clear();
+        *why = notafile(st.st_mode);
+    if (why->empty() && !replace)
+        *why = "it exists; --force replaces it";
     return why->empty();
 }
 
-// Writes data to the open file f and flushes it to the disk: written, then
-// out of the C library's buffer, then synced. False with errno set.
-bool writesync(std::FILE *f, const unsigned char *data, std::size_t len)
+bool flushsync(std::FILE *f)
 {
-    return std::fwrite(data, 1, len, f) == len && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+    return std::fflush(f) == 0 && fsync(fileno(f)) == 0;
 }
 
 // Closes f; true when both it and ok went well, with errno kept from the first failure.
@@ -90,11 +100,11 @@ bool closeafter(std::FILE *f, bool ok)
     return false;
 }
 
-// A stream for writing on the descriptor fd (closed when none can be made),
-// or null with errno set.
-std::FILE *openfd(int fd)
+// A stream of the mode on the descriptor fd (closed when none can be
+// made), or null with errno set.
+std::FILE *openfd(int fd, const char *mode = "w+b")
 {
-    std::FILE *f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    std::FILE *f = fd >= 0 ? fdopen(fd, mode) : nullptr;
     if (!f && fd >= 0) {
         const int err = errno;
         close(fd);
@@ -103,124 +113,80 @@ std::FILE *openfd(int fd)
     return f;
 }
 
-// Without hard links: name made new and exclusive, written, synced; removed
-// again on any failure.
-tried savedirect(const char *name, const unsigned char *data, std::size_t len)
+// Copies the whole file from, from its start, to to. False with errno set.
+bool copyall(std::FILE *from, std::FILE *to)
 {
-    std::FILE *f = openfd(open(name, O_WRONLY | O_CREAT | O_EXCL, newmode));
-    if (!f)
-        return tried::failed;
-    if (closeafter(f, writesync(f, data, len)))
-        return tried::saved;
+    static unsigned char block[64 * 1024];
+    if (std::fseek(from, 0, SEEK_SET) != 0)
+        return false;
+    for (;;) {
+        const std::size_t n = std::fread(block, 1, sizeof block, from);
+        if (n && std::fwrite(block, 1, n, to) != n)
+            return false;
+        if (n < sizeof block)
+            return !std::ferror(from);
+    }
+}
+
+// Without hard links: name made new and exclusive, the file from copied
+// in and synced; removed again on any failure.
+bool savedirect(const char *name, std::FILE *from)
+{
+    std::FILE *to = openfd(open(name, O_WRONLY | O_CREAT | O_EXCL, newmode), "wb");
+    if (!to)
+        return false;
+    if (closeafter(to, copyall(from, to) && flushsync(to)))
+        return true;
     const int err = errno;
     unlink(name);
     errno = err;
-    return tried::failed;
+    return false;
 }
 
-// An unnamed file in name's folder, written, synced and linked in as name,
-// which must not exist. Linux's O_TMPFILE; where the file system has none,
-// tried::cannot.
-tried saveunnamed(const char *name, const unsigned char *data, std::size_t len,
-                  std::string *warning)
+// A new file under a temporary name beside name, with the mode a created
+// file gets; its name in *temp. Null with errno set.
+std::FILE *opentemp(const std::string &name, std::string *temp)
 {
-#ifdef O_TMPFILE
-    const int fd = open(beside(name, ".").c_str(), O_TMPFILE | O_WRONLY, newmode);
-    if (fd < 0 && (lacksflag(errno) || errno == EISDIR))
-        return tried::cannot;
-    std::FILE *f = openfd(fd);
-    if (!f)
-        return tried::failed;
-    if (!writesync(f, data, len)) {
-        closeafter(f, false);
-        return tried::failed;
+    *temp = beside(name, temppattern);
+    const int fd = mkstemp(temp->data());
+    if (fd < 0) {
+        temp->clear();
+        return nullptr;
     }
-    const std::string self = "/proc/self/fd/" + std::to_string(fileno(f));
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW) != 0) {
-        const int err = errno;
-        std::fclose(f); // the unnamed file goes with it, whatever the close says
-        if (lackslinks(err))
-            return savedirect(name, data, len);
-        errno = err;
-        // No /proc to link the file in through: a temporary name does instead.
-        return err == ENOENT && access("/proc/self/fd", F_OK) != 0 ? tried::cannot : tried::failed;
-    }
-    // The file stands whole, synced before it was linked.
-    if (std::fclose(f) != 0)
-        *warning = std::string(name) + ": closing it after it was written: " + std::strerror(errno);
-    return tried::saved;
-#else
-    (void)name, (void)data, (void)len, (void)warning;
-    return tried::cannot;
-#endif
-}
-
-// Removes the temporary file temp after a failure, keeping errno. Yields tried::failed.
-tried dropped(const std::string &temp)
-{
-    const int err = errno;
-    unlink(temp.c_str());
-    errno = err;
-    return tried::failed;
-}
-
-// Moves the temporary file temp to name, unless name exists. Where the file
-// system cannot say so in the rename itself, a hard link does the same and
-// the temporary name goes; where it has no hard links, name is written anew.
-tried placenew(const std::string &temp, const char *name, const unsigned char *data,
-               std::size_t len, std::string *warning)
-{
-#ifdef RENAME_NOREPLACE
-    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name, RENAME_NOREPLACE) == 0)
-        return tried::saved;
-    if (!lacksflag(errno))
-        return dropped(temp);
-#endif
-    const bool linked = link(temp.c_str(), name) == 0;
-    const int err = errno;
-    if (!linked && !lackslinks(err))
-        return dropped(temp);
-    if (unlink(temp.c_str()) != 0)
-        *warning = temp + ": left behind, remove it: " + std::strerror(errno);
-    return linked ? tried::saved : savedirect(name, data, len);
-}
-
-// A temporary file beside name, written, synced, then renamed to name.
-tried savetemp(const char *name, const unsigned char *data, std::size_t len, bool replace,
-               std::string *warning)
-{
-    std::string temp = beside(name, temppattern);
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return tried::failed;
     const mode_t mask = umask(0);
     umask(mask);
-    if (fchmod(fd, newmode & ~mask) != 0) {
-        const int err = errno;
-        close(fd);
-        errno = err;
-        return dropped(temp);
-    }
-    std::FILE *f = openfd(fd);
-    if (!f || !closeafter(f, writesync(f, data, len)))
-        return dropped(temp);
-    if (!replace)
-        return placenew(temp, name, data, len, warning);
-    return std::rename(temp.c_str(), name) == 0 ? tried::saved : dropped(temp);
+    if (fchmod(fd, newmode & ~mask) == 0)
+        return openfd(fd);
+    const int err = errno;
+    close(fd);
+    errno = err;
+    return nullptr;
 }
 
 } // namespace
 
+bool isstdout(const char *name)
+{
+    return std::strcmp(name, stdoutname) == 0;
+}
+
+const char *shown(const char *name)
+{
+    return isstdout(name) ? "standard output" : name;
+}
+
 bool cansave(const char *name, bool replace, std::string *why)
 {
     bool exists;
-    return check(name, replace, why, &exists);
+    return isstdout(name) || check(name, replace, why, &exists);
 }
 
 bool replaces(const char *name, const char *other, std::string *why)
 {
     why->clear();
     struct stat at, in;
+    if (isstdout(name))
+        return false;
     if (lstat(name, &at) != 0 || stat(other, &in) != 0) {
         if (errno != ENOENT) // nothing there, nothing replaced
             *why = std::strerror(errno);
@@ -229,18 +195,189 @@ bool replaces(const char *name, const char *other, std::string *why)
     return at.st_dev == in.st_dev && at.st_ino == in.st_ino;
 }
 
-bool savefile(const char *name, const unsigned char *data, std::size_t len, bool replace,
-              std::string *why, std::string *warning)
+bool outfile::open(const char *n, bool rep, std::string *why)
+{
+    drop();
+    name = n;
+    replace = rep;
+    saved = false;
+    if (isstdout(n)) {
+        f = std::tmpfile();
+        how = way::output;
+    } else {
+        if (!check(n, rep, why, &existed))
+            return false;
+#ifdef O_TMPFILE
+        // Linked in only as a new name; one that exists is replaced by a rename.
+        if (!existed) {
+            const int fd = ::open(beside(name, ".").c_str(), O_TMPFILE | O_RDWR, newmode);
+            if (fd >= 0 || !(lacksflag(errno) || errno == EISDIR)) {
+                f = openfd(fd);
+                how = way::unnamed;
+            }
+        }
+#endif
+        if (how == way::none) {
+            f = opentemp(name, &temp);
+            how = way::temp;
+        }
+    }
+    if (f)
+        return true;
+    *why = std::strerror(errno);
+    drop();
+    return false;
+}
+
+bool outfile::save(std::string *why, std::string *warning)
 {
     warning->clear();
-    bool exists;
-    if (!check(name, replace, why, &exists))
+    errno = 0;
+    bool ok = f && !std::ferror(f);
+    if (ok && how == way::output)
+        ok = tooutput();
+    else if (ok)
+        ok = flushsync(f) && (how == way::unnamed ? linkin(warning) : placetemp(warning));
+    if (!ok) {
+        *why = std::strerror(errno ? errno : EIO);
+        drop();
+    }
+    return ok;
+}
+
+// The unnamed file linked in as name, which must not exist.
+bool outfile::linkin(std::string *warning)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fileno(f));
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        // The file stands whole, synced before it was linked.
+        if (std::fclose(f) != 0)
+            *warning = name + ": closing it after it was written: " + std::strerror(errno);
+        f = nullptr;
+        return settled();
+    }
+    const int err = errno;
+    if (lackslinks(err))
+        return savedirect(name.c_str(), f) && settled();
+    errno = err;
+    if (err != ENOENT || access("/proc/self/fd", F_OK) == 0)
         return false;
-    tried t = exists ? tried::cannot : saveunnamed(name, data, len, warning);
-    if (t == tried::cannot)
-        t = savetemp(name, data, len, replace, warning);
-    if (t == tried::saved)
+    // No /proc to link the file in through: a temporary name does instead.
+    std::string t;
+    std::FILE *copy = opentemp(name, &t);
+    if (!copy)
+        return false;
+    const bool copied = copyall(f, copy) && flushsync(copy);
+    std::fclose(f); // the unnamed file goes with it
+    f = copy;
+    temp = t;
+    how = way::temp;
+    return copied && placetemp(warning);
+}
+
+// The temporary file closed and renamed to name. Where the file system
+// cannot refuse to replace a name in the rename itself, a hard link does it;
+// where it has no hard links either, name is written anew from the file.
+bool outfile::placetemp(std::string *warning)
+{
+    const bool closed = std::fclose(f) == 0;
+    f = nullptr;
+    if (!closed)
+        return false;
+    if (replace)
+        return std::rename(temp.c_str(), name.c_str()) == 0 && settled();
+#ifdef RENAME_NOREPLACE
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+        return settled();
+    if (!lacksflag(errno))
+        return false;
+#endif
+    bool placed = link(temp.c_str(), name.c_str()) == 0;
+    if (!placed) {
+        if (!lackslinks(errno))
+            return false;
+        std::FILE *from = std::fopen(temp.c_str(), "rb");
+        if (!from)
+            return false;
+        const bool copied = savedirect(name.c_str(), from);
+        if (!closeafter(from, copied)) {
+            const int err = errno;
+            if (copied)
+                unlink(name.c_str());
+            errno = err;
+            return false;
+        }
+    }
+    if (unlink(temp.c_str()) != 0)
+        *warning = temp + ": left behind, remove it: " + std::strerror(errno);
+    temp.clear();
+    return settled();
+}
+
+// The whole file to standard output, which no other file has.
+bool outfile::tooutput()
+{
+    const bool ok = copyall(f, stdout) && std::fflush(stdout) == 0;
+    const int err = errno;
+    std::fclose(f);
+    f = nullptr;
+    errno = err;
+    return ok && settled();
+}
+
+bool outfile::settled()
+{
+    if (f) // the unnamed file, copied to its name
+        std::fclose(f);
+    f = nullptr;
+    temp.clear();
+    how = way::none;
+    saved = true;
+    return true;
+}
+
+bool outfile::unsave(std::string *why)
+{
+    if (!saved || existed || name == stdoutname || unlink(name.c_str()) == 0)
         return true;
     *why = std::strerror(errno);
     return false;
+}
+
+void outfile::drop()
+{
+    if (f)
+        std::fclose(f); // an unnamed file goes with it
+    f = nullptr;
+    if (!temp.empty())
+        unlink(temp.c_str());
+    temp.clear();
+    how = way::none;
+}
+
+bool savefile(outfile &out, const char *name, const unsigned char *data, std::size_t len,
+              bool replace, std::string *why, std::string *warning)
+{
+    warning->clear();
+    if (isstdout(name)) {
+        if (std::fwrite(data, 1, len, stdout) == len && std::fflush(stdout) == 0)
+            return true;
+        *why = std::strerror(errno);
+        return false;
+    }
+    if (!out.open(name, replace, why))
+        return false;
+    if (std::fwrite(data, 1, len, out.stream()) != len) {
+        *why = std::strerror(errno);
+        out.drop();
+        return false;
+    }
+    return out.save(why, warning);
+}
+
+bool savefile(const char *name, const unsigned char *data, std::size_t len, bool replace,
+              std::string *why, std::string *warning)
+{
+    outfile out;
+    return savefile(out, name, data, len, replace, why, warning);
 }

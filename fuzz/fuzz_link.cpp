@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::snprintf(address, sizeof address, "%ld", addr);
     std::FILE *report = std::fopen(reportname, "w+b");
     must(report != nullptr, "the report opens");
-    must(link(objname, nome, address, report) == EXIT_SUCCESS, "the link succeeds");
+    must(linkobject(objname, nome, address, report) == EXIT_SUCCESS, "the link succeeds");
     must(std::fseek(report, 0, SEEK_SET) == 0 && load(report) == "\nWriting...\nDone!\n",
          "the link reports its writing, then Done!");
     must(std::fclose(report) == 0, "the report closes");

@@ -82,11 +82,18 @@ std::string shown(const char *text)
     return "'" + std::string(text, c < 0x80 ? 1 : len) + "'";
 }
 
+// A press held, then every key let go.
+void pressed(const keypress &k, std::vector<keystep> *steps)
+{
+    steps->push_back({k, holdframes});
+    steps->push_back({{}, upframes});
+}
+
 } // namespace
 
-bool readkeys(const char *list, std::vector<keypress> *presses, std::string *why)
+bool readkeys(const char *list, std::vector<keystep> *steps, std::string *why)
 {
-    const std::size_t first = presses->size();
+    const std::size_t first = steps->size();
     for (const char *p = list; *p;) {
         if (*p == ' ') {
             ++p;
@@ -96,17 +103,17 @@ bool readkeys(const char *list, std::vector<keypress> *presses, std::string *why
         keypress k;
         if (!readpress(std::string_view(p, len), &k, why))
             return false;
-        presses->push_back(k);
+        pressed(k, steps);
         p += len;
     }
-    if (presses->size() == first) {
+    if (steps->size() == first) {
         *why = "no key in the list";
         return false;
     }
     return true;
 }
 
-bool typetext(const char *text, std::vector<keypress> *presses, std::string *why)
+bool typetext(const char *text, std::vector<keystep> *steps, std::string *why)
 {
     if (!*text) {
         *why = "no text to type";
@@ -119,8 +126,16 @@ bool typetext(const char *text, std::vector<keypress> *presses, std::string *why
             *why = "no key types " + shown(p) + " in BASIC's L mode";
             return false;
         }
-        presses->push_back(k);
+        pressed(k, steps);
         p += len;
     }
     return true;
+}
+
+unsigned long keyframes(const std::vector<keystep> &steps)
+{
+    unsigned long n = 0;
+    for (const keystep &s : steps)
+        n += s.frames;
+    return n;
 }

@@ -1,13 +1,10 @@
 // What a run of tavrik-run leaves: the report it prints, the screen as a PNG, the machine saved.
 #include "outputs.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
-#include "cmdline.h"
+#include "messages.h"
 #include "pngfile.h"
 #include "savefile.h"
 #include "screen.h"
@@ -20,66 +17,69 @@ unsigned char picture[picturelen];
 unsigned char png[pngroom(picturew, pictureh)];
 unsigned char sna[snalen];
 
-// savefile, with what it could not tidy after told as a warning in the
-// command's own words: "tavrik-run: warning: ...".
-bool save(const char *name, const unsigned char *data, std::size_t len, bool replace,
-          std::string *why)
-{
-    std::string warning;
-    const bool saved = savefile(name, data, len, replace, why, &warning);
-    if (!warning.empty())
-        fail(progname, "warning", warning);
-    return saved;
-}
-
-bool savescreen(const spectrum &zx, const char *name, bool replace, std::string *why)
-{
-    screenpicture(zx, picture);
-    const std::size_t len = encodepng(picture, picturew, pictureh, png, sizeof png);
-    if (!len) {
-        *why = "libpng cannot encode the screen";
-        return false;
-    }
-    return save(name, png, len, replace, why);
-}
-
-bool savemachine(spectrum &zx, const char *name, bool replace, std::string *why)
-{
-    if (zx.regs().iff1)
-        zx.runtointerrupt(1);
-    savesna(zx, sna);
-    return save(name, sna, snalen, replace, why);
-}
+// A file to save: its name and its bytes.
+struct saving {
+    const char *name;
+    const unsigned char *data;
+    std::size_t len;
+};
 
 } // namespace
 
-std::string report(const spectrum &zx, const options &o)
+std::string report(const spectrum &zx, const runargs &a)
 {
-    std::string out(text, o.text ? screentext(zx.mem, text) : 0);
-    for (const peek &p : o.peeks) {
+    std::string out(text, a.text ? screentext(zx.mem, text) : 0);
+    for (const peek &p : a.peeks) {
         out += std::to_string(p.addr) + ":";
-        for (unsigned a = p.addr; a < p.addr + p.len; ++a)
-            out += " " + std::to_string(zx.mem[a]);
+        for (unsigned addr = p.addr; addr < p.addr + p.len; ++addr)
+            out += " " + std::to_string(zx.mem[addr]);
         out += "\n";
     }
     return out;
 }
 
-bool savefiles(spectrum &zx, const options &o, std::string *name, std::string *why)
+bool savefiles(spectrum &zx, const runargs &a, std::string *name, std::string *why)
 {
-    *name = o.png ? o.png : "";
-    struct stat st;
-    const bool pngisnew = o.png && lstat(o.png, &st) != 0;
-    if (pngisnew && errno != ENOENT) {
-        *why = std::strerror(errno);
+    saving files[2];
+    std::size_t n = 0;
+    if (a.png) {
+        screenpicture(zx, picture);
+        const std::size_t len = encodepng(picture, picturew, pictureh, png, sizeof png);
+        *name = shown(a.png);
+        if (!len) {
+            *why = "libpng cannot encode the screen";
+            return false;
+        }
+        files[n++] = {a.png, png, len};
+    }
+    if (a.save) {
+        if (zx.regs().iff1)
+            zx.runtointerrupt(1);
+        *name = shown(a.save);
+        if (!(*why = unsavable(zx)).empty())
+            return false;
+        savesna(zx, sna);
+        files[n++] = {a.save, sna, snalen};
+    }
+    if (n == 2 && isstdout(files[0].name))
+        std::swap(files[0], files[1]);
+
+    outfile out[2];
+    for (std::size_t i = 0; i < n; ++i) {
+        const saving &s = files[i];
+        *name = shown(s.name);
+        std::string warning;
+        const bool saved = savefile(out[i], s.name, s.data, s.len, a.force, why, &warning);
+        if (!warning.empty())
+            warn(warning);
+        if (saved)
+            continue;
+        for (std::size_t j = 0; j < i; ++j) {
+            std::string left;
+            if (!out[j].unsave(&left))
+                *why += std::string("; ") + files[j].name + ", saved before, stays: " + left;
+        }
         return false;
     }
-    if (o.png && !savescreen(zx, o.png, o.force, why))
-        return false;
-    *name = o.save ? o.save : "";
-    if (!o.save || savemachine(zx, o.save, o.force, why))
-        return true;
-    if (pngisnew && unlink(o.png) != 0)
-        *why += std::string("; ") + o.png + ", saved before, stays: " + std::strerror(errno);
-    return false;
+    return true;
 }

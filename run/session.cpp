@@ -16,16 +16,14 @@ void hold(spectrum &zx, const keypress &p)
 
 } // namespace
 
-bool runsession(spectrum &zx, const std::vector<keypress> &presses, unsigned long frames,
+bool runsession(spectrum &zx, const std::vector<keystep> &keys, unsigned long frames,
                 bool untilhalt)
 {
-    for (const keypress &p : presses) {
-        hold(zx, p);
-        if (zx.runframes(holdframes, untilhalt))
-            return true;
-        hold(zx, {});
-        if (zx.runframes(upframes, untilhalt))
+    for (const keystep &k : keys) {
+        hold(zx, k.keys);
+        if (zx.runframes(k.frames, untilhalt))
             return true;
     }
+    hold(zx, {});
     return zx.runframes(frames, untilhalt);
 }

@@ -7,11 +7,11 @@
 #include "keys.h"
 #include "spectrum.h"
 
-// Runs zx from the start of a frame through the frames of typing the
-// presses, one after another from the first frame, and then frames more.
-// With untilhalt it stops as soon as the Z80 halts with interrupts off,
-// typing or not. Yields whether it stopped so.
-bool runsession(spectrum &zx, const std::vector<keypress> &presses, unsigned long frames,
+// Runs zx from the start of a frame through the steps of the keyboard,
+// one after another from the first frame, and then frames more. With
+// untilhalt it stops as soon as the Z80 halts with interrupts off, typing
+// or not. Yields whether it stopped so.
+bool runsession(spectrum &zx, const std::vector<keystep> &keys, unsigned long frames,
                 bool untilhalt);
 
 #endif

@@ -51,7 +51,7 @@ int finish(linkrun &run, const char *msg)
 
 } // namespace
 
-int link(const char *objname, const char *nome, const char *address, std::FILE *report)
+int linkobject(const char *objname, const char *nome, const char *address, std::FILE *report)
 {
     linkrun run = {nullptr, nullptr, nullptr, report};
 

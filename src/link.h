@@ -12,6 +12,6 @@
 // beginning with a line end, "Done!" ending with one too. Yields the exit
 // status: EXIT_SUCCESS once the output is written and safely closed, else
 // EXIT_FAILURE.
-int link(const char *objname, const char *nome, const char *address, std::FILE *report);
+int linkobject(const char *objname, const char *nome, const char *address, std::FILE *report);
 
 #endif

@@ -30,7 +30,8 @@ int main(int argc, char *argv[])
 {
     char *nome = nullptr; // the output name, formed from the object's
 
-    writesfailnotkill();
+    filesizefails();
+    pipesfail();
     std::fputs(msgtitle, stdout);
     std::fputs(msgsyntax, stdout);
 
@@ -45,7 +46,7 @@ int main(int argc, char *argv[])
         return stop(nome, msgsyntax); // the syntax line once more
     }
 
-    const int status = link(argv[1], nome, argv[2], stdout);
+    const int status = linkobject(argv[1], nome, argv[2], stdout);
     std::free(nome);
     return status;
 }

@@ -32,11 +32,11 @@
  * The program counter has no field: it stands on the stack, at SP, and a
  * loader pops it from there as RETN would.
  */
-constexpr long headlen = 27;                 // the SNA header
-constexpr long imglen = 49152;               // the memory image
-constexpr long snalen = headlen + imglen;    // the whole snapshot file: 49179
-constexpr long imgaddr = 16384;              // the Z80 address of the image's first byte
-constexpr long memlen = imgaddr + imglen;    // the Z80's addresses, 0 to 65535: the image ends there
+constexpr long headlen = 27;              // the SNA header
+constexpr long imglen = 49152;            // the memory image
+constexpr long snalen = headlen + imglen; // the whole snapshot file: 49179
+constexpr long imgaddr = 16384;           // the Z80 address of the image's first byte
+constexpr long memlen = imgaddr + imglen; // the Z80's addresses, 0 to 65535: the image ends there
 constexpr long addroffs = imgaddr - headlen; // subtracted from an address gives its offset
 
 // The header's fields, as offsets into the header (and the file).

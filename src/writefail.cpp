@@ -3,11 +3,15 @@
 
 #include <csignal>
 
-void writesfailnotkill()
+void filesizefails()
 {
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+}
+
+void pipesfail()
+{
 #ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_IGN);
 #endif

@@ -2,11 +2,15 @@
 #ifndef TAVRIK_WRITEFAIL_H
 #define TAVRIK_WRITEFAIL_H
 
-// After this, a write past the file-size limit, or into a pipe that nobody
-// reads any more, fails with an error like any other (EFBIG, EPIPE), which
-// the command reports with its message and status, cleaning up as after any
-// failed write. By default each kills the command, message and status lost,
-// and a file half written. Windows has neither signal.
-void writesfailnotkill();
+// A write past the file-size limit fails with EFBIG, which the command
+// reports and cleans up after, instead of SIGXFSZ killing it with its file
+// half written and its message lost. All three commands want this.
+void filesizefails();
+
+// A write into a pipe that nobody reads any more fails with EPIPE instead of
+// SIGPIPE ending the command. tavrik wants this: its exit status is the
+// link's, wherever its messages go. The others are filters, which such a
+// pipe ends quietly. Windows has neither signal.
+void pipesfail();
 
 #endif

@@ -5,48 +5,50 @@
 
 #include "cmdline.h"
 #include "maketemplate.h"
-#include "options.h"
+#include "messages.h"
 #include "romfile.h"
 #include "savefile.h"
+#include "templateargs.h"
 #include "writefail.h"
 
 namespace {
 
-int fail(const std::string &what, const std::string &why)
-{
-    return ::fail(progname, what, why);
-}
-
 unsigned char sna[snalen]; // the template
 unsigned char rom[romlen];
+
+std::string range(const addrrange &r)
+{
+    return std::to_string(r.first) + " to " + std::to_string(r.last);
+}
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    writesfailnotkill();
-    options o;
-    if (!readoptions(argc, argv, &o))
+    setprogname("tavrik-template");
+    filesizefails();
+    templateargs a;
+    if (!readtemplateargs(argc, argv, &a))
         return EXIT_FAILURE;
-    if (o.help || o.version)
-        return helporversion(progname, o.help, usage, TAVRIK_VERSION);
+    if (a.help || a.version)
+        return helporversion(a.help, templateusage, TAVRIK_VERSION);
 
     // Before any work: an existing file is kept unless --force is given.
     std::string why;
-    if (!cansave(o.file, o.force, &why))
-        return fail(o.file, why);
+    if (!cansave(a.file, a.force, &why))
+        return fail(a.file, why);
 
     std::string rompath, report;
-    if (o.bare) {
-        const unsigned addr = static_cast<unsigned>(o.start);
-        baresna(addr, static_cast<unsigned long>(o.stack), sna);
+    if (a.bare) {
+        const unsigned addr = static_cast<unsigned>(a.start);
+        baresna(addr, static_cast<unsigned long>(a.stack), sna);
         report = "bare, starts the program at " + std::to_string(addr) + ", its address at " +
-                 std::to_string(o.stack - pclen) + " and " + std::to_string(o.stack - 1);
+                 std::to_string(a.stack - pclen) + " and " + std::to_string(a.stack - 1);
     } else {
-        if (!takerom(o.rom, std::getenv("HOME"), rom, &rompath, &why))
+        if (!takerom(a.rom, std::getenv("HOME"), rom, &rompath, &why))
             return fail(rompath, why);
-        if (o.force && replaces(o.file, rompath.c_str(), &why))
-            return fail(o.file, why.empty()
+        if (a.force && replaces(a.file, rompath.c_str(), &why))
+            return fail(a.file, why.empty()
                                     ? "it is the ROM to boot; give the template another name"
                                     : why);
         static spectrum zx; // the machine that boots the ROM, made only for booting
@@ -55,27 +57,38 @@ int main(int argc, char *argv[])
         if (!boot(zx, rom))
             return fail(rompath, "BASIC does not start from it as from a 48K Spectrum's ROM");
         report = "booted from " + rompath;
-        if (o.start < 0) {
+        if (a.start < 0) {
             bootsna(zx, sna);
         } else {
-            const addrrange kept = startkept(zx);
-            const std::string range =
-                std::to_string(kept.first) + " to " + std::to_string(kept.last);
-            if (kept.holds(o.start))
-                return fail("--start " + std::to_string(o.start),
+            const addrrange kept = startkept(zx, a.stack);
+            if (kept.holds(a.start))
+                return fail("--start " + std::to_string(a.start),
                             "lands on the RAM this template keeps for its start-up code and "
                             "BASIC's machine stack, " +
-                                range + "; take a lower address, or one above RAMTOP");
-            startsna(zx, static_cast<unsigned>(o.start), sna);
-            report += ", starts the program at " + std::to_string(o.start) + ", keeps " + range;
+                                range(kept) + "; take a lower address, or one above RAMTOP");
+            if (a.stack >= 0 && (kept.holds(a.stack - pclen) || kept.holds(a.stack - 1)))
+                return fail("--stack " + std::to_string(a.stack),
+                            "would push the return address at " + std::to_string(a.stack - pclen) +
+                                " and " + std::to_string(a.stack - 1) +
+                                ", on the RAM this template keeps, " + range(kept) + "; take " +
+                                std::to_string(kept.first) + " or less" +
+                                (stackrange.holds(kept.last + pclen + 1)
+                                     ? ", or " + std::to_string(kept.last + pclen + 1) + " or more"
+                                     : ""));
+            startsna(zx, static_cast<unsigned>(a.start), a.stack, sna);
+            report += ", starts the program at " + std::to_string(a.start);
+            if (a.stack >= 0)
+                report += " with its stack below " + std::to_string(a.stack);
+            report += ", keeps " + range(kept);
         }
     }
 
     std::string warning;
-    if (!savefile(o.file, sna, snalen, o.force, &why, &warning))
-        return fail(o.file, why);
+    if (!savefile(a.file, sna, snalen, a.force, &why, &warning))
+        return fail(shown(a.file), why);
     if (!warning.empty())
-        fail("warning", warning);
-    std::printf("%s: %s\n", o.file, report.c_str());
-    return reported(progname);
+        warn(warning);
+    // With the template on standard output, the report goes beside it.
+    std::fprintf(isstdout(a.file) ? stderr : stdout, "%s: %s\n", shown(a.file), report.c_str());
+    return reported();
 }

@@ -16,19 +16,23 @@
  *   booted          sp0-2 .. sp0-1         the program counter, pushed as an
  *                                          emulator saves a snapshot
  *   --start ADDR    code .. sp0-1          the start-up code (50 bytes after
- *                                          a usual boot): saves every
- *                                          register, turns interrupts on,
- *                                          calls ADDR, puts the registers
- *                                          back and goes on in BASIC
- *                   code-22 .. code-1      the registers it saves and the
- *                                          return address of its call; the
+ *                                          a usual boot, 56 with --stack):
+ *                                          saves every register, turns
+ *                                          interrupts on, calls ADDR, puts
+ *                                          the registers back and goes on in
+ *                                          BASIC
+ *                   code-20 .. code-1      the registers it saves; the
  *                                          stacked program counter (code)
  *                                          stands in the top two bytes
+ *                   code-22 .. code-21     the return address of its call,
+ *                                          but with --stack STACK, where it
+ *                                          stands at STACK-2 .. STACK-1
  *   --bare ADDR     STACK-2 .. STACK-1     ADDR, the program counter; STACK
  *                                          is ADDR unless given
  *
- * A --start template keeps code-22 .. RAMTOP for itself and BASIC
- * (startkept); the program's own stack grows down from code-22.
+ * A --start template keeps from the lowest of those bytes up to RAMTOP for
+ * itself and BASIC (startkept); the program's own stack grows down from
+ * below them, or from STACK-2.
  */
 
 // The machine runs this long from power-on before the template is saved:
@@ -45,9 +49,6 @@ struct addrrange {
     }
 };
 
-// One past the last byte of RAM: 65536.
-constexpr long ramend = imgaddr + imglen;
-
 // The program counter's two bytes, pushed just below a bare template's stack.
 constexpr long pclen = 2;
 
@@ -55,16 +56,17 @@ constexpr long pclen = 2;
 // two bytes either, whose stack could not hold the program counter.
 constexpr addrrange startrange(bool bare)
 {
-    return {bare ? imgaddr + pclen : imgaddr, ramend - 1};
+    return {bare ? imgaddr + pclen : imgaddr, memlen - 1};
 }
 
-// Where the stack of a bare template may start, the program counter pushed
-// just below it: from the third byte of RAM to just past its top.
-constexpr addrrange stackrange = {imgaddr + pclen, ramend};
+// Where a program's stack may start, an address pushed just below it: from
+// the third byte of RAM to just past its top.
+constexpr addrrange stackrange = {imgaddr + pclen, memlen};
 
-// Whether a bare template's program counter, pushed just below stack, would
-// lie on the start address: the program's first byte, linked there, would
-// overwrite it.
+// Whether the address pushed just below stack (a bare template's program
+// counter, or the start-up code's return address) would lie on the start
+// address: the program's first byte, linked there, would overwrite the
+// one, and the other the program's first byte.
 constexpr bool stackonstart(long start, long stack)
 {
     return start >= stack - pclen && start < stack;
@@ -81,13 +83,16 @@ bool boot(spectrum &zx, const unsigned char *rom);
 void bootsna(const spectrum &zx, unsigned char sna[snalen]);
 
 // The RAM a --start template of the booted machine zx keeps for its
-// start-up code and BASIC's machine stack, where no program may start.
-addrrange startkept(const spectrum &zx);
+// start-up code and BASIC's machine stack, where no program may start, nor
+// its stack push; stack is the program's own (-1: BASIC's).
+addrrange startkept(const spectrum &zx, long stack);
 
 // The template of the booted machine zx that starts the program at addr
-// when it loads, interrupts on, and goes on in BASIC when the program
-// returns. addr lies in startrange(false), outside startkept(zx).
-void startsna(const spectrum &zx, unsigned addr, unsigned char sna[snalen]);
+// when it loads, interrupts on, with SP at stack (-1: BASIC's), and goes
+// on in BASIC when the program returns. addr lies in startrange(false),
+// outside startkept(zx, stack), and stack in stackrange, its return address
+// outside that too and not stackonstart(addr, stack).
+void startsna(const spectrum &zx, unsigned addr, long stack, unsigned char sna[snalen]);
 
 // The template of a machine that never booted: no ROM needed, interrupts
 // off, a white screen, the program counter addr pushed just below stack and

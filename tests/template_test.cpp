@@ -414,10 +414,10 @@ TEST_F(Template, RefusesWhatItCannotDoAndWritesNothing)
         {{"--bare", "--start", "32768", "--rom", rom},
          "tavrik-template: --bare boots no ROM, so it takes no --rom" + hint},
         {{"--stack", "40000"},
-         "tavrik-template: --stack is for --bare templates: one that boots keeps BASIC's stack" +
+         "tavrik-template: --stack needs --start ADDR: it is the stack the program starts with" +
              hint},
-        {{"--rom", rom, "-s", "32768", "-S", "40000"},
-         "tavrik-template: -S is for --bare templates: one that boots keeps BASIC's stack" + hint},
+        {{"--rom", rom, "-S", "40000"},
+         "tavrik-template: -S needs --start ADDR: it is the stack the program starts with" + hint},
         {{"-b", "-s", "32768", "--stack", "16385"},
          "tavrik-template: --stack needs a decimal address from 16386 to 65536, not: 16385" + hint},
         {{"-b", "-s", "32768", "--stack=65537"},
@@ -559,7 +559,8 @@ TEST_F(Template, StartsAProgramRightOutsideWhatItKeeps)
 TEST_F(Template, HelpAndVersion)
 {
     outcome o = make({"--help"});
-    EXPECT_EQ(o.out.rfind("Usage: tavrik-template [--rom FILE] [--start ADDR] [--force] [FILE]\n"
+    EXPECT_EQ(o.out.rfind("Usage: tavrik-template [--rom FILE] [--start ADDR [--stack ADDR]] "
+                          "[--force] [FILE]\n"
                           "   or: tavrik-template --bare --start ADDR [--stack ADDR] [--force] "
                           "[FILE]\n",
                           0),

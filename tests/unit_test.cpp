@@ -242,7 +242,7 @@ TEST(Link, ClosesEveryFileItOpensWhateverTheEnding)
         const std::size_t before = openfiles();
         std::string nome = std::string(c.obj).substr(0, std::strcspn(c.obj, ".")) + ".sna";
 
-        EXPECT_EQ(link(c.obj, nome.c_str(), c.address, report), c.status);
+        EXPECT_EQ(linkobject(c.obj, nome.c_str(), c.address, report), c.status);
 
         EXPECT_EQ(openfiles(), before);
     }

@@ -1,13 +1,11 @@
 // The command line of tavrik-run: its options, their checks and its help.
-#ifndef TAVRIK_RUN_OPTIONS_H
-#define TAVRIK_RUN_OPTIONS_H
+#ifndef TAVRIK_RUNARGS_H
+#define TAVRIK_RUNARGS_H
 
 #include <cstdio>
 #include <vector>
 
 #include "keys.h"
-
-constexpr char progname[] = "tavrik-run";
 
 // The frames a run takes after its keys unless --frames says otherwise: 2 s of Spectrum time.
 constexpr unsigned long defaultframes = 100;
@@ -17,11 +15,11 @@ struct peek {
     unsigned addr, len;
 };
 
-struct options {
+struct runargs {
     const char *snapshot = nullptr;       // the 48K SNA to run
     const char *rom = nullptr;            // --rom: the ROM; null: the one Fuse would use
     unsigned long frames = defaultframes; // --frames: the frames to run after the keys
-    std::vector<keypress> presses;        // --keys and --type, in the order given
+    std::vector<keystep> keys;            // --keys, --type and --wait, in the order given
     bool untilhalt = false;               // --until-halt: stop at a HALT with interrupts off
     bool text = false;                    // --text: print the screen as text
     std::vector<peek> peeks;              // --peek, in the order given
@@ -31,14 +29,13 @@ struct options {
     bool help = false, version = false;
 };
 
-// Reads the command line into *o and checks what can be checked before
-// the run: the numbers, the keys, one SNAPSHOT, --png and --save not one
-// file. With --help or --version only the options' names and values are
-// read, and nothing else is checked. On an error writes the message and a
-// hint at --help to standard error and yields false.
-bool readoptions(int argc, char *argv[], options *o);
+// Reads the command line into *a and checks what can be checked before the
+// run: the numbers, the keys, one SNAPSHOT, no two files of one name, and
+// standard output taken by one thing only. With --help or --version only
+// the options' names and values are read. On an error writes the message
+// and a hint at --help to standard error and yields false.
+bool readrunargs(int argc, char *argv[], runargs *a);
 
-// Writes the help text to out.
-void usage(std::FILE *out);
+void runusage(std::FILE *out);
 
 #endif

@@ -1,5 +1,7 @@
 // The command line of tavrik-template: its options, their checks and its help.
-#include "options.h"
+#include "templateargs.h"
+
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -7,13 +9,17 @@
 #include "cmdline.h"
 #include "decimal.h"
 #include "maketemplate.h"
+#include "messages.h"
 #include "romfile.h"
+#include "savefile.h"
 
 namespace {
 
+enum optid { rom, start, bare, stack, force };
+
 const std::vector<optiondef> optiondefs = {
-    {"rom", 'r', true},    {"start", 's', true}, {"bare", 'b', false},    {"stack", 'S', true},
-    {"force", 'f', false}, {"help", 'h', false}, {"version", 'V', false},
+    {"rom", 'r', rom, true},     {"start", 's', start, true},  {"bare", 'b', bare, false},
+    {"stack", 'S', stack, true}, {"force", 'f', force, false},
 };
 
 // Reads the decimal address text of the option opt into *addr, by the rule
@@ -23,8 +29,8 @@ bool readaddr(const std::string &opt, const char *text, addrrange range, long *a
     *addr = readdecimal(text);
     if (range.holds(*addr))
         return true;
-    return complain(progname, opt + " needs a decimal address from " + std::to_string(range.first) +
-                                  " to " + std::to_string(range.last) + ", not: " + text);
+    return complain(opt + " needs a decimal address from " + std::to_string(range.first) + " to " +
+                    std::to_string(range.last) + ", not: " + text);
 }
 
 // Writes the option names opt, then text in lines of at most 79 columns,
@@ -55,89 +61,84 @@ void describe(std::FILE *out, const char *opt, const std::string &text)
 
 } // namespace
 
-bool readoptions(int argc, char *argv[], options *o)
+bool readtemplateargs(int argc, char *argv[], templateargs *a)
 {
-    const char *start = nullptr, *stack = nullptr;
+    const char *startat = nullptr, *stackat = nullptr;
     std::string startopt, stackopt; // as typed
-    std::string emptied;            // the first option given an empty value
-    std::vector<const char *> files;
-    const auto take = [&](char letter, const std::string &opt, const char *value) {
-        if (value && !*value && emptied.empty())
-            emptied = opt;
-        switch (letter) {
-        case 'r':
-            o->rom = value;
+    cmdline c;
+    const auto take = [&](int id, const std::string &opt, const char *value) -> std::string {
+        if (value && !*value)
+            return opt + " needs a value, not an empty one";
+        switch (id) {
+        case rom:
+            a->rom = value;
             break;
-        case 's':
-            start = value;
+        case start:
+            startat = value;
             startopt = opt;
             break;
-        case 'S':
-            stack = value;
+        case stack:
+            stackat = value;
             stackopt = opt;
             break;
-        case 'b':
-            o->bare = true;
+        case bare:
+            a->bare = true;
             break;
-        case 'f':
-            o->force = true;
-            break;
-        case 'h':
-            o->help = true;
-            break;
-        case 'V':
-            o->version = true;
+        case force:
+            a->force = true;
             break;
         }
-        return true;
+        return "";
     };
-    if (!readcmdline(progname, argc, argv, optiondefs, take, &files))
+    if (!readcmdline(argc, argv, optiondefs, take, &c))
         return false;
-    if (o->help || o->version)
+    a->help = c.help;
+    a->version = c.version;
+    if (a->help || a->version)
         return true;
-    if (!emptied.empty())
-        return complain(progname, emptied + " needs a value, not an empty one");
-    if (!files.empty())
-        o->file = files[0];
-    if (files.size() > 1)
-        return complain(progname, std::string("one FILE at most; this is one more: ") + files[1]);
-    if (!*o->file)
-        return complain(progname, "FILE needs a name, not an empty one; without FILE the "
-                                  "template is image.sna");
+    if (!c.operands.empty())
+        a->file = c.operands[0];
+    if (c.operands.size() > 1)
+        return complain(std::string("one FILE at most; this is one more: ") + c.operands[1]);
+    if (!*a->file)
+        return complain("FILE needs a name, not an empty one; without FILE the template is "
+                        "image.sna");
 
-    if (start && !readaddr(startopt, start, startrange(o->bare), &o->start))
+    if (startat && !readaddr(startopt, startat, startrange(a->bare), &a->start))
         return false;
-    if (stack && !o->bare)
-        return complain(progname, stackopt + " is for --bare templates: one that boots keeps "
-                                             "BASIC's stack");
-    if (stack && !readaddr(stackopt, stack, stackrange, &o->stack))
+    if (stackat && !startat)
+        return complain(stackopt + " needs --start ADDR: it is the stack the program starts with");
+    if (stackat && !readaddr(stackopt, stackat, stackrange, &a->stack))
         return false;
-    if (o->bare && !start)
-        return complain(progname, "--bare needs --start ADDR");
-    if (stack && stackonstart(o->start, o->stack)) {
-        const long above = o->start + pclen + 1; // the first stack clear of the start
+    if (a->bare && !startat)
+        return complain("--bare needs --start ADDR");
+    if (stackat && stackonstart(a->start, a->stack)) {
+        const long above = a->start + pclen + 1; // the first stack clear of the start
         return complain(
-            progname,
-            stackopt + " " + stack + " would push the program's address at " +
-                std::to_string(o->stack - pclen) + " and " + std::to_string(o->stack - 1) +
-                ", on its start at " + std::to_string(o->start) + "; take " +
-                std::to_string(o->start) + " or less" +
-                (stackrange.holds(above) ? ", or " + std::to_string(above) + " or more" : ""));
+            stackopt + " " + stackat + " would push " +
+            (a->bare ? "the program's address" : "the return address") + " at " +
+            std::to_string(a->stack - pclen) + " and " + std::to_string(a->stack - 1) +
+            ", on its start at " + std::to_string(a->start) + "; take " + std::to_string(a->start) +
+            " or less" +
+            (stackrange.holds(above) ? ", or " + std::to_string(above) + " or more" : ""));
     }
-    if (o->bare && o->rom)
-        return complain(progname, "--bare boots no ROM, so it takes no --rom");
-    if (o->bare && !stack)
-        o->stack = o->start;
+    if (a->bare && a->rom)
+        return complain("--bare boots no ROM, so it takes no --rom");
+    if (a->bare && !stackat)
+        a->stack = a->start;
+    if (isstdout(a->file) && isatty(STDOUT_FILENO))
+        return complain("standard output is a terminal: send the template to a file or a pipe");
     return true;
 }
 
-void usage(std::FILE *out)
+void templateusage(std::FILE *out)
 {
     std::fprintf(out,
-                 "Usage: %s [--rom FILE] [--start ADDR] [--force] [FILE]\n"
+                 "Usage: %s [--rom FILE] [--start ADDR [--stack ADDR]] [--force] [FILE]\n"
                  "   or: %s --bare --start ADDR [--stack ADDR] [--force] [FILE]\n",
-                 progname, progname);
-    std::fputs("Writes a 48K SNA snapshot template for tavrik to FILE (image.sna by default).\n"
+                 progname(), progname());
+    std::fputs("Writes a 48K SNA snapshot template for tavrik to FILE (image.sna by default;\n"
+               "- for standard output).\n"
                "\n"
                "By default the machine is booted from a real 48K ROM until BASIC waits at its\n"
                "start-up screen, and saved as an emulator saves it: link code with tavrik,\n"
@@ -155,12 +156,14 @@ void usage(std::FILE *out)
                "                    interrupts on; when it returns, BASIC goes on as it was\n"
                "  -b, --bare        a machine that never booted instead: no ROM needed,\n"
                "                    interrupts off, a white screen (needs --start)\n"
-               "  -S, --stack ADDR  with --bare: the stack just below ADDR (decimal; by\n"
-               "                    default the --start address), the program counter\n"
-               "                    pushed at ADDR-2 and ADDR-1; 65536 is the top of RAM\n"
+               "  -S, --stack ADDR  the program's stack just below ADDR (decimal; 65536 is\n"
+               "                    the top of RAM): with --bare, the program counter is\n"
+               "                    pushed at ADDR-2 and ADDR-1 (by default ADDR is the\n"
+               "                    --start address); booted, the start-up code calls the\n"
+               "                    program with SP at ADDR, and puts BASIC's back after\n"
                "  -f, --force       replace FILE if it exists: a file, or a symbolic link\n"
                "                    (its target is left alone); never a folder, a device,\n"
-               "                    a named pipe, a socket or the ROM to boot\n"
+               "                    a named pipe, a socket, a link to one, or the ROM\n"
                "  -h, --help        show this help and exit\n"
                "  -V, --version     show the version and exit\n"
                "\n"
@@ -168,6 +171,7 @@ void usage(std::FILE *out)
                "system variables point into that ROM. Fuse takes a ROM with --rom-48 FILE.\n"
                "A --start template keeps the RAM of its start-up code, the registers it saves\n"
                "and BASIC's machine stack, up to RAMTOP (65280 to 65367 with OpenSE BASIC),\n"
-               "and refuses an ADDR there; the run prints the range it keeps.\n",
+               "and refuses an ADDR there, or a --stack that would push onto it; the run\n"
+               "prints the range it keeps.\n",
                out);
 }

@@ -1,0 +1,49 @@
+// Errors, warnings and the exit status of tavrik-template and tavrik-run.
+#include "messages.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+const char *name = "tavrik";
+}
+
+void setprogname(const char *n)
+{
+    name = n;
+}
+
+const char *progname()
+{
+    return name;
+}
+
+int fail(const std::string &what, const std::string &why)
+{
+    std::fprintf(stderr, "%s: %s%s%s\n", name, what.c_str(), what.empty() ? "" : ": ", why.c_str());
+    return EXIT_FAILURE;
+}
+
+void warn(const std::string &what)
+{
+    std::fprintf(stderr, "%s: warning: %s\n", name, what.c_str());
+}
+
+bool complain(const std::string &what)
+{
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", name, what.c_str(),
+                 name);
+    return false;
+}
+
+int reported()
+{
+    // A write that failed before the flush (a terminal takes each line as it
+    // ends) leaves the flush nothing to fail on: only the stream's error
+    // indicator, and errno from that write, tell of it.
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return EXIT_SUCCESS;
+    return fail("standard output", std::strerror(errno));
+}
