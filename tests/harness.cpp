@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -53,6 +54,30 @@ bytes pattern(std::size_t len, unsigned seed)
     for (std::size_t i = 0; i < len; ++i)
         b[i] = static_cast<char>((i * 131 + seed + i / 251) & 0xff);
     return b;
+}
+
+std::string casename(std::size_t index, const std::vector<std::string> &args)
+{
+    std::string name = std::to_string(index);
+    for (const std::string &a : args) {
+        name += '_';
+        for (const char c : a.substr(0, 24))
+            if (std::isalnum(static_cast<unsigned char>(c)))
+                name += c;
+            else if (name.back() != '_')
+                name += '_';
+    }
+    while (name.back() == '_')
+        name.pop_back();
+    return name.find('_') == std::string::npos ? name + "_nothing" : name;
+}
+
+std::string typed(const std::vector<std::string> &args)
+{
+    std::string words;
+    for (const std::string &a : args)
+        words += "'" + a + "' ";
+    return words;
 }
 
 void Folder::SetUp()

@@ -20,6 +20,13 @@ namespace fs = std::filesystem;
 // Bytes that tell every position apart from its neighbours'.
 bytes pattern(std::size_t len, unsigned seed = 7);
 
+// The name of case index of a table of command lines, for a parameterised
+// test: its number, then the words of args in letters, digits and '_'.
+std::string casename(std::size_t index, const std::vector<std::string> &args);
+
+// The words of args as a shell would show them, for a test's trace.
+std::string typed(const std::vector<std::string> &args);
+
 struct outcome {
     std::string out, err;
     int status; // the exit status, or -1 when the program did not exit

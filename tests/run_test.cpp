@@ -1,6 +1,8 @@
 // tavrik-run as a user runs it: snapshots linked by tavrik into templates of tavrik-template, run
 // with keys typed, and what they show as text, in memory, as a PNG and saved.
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -41,9 +43,21 @@ class Run : public Folder {
     std::string shows(const std::vector<std::string> &args)
     {
         const outcome o = tavrikrun(args);
-        EXPECT_EQ(o.err, "");
-        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, "") << typed(args);
+        EXPECT_EQ(o.status, 0) << typed(args);
         return o.out;
+    }
+
+    // The snapshot sna after its saved state has gone on: what --peek shows
+    // of the RAM at 40000 once the state saved after n frames runs m more,
+    // and what it shows run n + m frames at once. Yields both, saved first.
+    std::pair<std::string, std::string> goneon(const std::string &sna, unsigned n, unsigned m)
+    {
+        const std::string peek = "40000:64";
+        fs::remove(work / "mid.sna");
+        shows({"-n", std::to_string(n), "--save", "mid.sna", sna});
+        return {shows({"-n", std::to_string(m), "--peek", peek, "mid.sna"}),
+                shows({"-n", std::to_string(n + m), "--peek", peek, sna})};
     }
 };
 
@@ -60,6 +74,12 @@ bytes fixture(const std::string &name)
 {
     std::ifstream f(fs::path(FIXTURE_DIR) / name, std::ios::binary);
     return bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+// The 16-bit word at offset at of a snapshot's bytes, low byte first.
+unsigned word(const bytes &sna, std::size_t at)
+{
+    return static_cast<unsigned char>(sna[at]) | static_cast<unsigned char>(sna[at + 1]) << 8;
 }
 
 TEST_F(Run, TextIsTheScreenHelloLeaves)
@@ -95,7 +115,11 @@ TEST_F(Run, TypedTextReachesBasic)
         // Repeated keys, each taken once.
         {"print 11+11\\n", {"22", "OK, 0:1"}},
         {"PRINT 1000001+1\n", {"1000002", "OK, 0:1"}},
-        // Every symbol of the keyboard in L mode, and capitals, in strings.
+        // Every letter and digit, and every symbol of the keyboard in L mode,
+        // and capitals, in strings.
+        {"print \"abcdefghijklmnopqrstuvwxyz\";\"0123456789\"\\n",
+         {"abcdefghijklmnopqrstuvwxyz012345", "6789", "OK, 0:1"}},
+        {"print \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\\n", {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "OK, 0:1"}},
         {"print \"Hi, !$%&'()_<>;^\";\"-=:?/*.#@+£\"\\n",
          {"Hi, !$%&'()_<>;^-=:?/*.#@+£", "OK, 0:1"}},
     };
@@ -117,12 +141,40 @@ TEST_F(Run, KeysReachTheUlasHalfRows)
         "40000: 30 31 31 30 31 31 31 31 31 "
         "30 30 31 31 31 31 31 31 30 "
         "28 31 31 31 31 31 30 31 29\n");
-    // --keys and --type in the order given.
-    EXPECT_EQ(shows({"--type", "Q", "-k", "a", "--type", "\"", "--until-halt", "--peek", "40000:27",
-                     "keys.sna"}),
+    // --keys, --type and --wait in the order given.
+    EXPECT_EQ(shows({"--type", "Q", "-k", "a", "--wait", "30", "--type", "\"", "--until-halt",
+                     "--peek", "40000:27", "keys.sna"}),
               "40000: 30 30 31 30 31 31 31 31 31 "
               "30 31 30 31 31 31 31 31 31 "
               "28 31 31 31 31 31 30 31 29\n");
+}
+
+TEST_F(Run, EachPressAndWaitTakesItsFrames)
+{
+    ASSERT_EQ(exec(TEMPLATE_PATH, {"--rom", rom, "basic.sna"}).status, 0);
+    // BASIC counts every frame in FRAMES: a press is held 2 frames and let go
+    // 6, a wait is its frames, and -n runs its own after them.
+    const auto frames = [&](std::vector<std::string> args) {
+        args.insert(args.end(), {"--peek", "23672:2", "basic.sna"});
+        const std::string out = shows(args);
+        const std::size_t colon = out.find(':');
+        const unsigned lo = static_cast<unsigned>(std::stoul(out.substr(colon + 1)));
+        const unsigned hi = static_cast<unsigned>(std::stoul(out.substr(out.rfind(' '))));
+        return lo | hi << 8;
+    };
+    const unsigned start = frames({"-n", "0"});
+    const struct {
+        std::vector<std::string> args;
+        unsigned after; // frames run
+    } cases[] = {
+        {{"--keys", "a", "-n", "0"}, 8},
+        {{"--keys", "a b", "-n", "0"}, 16},
+        {{"--wait", "30", "-n", "0"}, 30},
+        {{"--wait", "0", "-n", "5"}, 5},
+        {{"--wait", "10", "--type", "x", "--wait", "3", "-n", "4"}, 25},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(frames(c.args), start + c.after) << typed(c.args);
 }
 
 TEST_F(Run, ASavedStateGoesOnAsTheOriginal)
@@ -146,140 +198,273 @@ TEST_F(Run, ASavedStateGoesOnAsTheOriginal)
     EXPECT_EQ(get("later.png").substr(1, 3), "PNG");
 }
 
-TEST_F(Run, RefusesWhatItCannotDoAndWritesNothing)
+TEST_F(Run, AStateSavedAmidPrefixedInstructionsGoesOn)
+{
+    // Loops of instructions with prefixes, interrupts off and on: whatever
+    // frame a save ends, the saved state goes on as the original.
+    link({"--bare", "--start", "32768"}, "prefixed", "off");
+    link({"--bare", "--start", "32771"}, "prefixed", "on");
+    for (const char *sna : {"off.sna", "on.sna"})
+        for (unsigned n = 1; n <= 12; ++n) {
+            SCOPED_TRACE(std::string(sna) + " saved after " + std::to_string(n) + " frames");
+            const auto [saved, original] = goneon(sna, n, 3);
+            EXPECT_EQ(saved, original);
+        }
+}
+
+TEST_F(Run, AStateSavedAtAHaltIsTheMachineThere)
+{
+    link({"--bare", "--start", "32768"}, "stops", "stops");
+    shows({"--until-halt", "--save", "halted.sna", "stops.sna"});
+    const bytes s = get("halted.sna");
+    ASSERT_EQ(s.size(), snalen);
+    const unsigned sp = word(s, 23);
+    EXPECT_EQ(word(s, headlen + sp - 16384), 32776u) << "the program counter on the HALT";
+    EXPECT_EQ(static_cast<unsigned char>(s[20]) & 0x7f, 4u) << "R: 4 opcodes since LD R,A";
+    EXPECT_EQ(s[19], '\0') << "interrupts off";
+    // Run on, it stays there.
+    EXPECT_EQ(shows({"--until-halt", "-n", "1", "--peek", "40000", "halted.sna"}), "40000: 0\n");
+}
+
+TEST_F(Run, FilesGoToStandardOutputWhole)
 {
     link({"--rom", rom, "--start", "32768"}, "hello", "hello");
-    const std::string hint = "\nTry 'tavrik-run --help' for more information.\n";
-    const std::string longname(250, 's');
-    const std::string pipe = (root / "pipe.sna").string(); // out of the work folder's tree
-    const std::string sizes = ": a 48K SNA snapshot is 49179 bytes, and this file has ";
-    const std::string keys = " (the keys: a to z, 0 to 9, enter, space, caps, sym)" + hint;
-    const std::string peek = "tavrik-run: --peek needs ADDR or ADDR:LEN in decimal, ADDR 0 to "
-                             "65535 and LEN 1 to 65536 - ADDR, not: ";
-    const std::string frames = "tavrik-run: --frames needs a decimal number of frames from 0 to "
-                               "99999999, not: ";
-    const struct {
-        std::vector<std::string> args;
-        std::string err;  // what standard error starts with: its one line, or the name failing
-        rlim_t fsize = 0; // a file-size limit, as a shell's ulimit -f sets it
-    } cases[] = {
-        {{"--png", "shot2.png", "hello.sna"}, "tavrik-run: shot2.png: File too large\n", 1024},
-        {{"--save", "saved.sna", "hello.sna"}, "tavrik-run: saved.sna: File too large\n", 1024},
-        // The PNG fits under the limit and the snapshot does not: both files or neither.
-        {{"--png", "shot2.png", "--save", "saved.sna", "hello.sna"},
-         "tavrik-run: saved.sna: File too large\n",
-         8192},
-        {{"-p", "shot2.png", "-s", "nodir/saved.sna", "hello.sna"},
-         "tavrik-run: nodir/saved.sna: No such file or directory\n"},
-        {{"short.sna"}, "tavrik-run: short.sna" + sizes + "100\n"},
-        {{"less.sna"}, "tavrik-run: less.sna" + sizes + "49178\n"},
-        {{"more.sna"}, "tavrik-run: more.sna" + sizes + "49180\n"},
-        {{"dir.sna"}, "tavrik-run: dir.sna: it is a folder, not a file\n"},
-        {{"/dev/zero"}, "tavrik-run: /dev/zero: it is a device, not a file\n"},
-        {{pipe}, "tavrik-run: " + pipe + ": it is a named pipe, not a file\n"},
-        {{"none.sna"}, "tavrik-run: none.sna: No such file or directory\n"},
-        {{"dangling.sna"}, "tavrik-run: dangling.sna: No such file or directory\n"},
-        {{"--rom", "none.rom", "hello.sna"}, "tavrik-run: none.rom: No such file or directory\n"},
-        {{"--rom", "dir.sna", "hello.sna"}, "tavrik-run: dir.sna: "}, // the reason is readrom's
-        {{"--rom", "hello.sna", "hello.sna"},
-         "tavrik-run: hello.sna: a 48K ROM is 16384 bytes, and this file has 49179\n"},
-        {{longname}, "tavrik-run: " + longname + ": No such file or directory\n"},
-        {{"--save", "dir.sna", "hello.sna"}, "tavrik-run: dir.sna: "}, // and cansave's
-        {{"--png", "dangling.sna", "hello.sna"},
-         "tavrik-run: dangling.sna: it exists; --force replaces it\n"},
-        {{"--png", "shot.png", "hello.sna"},
-         "tavrik-run: shot.png: it exists; --force replaces it\n"},
-        {{"--save", "hello.sna", "hello.sna"},
-         "tavrik-run: hello.sna: it exists; --force replaces it\n"},
-        // --force replaces files, never the inputs (but for an update of the snapshot).
-        {{"-f", "--png", "hello.sna", "hello.sna"},
-         "tavrik-run: hello.sna: it is the snapshot to run; give the file another name\n"},
-        {{"-f", "--png", "my.rom", "--rom", "my.rom", "hello.sna"},
-         "tavrik-run: my.rom: it is the ROM; give the file another name\n"},
-        {{"-f", "--save", "./my.rom", "--rom", "my.rom", "hello.sna"},
-         "tavrik-run: ./my.rom: it is the ROM; give the file another name\n"},
-        {{"--until-halt", "-n", "10", "hello.sna"},
-         "tavrik-run: --until-halt: the program did not halt with interrupts off in 10 frames\n"},
-        {{"--until-halt", "-k", "1 2", "-n", "0", "hello.sna"},
-         "tavrik-run: --until-halt: the program did not halt with interrupts off in 16 frames\n"},
-        // Where no file may be saved: the reasons are savefile's, as tavrik-template gives them.
-        // A folder that is not there is told before the snapshot is read.
-        {{"--png", "nodir/shot.png", "none.sna"},
-         "tavrik-run: nodir/shot.png: No such file or directory\n"},
-        {{"-f", "--png", "dir.sna", "hello.sna"}, "tavrik-run: dir.sna: "},
-        {{"--keys", "shift", "hello.sna"}, "tavrik-run: --keys: no key is named 'shift'" + keys},
-        {{"-k", "caps+", "hello.sna"}, "tavrik-run: -k: an empty key name in 'caps+'" + keys},
-        {{"-k", "Q", "hello.sna"}, "tavrik-run: -k: no key is named 'Q'" + keys},
-        {{"--keys=", "hello.sna"}, "tavrik-run: --keys: no key in the list" + hint},
-        {{"--type", "", "hello.sna"}, "tavrik-run: --type: no text to type" + hint},
-        {{"--type", "a[b", "hello.sna"},
-         "tavrik-run: --type: no key types '[' in BASIC's L mode" + hint},
-        {{"--type", "\t", "hello.sna"},
-         "tavrik-run: --type: no key types the control character 9 in BASIC's L mode" + hint},
-        {{"--type", "©", "hello.sna"},
-         "tavrik-run: --type: no key types '©' in BASIC's L mode" + hint},
-        {{"--peek", "65535:2", "hello.sna"}, peek + "65535:2" + hint},
-        {{"--peek", "0:0", "hello.sna"}, peek + "0:0" + hint},
-        {{"--peek", "65536", "hello.sna"}, peek + "65536" + hint},
-        {{"--peek", "", "hello.sna"}, peek + hint},
-        {{"--peek", "1:", "hello.sna"}, peek + "1:" + hint},
-        {{"--peek", "0x10", "hello.sna"}, peek + "0x10" + hint},
-        {{"--frames", "", "hello.sna"}, frames + hint},
-        {{"--frames", "-1", "hello.sna"}, frames + "-1" + hint},
-        {{"--frames", "100000000", "hello.sna"}, frames + "100000000" + hint},
-        {{"--frames", "10x", "hello.sna"}, frames + "10x" + hint},
-        {{"--png", "dir.sna/../x.png", "--save", "x.png", "hello.sna"},
-         "tavrik-run: --png and --save name one file: x.png" + hint},
-        {{"--png", "x.png", "--save", "./x.png", "hello.sna"},
-         "tavrik-run: --png and --save name one file: ./x.png" + hint},
-        {{"-f", "-p", "shot.png", "-s", "link.png", "hello.sna"},
-         "tavrik-run: --png and --save name one file: link.png" + hint},
-        {{"--png", "", "hello.sna"}, "tavrik-run: --png needs a file name" + hint},
-        {{"-s", "", "hello.sna"}, "tavrik-run: -s needs a file name" + hint},
-        {{"--rom=", "hello.sna"}, "tavrik-run: --rom needs a file name" + hint},
-        {{""}, "tavrik-run: an empty name for the SNAPSHOT" + hint},
-        {{}, "tavrik-run: which SNAPSHOT to run?" + hint},
-        {{"hello.sna", "more.sna"},
-         "tavrik-run: one SNAPSHOT only; this is one more: more.sna" + hint},
-        {{"--frames"}, "tavrik-run: --frames needs a value" + hint},
-        {{"--fast", "hello.sna"}, "tavrik-run: unknown option: --fast" + hint},
-    };
-    put("short.sna", bytes(100, '\x01'));
-    put("less.sna", get("hello.sna").substr(0, snalen - 1));
-    put("more.sna", get("hello.sna") + "\x01");
-    put("shot.png", "a picture the user keeps");
-    fs::copy_file(OPENSE_ROM, work / "my.rom");
-    fs::create_directory(work / "dir.sna");
-    fs::create_symlink("gone.sna", work / "dangling.sna");
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
-    fs::create_symlink("shot.png", work / "link.png");
-    const auto before = tree();
-    for (const auto &c : cases) {
-        std::string words;
-        for (const auto &a : c.args)
-            words += "'" + a + "' ";
-        SCOPED_TRACE(words);
-        outcome o = exec(RUN_PATH, c.args, c.fsize);
-        EXPECT_EQ(o.err.substr(0, c.err.size()), c.err);
-        EXPECT_EQ(o.out, "");
-        EXPECT_EQ(o.status, 1);
-        const auto after = tree();
-        EXPECT_TRUE(after == before) << "a file changed or was left: " << names(after);
-    }
+    shows({"-p", "shot.png", "-s", "saved.sna", "hello.sna"});
+    EXPECT_EQ(shows({"--png", "-", "hello.sna"}), get("shot.png"));
+    EXPECT_EQ(shows({"--save", "-", "hello.sna"}), get("saved.sna"));
+    // The other file stands too, standard output taking its own last.
+    EXPECT_EQ(shows({"--png", "-", "--save", "again.sna", "hello.sna"}), get("shot.png"));
+    EXPECT_EQ(get("again.sna"), get("saved.sna"));
 }
+
+// A refusal: the command line, what standard error starts with (its one
+// line, or the name failing), and a file-size limit as a shell's ulimit -f sets it.
+struct refusal {
+    std::vector<std::string> args;
+    std::string err;
+    rlim_t fsize = 0;
+};
+
+void PrintTo(const refusal &r, std::ostream *os)
+{
+    *os << typed(r.args);
+}
+
+const std::string hint = "\nTry 'tavrik-run --help' for more information.\n";
+const std::string toolong(250, 's');
+const std::string sizes = ": a 48K SNA snapshot is 49179 bytes, and this file has ";
+const std::string keynames = " (the keys: a to z, 0 to 9, enter, space, caps, sym)" + hint;
+const std::string peekneeds = "tavrik-run: --peek needs ADDR or ADDR:LEN in decimal, ADDR 0 to "
+                              "65535 and LEN 1 to 65536 - ADDR, not: ";
+const std::string framesneed = "tavrik-run: --frames needs a decimal number of frames from 0 to "
+                               "99999999, not: ";
+const std::string waitneeds = "tavrik-run: --wait needs a decimal number of frames from 0 to "
+                              "99999999, not: ";
+const std::string stdoutboth = "tavrik-run: standard output takes either the report of --text "
+                               "and --peek or a file, not both" +
+                               hint;
+
+const refusal refusals[] = {
+    {{"--png", "shot2.png", "hello.sna"}, "tavrik-run: shot2.png: File too large\n", 1024},
+    {{"--save", "saved.sna", "hello.sna"}, "tavrik-run: saved.sna: File too large\n", 1024},
+    // The PNG fits under the limit and the snapshot does not: both files or neither.
+    {{"--png", "shot2.png", "--save", "saved.sna", "hello.sna"},
+     "tavrik-run: saved.sna: File too large\n",
+     8192},
+    {{"-p", "shot2.png", "-s", "nodir/saved.sna", "hello.sna"},
+     "tavrik-run: nodir/saved.sna: No such file or directory\n"},
+    {{"short.sna"}, "tavrik-run: short.sna" + sizes + "100\n"},
+    {{"less.sna"}, "tavrik-run: less.sna" + sizes + "49178\n"},
+    {{"more.sna"}, "tavrik-run: more.sna" + sizes + "49180\n"},
+    {{"dir.sna"}, "tavrik-run: dir.sna: it is a folder, not a file\n"},
+    {{"/dev/zero"}, "tavrik-run: /dev/zero: it is a device, not a file\n"},
+    {{"../pipe.sna"}, "tavrik-run: ../pipe.sna: it is a named pipe, not a file\n"},
+    {{"none.sna"}, "tavrik-run: none.sna: No such file or directory\n"},
+    {{"dangling.sna"}, "tavrik-run: dangling.sna: No such file or directory\n"},
+    // Snapshots that an emulator refuses to run.
+    {{"lowsp.sna"},
+     "tavrik-run: lowsp.sna: its SP is 16383, so the program counter would be "
+     "popped from the ROM; an emulator takes an SP of 16384 to 65534\n"},
+    {{"topsp.sna"},
+     "tavrik-run: topsp.sna: its SP is 65535, so the program counter would be "
+     "popped from the ROM; an emulator takes an SP of 16384 to 65534\n"},
+    {{"im3.sna"}, "tavrik-run: im3.sna: its interrupt mode is 3; an emulator takes 0, 1 or 2\n"},
+    // A machine whose program counter no snapshot can hold: refused, no file.
+    {{"-n", "2", "--save", "s.sna", "sp16384.sna"},
+     "tavrik-run: s.sna: SP is 16384: the program counter would be pushed at 16382 and 16383, "
+     "in the ROM, and lost; a snapshot cannot hold this machine\n"},
+    {{"-n", "2", "-p", "s.png", "-s", "s.sna", "sp1.sna"},
+     "tavrik-run: s.sna: SP is 1: the program counter would be pushed at 65535 and 0, in the "
+     "ROM, and lost; a snapshot cannot hold this machine\n"},
+    {{"--rom", "none.rom", "hello.sna"}, "tavrik-run: none.rom: No such file or directory\n"},
+    {{"--rom", "dir.sna", "hello.sna"}, "tavrik-run: dir.sna: "}, // the reason is readrom's
+    {{"--rom", "hello.sna", "hello.sna"},
+     "tavrik-run: hello.sna: a 48K ROM is 16384 bytes, and this file has 49179\n"},
+    {{toolong}, "tavrik-run: " + toolong + ": No such file or directory\n"},
+    {{"--save", "dir.sna", "hello.sna"}, "tavrik-run: dir.sna: "}, // and cansave's
+    {{"--png", "dangling.sna", "hello.sna"},
+     "tavrik-run: dangling.sna: it exists; --force replaces it\n"},
+    {{"--png", "shot.png", "hello.sna"}, "tavrik-run: shot.png: it exists; --force replaces it\n"},
+    {{"--save", "hello.sna", "hello.sna"},
+     "tavrik-run: hello.sna: it exists; --force replaces it\n"},
+    // --force replaces files, never the inputs (but for an update of the snapshot).
+    {{"-f", "--png", "hello.sna", "hello.sna"},
+     "tavrik-run: hello.sna: it is the snapshot to run; give the file another name\n"},
+    {{"-f", "--png", "my.rom", "--rom", "my.rom", "hello.sna"},
+     "tavrik-run: my.rom: it is the ROM; give the file another name\n"},
+    {{"-f", "--save", "./my.rom", "--rom", "my.rom", "hello.sna"},
+     "tavrik-run: ./my.rom: it is the ROM; give the file another name\n"},
+    // Nor a link to what is no file, as /dev/stdout is: even with --force.
+    {{"-f", "--png", "tonull.png", "hello.sna"},
+     "tavrik-run: tonull.png: it is a symbolic link to /dev/null, a device, not a file; - "
+     "writes to standard output\n"},
+    {{"--save", "topipe.sna", "hello.sna"},
+     "tavrik-run: topipe.sna: it is a symbolic link to ../pipe.sna, a named pipe, not a file; - "
+     "writes to standard output\n"},
+    {{"-f", "-s", "todir.sna", "hello.sna"},
+     "tavrik-run: todir.sna: it is a symbolic link to dir.sna, a folder, not a file\n"},
+    {{"--until-halt", "-n", "10", "hello.sna"},
+     "tavrik-run: --until-halt: the program did not halt with interrupts off in 10 frames\n"},
+    {{"--until-halt", "-k", "1 2", "--wait", "3", "-n", "0", "hello.sna"},
+     "tavrik-run: --until-halt: the program did not halt with interrupts off in 19 frames\n"},
+    // Where no file may be saved: the reasons are savefile's, as tavrik-template gives them.
+    // A folder that is not there is told before the snapshot is read.
+    {{"--png", "nodir/shot.png", "none.sna"},
+     "tavrik-run: nodir/shot.png: No such file or directory\n"},
+    {{"-f", "--png", "dir.sna", "hello.sna"}, "tavrik-run: dir.sna: "},
+    {{"--keys", "shift", "hello.sna"}, "tavrik-run: --keys: no key is named 'shift'" + keynames},
+    {{"-k", "caps+", "hello.sna"}, "tavrik-run: -k: an empty key name in 'caps+'" + keynames},
+    {{"-k", "Q", "hello.sna"}, "tavrik-run: -k: no key is named 'Q'" + keynames},
+    {{"--keys=", "hello.sna"}, "tavrik-run: --keys: no key in the list" + hint},
+    {{"--type", "", "hello.sna"}, "tavrik-run: --type: no text to type" + hint},
+    {{"--type", "a[b", "hello.sna"},
+     "tavrik-run: --type: no key types '[' in BASIC's L mode" + hint},
+    {{"--type", "\t", "hello.sna"},
+     "tavrik-run: --type: no key types the control character 9 in BASIC's L mode" + hint},
+    {{"--type", "©", "hello.sna"}, "tavrik-run: --type: no key types '©' in BASIC's L mode" + hint},
+    {{"--peek", "65535:2", "hello.sna"}, peekneeds + "65535:2" + hint},
+    {{"--peek", "0:0", "hello.sna"}, peekneeds + "0:0" + hint},
+    {{"--peek", "65536", "hello.sna"}, peekneeds + "65536" + hint},
+    {{"--peek", "", "hello.sna"}, peekneeds + hint},
+    {{"--peek", "1:", "hello.sna"}, peekneeds + "1:" + hint},
+    {{"--peek", "-", "hello.sna"}, peekneeds + "-" + hint},
+    {{"--peek", "+:1", "hello.sna"}, peekneeds + "+:1" + hint},
+    {{"--peek", "0x10", "hello.sna"}, peekneeds + "0x10" + hint},
+    {{"--frames", "", "hello.sna"}, framesneed + hint},
+    {{"--frames", "+", "hello.sna"}, framesneed + "+" + hint},
+    {{"--frames", "-1", "hello.sna"}, framesneed + "-1" + hint},
+    {{"--frames", "100000000", "hello.sna"}, framesneed + "100000000" + hint},
+    {{"--frames", "10x", "hello.sna"}, framesneed + "10x" + hint},
+    {{"--wait", "x", "hello.sna"}, waitneeds + "x" + hint},
+    {{"--wait=-5", "hello.sna"}, waitneeds + "-5" + hint},
+    {{"--png", "dir.sna/../x.png", "--save", "x.png", "hello.sna"},
+     "tavrik-run: --png and --save name one file: x.png" + hint},
+    {{"--png", "x.png", "--save", "./x.png", "hello.sna"},
+     "tavrik-run: --png and --save name one file: ./x.png" + hint},
+    {{"-f", "-p", "shot.png", "-s", "link.png", "hello.sna"},
+     "tavrik-run: --png and --save name one file: link.png" + hint},
+    {{"--png", "-", "--save", "-", "hello.sna"},
+     "tavrik-run: --png and --save cannot both go to standard output" + hint},
+    {{"--png", "-", "--text", "hello.sna"}, stdoutboth},
+    {{"-s", "-", "--peek", "0", "hello.sna"}, stdoutboth},
+    {{"--png", "", "hello.sna"}, "tavrik-run: --png needs a file name" + hint},
+    {{"-s", "", "hello.sna"}, "tavrik-run: -s needs a file name" + hint},
+    {{"--rom=", "hello.sna"}, "tavrik-run: --rom needs a file name" + hint},
+    {{""}, "tavrik-run: an empty name for the SNAPSHOT" + hint},
+    {{}, "tavrik-run: which SNAPSHOT to run?" + hint},
+    {{"hello.sna", "more.sna"}, "tavrik-run: one SNAPSHOT only; this is one more: more.sna" + hint},
+    {{"--frames"}, "tavrik-run: --frames needs a value" + hint},
+    {{"--fast", "hello.sna"}, "tavrik-run: unknown option: --fast" + hint},
+    {{"-x", "hello.sna"}, "tavrik-run: unknown option: -x" + hint},
+};
+
+// Each refusal in a folder of the same files; none is changed, none left.
+class Refuses : public Run, public ::testing::WithParamInterface<refusal> {
+  protected:
+    void SetUp() override
+    {
+        Run::SetUp();
+        static bytes hello, bare; // made once for every case
+        if (hello.empty()) {
+            link({"--rom", rom, "--start", "32768"}, "hello", "hello");
+            hello = get("hello.sna");
+            ASSERT_EQ(exec(TEMPLATE_PATH, {"--bare", "--start", "32768", "bare.sna"}).status, 0);
+            bare = get("bare.sna");
+            fs::remove(work / "bare.sna");
+        }
+        put("hello.sna", hello);
+        put("short.sna", bytes(100, '\x01'));
+        put("less.sna", hello.substr(0, snalen - 1));
+        put("more.sna", hello + "\x01");
+        // The header's SP (offset 23) or interrupt mode (25) set, and a
+        // bare template's program that sets SP, interrupts off: ld sp,N; l: jr l.
+        const auto withheader = [&](std::size_t at, unsigned b0, int b1 = -1) {
+            bytes s = hello;
+            s[at] = static_cast<char>(b0);
+            if (b1 >= 0)
+                s[at + 1] = static_cast<char>(b1);
+            return s;
+        };
+        put("lowsp.sna", withheader(23, 0xff, 0x3f));
+        put("topsp.sna", withheader(23, 0xff, 0xff));
+        put("im3.sna", withheader(25, 3));
+        for (const auto &[name, sp] : {std::make_pair("sp16384.sna", 16384u), {"sp1.sna", 1u}}) {
+            bytes s = bare;
+            s.replace(headlen + 32768 - 16384, 5,
+                      bytes{'\x31', static_cast<char>(sp & 0xff), static_cast<char>(sp >> 8),
+                            '\x18', '\xfe'});
+            put(name, s);
+        }
+        put("shot.png", "a picture the user keeps");
+        fs::copy_file(OPENSE_ROM, work / "my.rom");
+        fs::create_directory(work / "dir.sna");
+        fs::create_symlink("gone.sna", work / "dangling.sna");
+        fs::create_symlink("shot.png", work / "link.png");
+        fs::create_symlink("/dev/null", work / "tonull.png");
+        fs::create_symlink("dir.sna", work / "todir.sna");
+        // Beside the work folder, out of its tree.
+        ASSERT_EQ(mkfifo((root / "pipe.sna").c_str(), 0666), 0);
+        fs::create_symlink("../pipe.sna", work / "topipe.sna");
+    }
+};
+
+TEST_P(Refuses, AndWritesNothing)
+{
+    const refusal &c = GetParam();
+    SCOPED_TRACE(typed(c.args));
+    const auto before = tree();
+    const outcome o = exec(RUN_PATH, c.args, c.fsize);
+    EXPECT_EQ(o.err.substr(0, c.err.size()), c.err);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.status, 1);
+    const auto after = tree();
+    EXPECT_TRUE(after == before) << "a file changed or was left: " << names(after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, Refuses, ::testing::ValuesIn(refusals),
+                         [](const ::testing::TestParamInfo<refusal> &i) {
+                             return casename(i.index, i.param.args);
+                         });
 
 TEST_F(Run, ForceReplacesTheFilesAndLeavesNothingElse)
 {
     link({"--rom", rom, "--start", "32768"}, "hello", "hello");
     put("old.png", "a picture the user made");
     put("old.sna", "a snapshot the user made");
+    put("kept.png", "the file a link leads to");
+    fs::create_symlink("kept.png", work / "link.png");
     EXPECT_EQ(shows({"-f", "-p", "old.png", "-s", "old.sna", "hello.sna"}), "");
     EXPECT_EQ(get("old.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_EQ(get("old.sna").size(), snalen);
+    // A link to a file is replaced itself, its target kept.
+    EXPECT_EQ(shows({"-f", "-p", "link.png", "hello.sna"}), "");
+    EXPECT_FALSE(fs::is_symlink(work / "link.png"));
+    EXPECT_EQ(get("link.png"), get("old.png"));
+    EXPECT_EQ(get("kept.png"), "the file a link leads to");
     const std::string longname(250, 'p'); // near the system's limit of 255 bytes
     EXPECT_EQ(shows({"-p", longname, "hello.sna"}), "");
     EXPECT_EQ(get(longname), get("old.png"));
-    EXPECT_EQ(tree().size(), 4u) << "no temporary file stays";
+    EXPECT_EQ(tree().size(), 6u) << "no temporary file stays";
 }
 
 TEST_F(Run, AReportThatDoesNotReachStandardOutputFails)
@@ -289,6 +474,11 @@ TEST_F(Run, AReportThatDoesNotReachStandardOutputFails)
     const outcome o = exec(RUN_PATH, {"--rom", rom, "--peek", "0:65536", "stripes.sna"}, 4096);
     EXPECT_EQ(o.err, "tavrik-run: standard output: File too large\n");
     EXPECT_EQ(o.status, 1);
+    // A pipe whose reader has gone ends the run quietly, as any filter.
+    const outcome piped =
+        exec("sh", {"-c", "\"$0\" --peek 0:65536 stripes.sna | head -c5", RUN_PATH});
+    EXPECT_EQ(piped.out, "0: 24");
+    EXPECT_EQ(piped.err, "");
 }
 
 TEST_F(Run, HelpAndVersion)

@@ -27,6 +27,9 @@ const std::string rom = OPENSE_ROM;
 // What a --start template keeps of the RAM with the test ROM: its start-up
 // code and the registers it saves, up to RAMTOP. Users are told these.
 constexpr unsigned keptfirst = 65280, keptlast = 65367;
+// With a stack of its own, the start-up code is 6 bytes longer and its call's
+// return address goes there.
+constexpr unsigned stackkeptfirst = keptfirst - 6 + 2;
 
 // The positions of the words in text, in their order: each found after the one before.
 bool inorder(const std::string &text, const std::vector<std::string> &words)
@@ -192,40 +195,58 @@ TEST_F(Template, AProgramThatReturnsLeavesBasicAsItWas)
     startsnap(basic.snap.get(), testrom(), before);
     const z80regs want = before.regs();
 
-    linkandstart({"--rom", rom, "--start", "32768"}, Z80_BUILD_DIR "/returns.bin");
-    bool reset = false, back = false;
-    z80regs got = {};
-    runframes(zx, 1, [&](spectrum &m) {
-        const z80regs r = m.regs();
-        reset = reset || r.pc == 0;
-        if (!back && r.pc == want.pc && r.sp == want.sp) {
-            back = true;
-            got = r;
-        }
-    });
-    ASSERT_TRUE(back) << "BASIC is not resumed where it was";
-    // Every register the program changed is as BASIC had it.
+    // On BASIC's stack, and on one of its own below an interrupt table at
+    // 0xfe00, as a game keeps it, and at the top of RAM.
     const struct {
-        const char *name;
-        unsigned z80regs::*reg;
-    } pairs[] = {{"AF", &z80regs::af},   {"BC", &z80regs::bc},   {"DE", &z80regs::de},
-                 {"HL", &z80regs::hl},   {"AF'", &z80regs::af_}, {"BC'", &z80regs::bc_},
-                 {"DE'", &z80regs::de_}, {"HL'", &z80regs::hl_}, {"IX", &z80regs::ix},
-                 {"IY", &z80regs::iy}};
-    for (const auto &p : pairs)
-        EXPECT_EQ(got.*p.reg, want.*p.reg) << p.name;
-    EXPECT_EQ(got.i, want.i);
-    EXPECT_EQ(got.im, 1u);
-    EXPECT_TRUE(got.iff1);
+        std::vector<std::string> stack;
+        unsigned sp; // SP as the program starts, its return address pushed; 0: BASIC's
+    } stacks[] = {{{}, 0}, {{"--stack", "65024"}, 65022}, {{"-S", "65536"}, 65534}};
+    for (const auto &st : stacks) {
+        SCOPED_TRACE(st.sp);
+        std::vector<std::string> args = {"--force", "--rom", rom, "--start", "32768"};
+        args.insert(args.end(), st.stack.begin(), st.stack.end());
+        linkandstart(args, Z80_BUILD_DIR "/returns.bin");
+        bool reset = false, back = false;
+        unsigned entry = 0; // SP as the program starts
+        z80regs got = {};
+        runframes(zx, 1, [&](spectrum &m) {
+            const z80regs r = m.regs();
+            reset = reset || r.pc == 0;
+            if (!entry && r.pc == 32768)
+                entry = r.sp;
+            if (!back && r.pc == want.pc && r.sp == want.sp) {
+                back = true;
+                got = r;
+            }
+        });
+        ASSERT_TRUE(back) << "BASIC is not resumed where it was";
+        if (st.sp)
+            EXPECT_EQ(entry, st.sp);
+        else
+            EXPECT_LT(entry, want.sp);
+        // Every register the program changed is as BASIC had it.
+        const struct {
+            const char *name;
+            unsigned z80regs::*reg;
+        } pairs[] = {{"AF", &z80regs::af},   {"BC", &z80regs::bc},   {"DE", &z80regs::de},
+                     {"HL", &z80regs::hl},   {"AF'", &z80regs::af_}, {"BC'", &z80regs::bc_},
+                     {"DE'", &z80regs::de_}, {"HL'", &z80regs::hl_}, {"IX", &z80regs::ix},
+                     {"IY", &z80regs::iy}};
+        for (const auto &p : pairs)
+            EXPECT_EQ(got.*p.reg, want.*p.reg) << p.name;
+        EXPECT_EQ(got.i, want.i);
+        EXPECT_EQ(got.im, 1u);
+        EXPECT_TRUE(got.iff1);
 
-    // BASIC goes on: its frame counter counts, and the start-up screen stays
-    // as it was, but for the program's mark.
-    const unsigned counted = zx.peek16(svframes);
-    runframes(zx, 100, [&](spectrum &m) { reset = reset || m.regs().pc == 0; });
-    EXPECT_FALSE(reset) << "the machine restarted";
-    EXPECT_EQ(zx.peek16(svframes) - counted, 100u);
-    for (unsigned a = 16384; a < 23296; ++a)
-        ASSERT_EQ(zx.mem[a], a < 16384 + 32 ? 0xaa : before.mem[a]) << "screen byte " << a;
+        // BASIC goes on: its frame counter counts, and the start-up screen stays
+        // as it was, but for the program's mark.
+        const unsigned counted = zx.peek16(svframes);
+        runframes(zx, 100, [&](spectrum &m) { reset = reset || m.regs().pc == 0; });
+        EXPECT_FALSE(reset) << "the machine restarted";
+        EXPECT_EQ(zx.peek16(svframes) - counted, 100u);
+        for (unsigned a = 16384; a < 23296; ++a)
+            ASSERT_EQ(zx.mem[a], a < 16384 + 32 ? 0xaa : before.mem[a]) << "screen byte " << a;
+    }
 }
 
 TEST_F(Template, BareIsTheBundledExampleTemplate)
@@ -248,6 +269,8 @@ TEST_F(Template, BareIsTheBundledExampleTemplate)
         {{"-s", "33953", "-S", "65536"}, 33953, 0},       // the top of RAM
         {{"-s", "33953", "--stack=16386"}, 33953, 16386}, // the lowest
         {{"-s", "32768", "-S", "32771"}, 32768, 32771},   // just above the start's byte
+        {{"-s", "32768", "-S", "32768"}, 32768, 32768},   // the start's own, as by default
+        {{"-s32768", "-S40000"}, 32768, 40000},           // values joined to their letters
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args[1] + " " + c.args.back());
@@ -355,6 +378,14 @@ TEST_F(Template, RefusesWhatItCannotDoAndWritesNothing)
                "machine stack, " +
                std::to_string(keptfirst) + " to " + std::to_string(keptlast) +
                "; take a lower address, or one above RAMTOP\n";
+    };
+    const auto stackkept = [](unsigned stack) {
+        return "tavrik-template: --stack " + std::to_string(stack) +
+               ": would push the return address at " + std::to_string(stack - 2) + " and " +
+               std::to_string(stack - 1) + ", on the RAM this template keeps, " +
+               std::to_string(stackkeptfirst) + " to " + std::to_string(keptlast) + "; take " +
+               std::to_string(stackkeptfirst) + " or less, or " + std::to_string(keptlast + 3) +
+               " or more\n";
     };
     // Special files to write to, beside the work folder: a named pipe, and
     // (only root may make one) a device that takes whatever is written.
@@ -464,6 +495,23 @@ TEST_F(Template, RefusesWhatItCannotDoAndWritesNothing)
          "tavrik-template: ../nodes/fifo: it is a named pipe, not a file\n"},
         {{"-b", "-s", "32768", "absent/"},
          "tavrik-template: absent/: a file's name does not end in /\n"},
+        // An existing file is told of before the ROM is looked at.
+        {{"--rom", "none.rom", "existing.sna"},
+         "tavrik-template: existing.sna: it exists; --force replaces it\n"},
+        // A booted template's own stack, its return address pushed on the
+        // start address, or on the RAM it keeps, at its edges.
+        {{"--rom", rom, "-s", "32768", "-S", "32769"},
+         "tavrik-template: -S 32769 would push the return address at 32767 and 32768, on its "
+         "start at 32768; take 32768 or less, or 32771 or more" +
+             hint},
+        {{"--rom", rom, "-s", "32768", "--stack", std::to_string(stackkeptfirst + 1)},
+         stackkept(stackkeptfirst + 1)},
+        {{"--rom", rom, "-s", "32768", "--stack", std::to_string(keptlast + 2)},
+         stackkept(keptlast + 2)},
+        // Nor a link to what is no file, even with --force.
+        {{"-fb", "-s", "32768", "tonull.sna"},
+         "tavrik-template: tonull.sna: it is a symbolic link to /dev/null, a device, not a file; "
+         "- writes to standard output\n"},
         // In a folder that is not there: told before the ROM is looked at.
         {{"--rom", "none.rom", "absent/t.sna"},
          "tavrik-template: absent/t.sna: No such file or directory\n"},
@@ -491,6 +539,8 @@ TEST_F(Template, RefusesWhatItCannotDoAndWritesNothing)
     notbasic.replace(0x38, 2, "\xfb\xc9", 2);                      // the interrupt: ei; ret
     put("notbasic.rom", notbasic);
     fs::create_directory(work / "dir.rom");
+    put("existing.sna", "a template the user keeps");
+    fs::create_symlink("/dev/null", work / "tonull.sna");
     put("48.rom", get(rom));
     fs::create_symlink("48.rom", work / "link.rom");
     const auto before = tree();
@@ -531,18 +581,44 @@ TEST_F(Template, StartsAProgramRightOutsideWhatItKeeps)
 {
     ASSERT_EQ(make({"--rom", rom, "basic.sna"}).status, 0);
     const bytes basic = get("basic.sna");
-    // Just below, just above (in the user-defined graphics) and at the top.
-    for (const unsigned addr : {keptfirst - 1, keptlast + 1, 65535u}) { // below, above, the top
-        SCOPED_TRACE(addr);
-        const outcome o = make({"--force", "--rom", rom, "--start", std::to_string(addr)});
-        EXPECT_EQ(o.out, "image.sna: booted from " + rom + ", starts the program at " +
-                             std::to_string(addr) + ", keeps " + std::to_string(keptfirst) +
-                             " to " + std::to_string(keptlast) + "\n");
+    const std::string range = std::to_string(keptfirst) + " to " + std::to_string(keptlast);
+    const std::string stackrange =
+        std::to_string(stackkeptfirst) + " to " + std::to_string(keptlast);
+    // Just below, just above (in the user-defined graphics) and at the top;
+    // and with a stack of its own, just outside what it keeps.
+    const struct {
+        unsigned addr;
+        std::vector<std::string> stack;
+        std::string tail; // of the report
+        unsigned first;   // of what it keeps
+    } cases[] = {
+        {keptfirst - 1, {}, range, keptfirst},
+        {keptlast + 1, {}, range, keptfirst},
+        {65535, {}, range, keptfirst},
+        {32768,
+         {"-S", std::to_string(stackkeptfirst)},
+         "32768 with its stack below " + std::to_string(stackkeptfirst) + ", keeps " + stackrange,
+         stackkeptfirst},
+        {32768,
+         {"-S", std::to_string(keptlast + 3)},
+         "32768 with its stack below " + std::to_string(keptlast + 3) + ", keeps " + stackrange,
+         stackkeptfirst},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.addr);
+        std::vector<std::string> args = {"--force", "--rom", rom, "--start",
+                                         std::to_string(c.addr)};
+        args.insert(args.end(), c.stack.begin(), c.stack.end());
+        const outcome o = make(args);
+        const std::string tail =
+            c.stack.empty() ? std::to_string(c.addr) + ", keeps " + c.tail : c.tail;
+        EXPECT_EQ(o.out,
+                  "image.sna: booted from " + rom + ", starts the program at " + tail + "\n");
         ASSERT_EQ(o.status, 0) << o.err;
         // Outside what it keeps the RAM is the booted machine's, for the program to take.
         const bytes t = get("image.sna");
         for (std::size_t a = 16384; a < 65536; ++a) {
-            if (a < keptfirst || a > keptlast) {
+            if (a < c.first || a > keptlast) {
                 ASSERT_EQ(t[headlen + a - 16384], basic[headlen + a - 16384]) << "at " << a;
             }
         }
@@ -551,9 +627,50 @@ TEST_F(Template, StartsAProgramRightOutsideWhatItKeeps)
         ASSERT_TRUE(r.snap);
         startsnap(r.snap.get(), testrom(), zx);
         bool reached = false;
-        runframes(zx, 1, [&](spectrum &m) { reached = reached || m.regs().pc == addr; });
+        runframes(zx, 1, [&](spectrum &m) { reached = reached || m.regs().pc == c.addr; });
         EXPECT_TRUE(reached);
     }
+}
+
+TEST_F(Template, WritesToStandardOutputAndAnyName)
+{
+    // -, the template on standard output and the report beside it.
+    outcome o = make({"--bare", "-s", "32768", "-"});
+    EXPECT_EQ(o.out, get(EXAMPLE_SOURCE_DIR "/image.sna"));
+    EXPECT_EQ(o.err, "standard output: bare, starts the program at 32768, its address at 32766 "
+                     "and 32767\n");
+    EXPECT_EQ(o.status, 0);
+    // Not to a terminal, nor to a full disk.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_WRONLY | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    o = makeinto({"--bare", "-s", "32768", "-"}, "&" + std::to_string(terminal));
+    close(terminal);
+    close(master);
+    EXPECT_EQ(o.err, "tavrik-template: standard output is a terminal: send the template to a file "
+                     "or a pipe\nTry 'tavrik-template --help' for more information.\n");
+    EXPECT_EQ(o.status, 1);
+    o = makeinto({"--bare", "-s", "32768", "-"}, "/dev/full");
+    EXPECT_EQ(o.err, "tavrik-template: standard output: No space left on device\n");
+    EXPECT_EQ(o.status, 1);
+
+    // After --, a name that starts with -.
+    o = make({"--bare", "-s", "32768", "--", "-odd.sna"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(get("-odd.sna"), get(EXAMPLE_SOURCE_DIR "/image.sna"));
+
+    // A symbolic link that leads to the ROM is replaced itself; the ROM stays.
+    put("48.rom", get(rom));
+    fs::create_symlink("48.rom", work / "rom.sna");
+    o = make({"--force", "--rom", "48.rom", "rom.sna"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_FALSE(fs::is_symlink(work / "rom.sna"));
+    EXPECT_EQ(get("48.rom"), get(rom));
+    EXPECT_EQ(get("rom.sna").size(), snalen);
+    EXPECT_EQ(tree().size(), 3u);
 }
 
 TEST_F(Template, HelpAndVersion)
