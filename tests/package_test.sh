@@ -14,7 +14,8 @@ debs=("$scratch"/pkg/tavrik_*.deb)
 deb="${debs[0]}"
 
 dpkg-deb --field "$deb" Package | grep -qx tavrik || fail "the package is not named tavrik"
-[[ -z "$(dpkg-deb --field "$deb" Depends)" ]] || fail "the package depends on other packages"
+# tavrik-template and tavrik-run load shared libraries: dpkg-shlibdeps names their packages.
+[[ -n "$(dpkg-deb --field "$deb" Depends)" ]] || fail "the package depends on nothing"
 # The ROM that tavrik-template boots by default, and an emulator to load the
 # snapshots in: apt installs the first along, and offers the second.
 recommends="$(dpkg-deb --field "$deb" Recommends)"
