@@ -25,15 +25,17 @@ suggests="$(dpkg-deb --field "$deb" Suggests)"
     fail "the package suggests '$suggests', not fuse-emulator-sdl | fuse-emulator-gtk"
 files="$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort)"
 want="$(printf '%s\n' ./usr/bin/tavrik ./usr/bin/tavrik-run ./usr/bin/tavrik-template \
-    ./usr/share/man/man1/tavrik-run.1 ./usr/share/man/man1/tavrik-template.1 \
-    ./usr/share/man/man1/tavrik.1)"
+    ./usr/share/doc/tavrik/changelog.gz ./usr/share/doc/tavrik/copyright \
+    ./usr/share/lintian/overrides/tavrik ./usr/share/man/man1/tavrik-run.1.gz \
+    ./usr/share/man/man1/tavrik-template.1.gz ./usr/share/man/man1/tavrik.1.gz)"
 [[ "$files" == "$want" ]] || fail "the package holds:"$'\n'"$files"
 
 dpkg-deb --extract "$deb" "$scratch/root"
 bin="$scratch/root/usr/bin"
-grep -q '^\.TH TAVRIK 1' "$scratch/root/usr/share/man/man1/tavrik.1" || fail "no manual page of tavrik"
-grep -q '^\.TH TAVRIK-TEMPLATE 1' "$scratch/root/usr/share/man/man1/tavrik-template.1" ||
-    fail "no manual page of tavrik-template"
+for page in tavrik tavrik-template tavrik-run; do
+    manual="$(gzip -dc "$scratch/root/usr/share/man/man1/$page.1.gz")" || fail "$page.1.gz is no gzip file"
+    [[ "$manual" == *$'\n'".TH ${page^^} 1 "* ]] || fail "no manual page of $page"
+done
 
 # The installed commands make and link templates exactly as the built ones do.
 mkdir "$scratch/work" "$scratch/built"
@@ -53,7 +55,6 @@ printf '\nLink an object code file into an SNA file\nSyntax: Tavrik objfile.obj 
 cmp prog.sna "$scratch/built/prog.sna" || fail "the installed tavrik's snapshot differs"
 # The installed tavrik-run runs the stripes the installed commands linked: a
 # stripe of paper 0, 1 and 7 in the first, second and last rows' attributes.
-grep -q '^\.TH TAVRIK-RUN 1' "$scratch/root/usr/share/man/man1/tavrik-run.1" || fail "no manual page of tavrik-run"
 "$bin/tavrik-run" --rom "$rom" --until-halt --peek 22528 --peek 22560 --peek 23264 prog.sna >run.txt ||
     fail "the installed tavrik-run failed"
 printf '22528: 0\n22560: 8\n23264: 56\n' | cmp -s - run.txt ||
