@@ -100,6 +100,18 @@ struct lack {
 // A file system without unnamed files: O_TMPFILE is what it lacks first.
 const lack nounnamed = {"openat", "EOPNOTSUPP", "O_TMPFILE"};
 
+// A call of the dynamic loader, which opens the shared libraries of
+// tavrik-template and tavrik-run before the command itself starts: on the
+// cache of where they are, or on a library (libNAME.so, or .so.VERSION).
+bool loaders(const call &c)
+{
+    const std::string name = c.file.substr(c.file.rfind('/') + 1);
+    const std::size_t so = name.find(".so");
+    return c.file == "/etc/ld.so.cache" ||
+           (name.rfind("lib", 0) == 0 && so != std::string::npos &&
+            (so + 3 == name.size() || name[so + 3] == '.'));
+}
+
 // The calls that put a written file in place under its name.
 bool placing(const std::string &call)
 {
@@ -217,12 +229,19 @@ class Faults : public Folder {
         for (std::size_t i = 0; i < calls.size() && placed == calls.size(); ++i)
             if (placing(calls[i].name) && calls[i].result == 0)
                 placed = i;
+        // The loader's calls come first. A fault there is the loader's to
+        // report: the command never starts, and touches no file.
+        std::size_t started = 0;
+        while (started < calls.size() && loaders(calls[started]))
+            ++started;
         std::map<std::string, int> seen;
         int runs = 0;
 
         for (std::size_t i = 0; i < calls.size(); ++i) {
             const call &c = calls[i];
             const int n = ++seen[c.name];
+            if (i < started)
+                continue;
             if ((lackcalls + ",").find("," + c.name + ",") != std::string::npos)
                 continue; // what the file system lacks fails there already
             for (const fault &f : faultsof(c.name)) {

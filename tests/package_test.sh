@@ -1,60 +1,160 @@
 #!/usr/bin/env bash
-# Builds the Debian package, unpacks it, and runs the commands it installs.
+# Builds the Debian package, checks it with lintian, and installs it with apt
+# on a minimal Debian of this machine's release (mmdebstrap's minbase, from
+# this machine's apt sources), which then has only what the package depends
+# on and recommends. There the installed commands make templates, link the
+# example and run it, as the built ones do here.
 #   usage: package_test.sh BUILD_DIR EXAMPLES_DIR ROM
+# Runs as root, or as a user where unprivileged user namespaces are allowed
+# (mmdebstrap --mode=unshare, with uidmap and subordinate ids for the user).
+# The apt downloads are kept in BUILD_DIR/package-test-apt for the next run.
 set -euo pipefail
 build="$1" examples="$2" rom="$3"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "package_test: $*" >&2; exit 1; }
+trap 'echo "package_test: line $LINENO failed: $BASH_COMMAND" >&2' ERR
+started=$SECONDS
 
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >"$scratch/cpack.log" ||
+# Where a minimal Debian can be made: as root, or in a user namespace.
+if ((EUID != 0)); then
+    unshare -r true 2>/dev/null ||
+        fail "installing the package on a minimal Debian needs root, or unprivileged user" \
+            "namespaces (for mmdebstrap --mode=unshare), which this machine does not allow:" \
+            "run the tests as root, or configure with -DTAVRIK_TEST_PACKAGE=OFF"
+    for tool in newuidmap newgidmap; do
+        command -v "$tool" >/dev/null ||
+            fail "mmdebstrap --mode=unshare needs $tool (Debian uidmap, which scripts/packages tests installs)"
+    done
+    user="$(id -un)"
+    for ids in /etc/subuid /etc/subgid; do
+        grep -qE "^($user|$EUID):" "$ids" 2>/dev/null ||
+            fail "mmdebstrap --mode=unshare needs subordinate ids for $user in $ids" \
+                "(as root: usermod --add-subuids 100000-165535 --add-subgids 100000-165535 $user)"
+    done
+fi
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1 ||
     { cat "$scratch/cpack.log"; fail "cpack failed"; }
 debs=("$scratch"/pkg/tavrik_*.deb)
 [[ ${#debs[@]} == 1 && -f "${debs[0]}" ]] || fail "no single tavrik_*.deb"
 deb="${debs[0]}"
 
-dpkg-deb --field "$deb" Package | grep -qx tavrik || fail "the package is not named tavrik"
-[[ -z "$(dpkg-deb --field "$deb" Depends)" ]] || fail "the package depends on other packages"
+field() { dpkg-deb --field "$deb" "$1"; }
+[[ "$(field Package)" == tavrik ]] || fail "the package is not named tavrik"
 # The ROM that tavrik-template boots by default, and an emulator to load the
 # snapshots in: apt installs the first along, and offers the second.
-recommends="$(dpkg-deb --field "$deb" Recommends)"
-[[ "$recommends" == opense-basic ]] || fail "the package recommends '$recommends', not opense-basic"
-suggests="$(dpkg-deb --field "$deb" Suggests)"
-[[ "$suggests" == "fuse-emulator-sdl | fuse-emulator-gtk" ]] ||
-    fail "the package suggests '$suggests', not fuse-emulator-sdl | fuse-emulator-gtk"
-files="$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort)"
-want="$(printf '%s\n' ./usr/bin/tavrik ./usr/bin/tavrik-run ./usr/bin/tavrik-template \
-    ./usr/share/man/man1/tavrik-run.1 ./usr/share/man/man1/tavrik-template.1 \
-    ./usr/share/man/man1/tavrik.1)"
-[[ "$files" == "$want" ]] || fail "the package holds:"$'\n'"$files"
+[[ "$(field Recommends)" == opense-basic ]] ||
+    fail "the package recommends '$(field Recommends)', not opense-basic"
+[[ "$(field Suggests)" == "fuse-emulator-sdl | fuse-emulator-gtk" ]] ||
+    fail "the package suggests '$(field Suggests)', not fuse-emulator-sdl | fuse-emulator-gtk"
+# The names of the packages it depends on, each alternative's too.
+depends="$(field Depends | tr ',|' '\n\n' | sed -E 's/[[:space:]]*\(.*//; s/:.*//; s/^[[:space:]]+//' |
+    grep . | sort -u)" || fail "the package depends on nothing"
 
 dpkg-deb --extract "$deb" "$scratch/root"
-bin="$scratch/root/usr/bin"
-grep -q '^\.TH TAVRIK 1' "$scratch/root/usr/share/man/man1/tavrik.1" || fail "no manual page of tavrik"
-grep -q '^\.TH TAVRIK-TEMPLATE 1' "$scratch/root/usr/share/man/man1/tavrik-template.1" ||
-    fail "no manual page of tavrik-template"
+# tavrik alone may be linked statically (with no program interpreter), and
+# is then the one override.
+static=0
+[[ "$(readelf -l "$scratch/root/usr/bin/tavrik")" == *"program interpreter"* ]] || static=1
+files="$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort)"
+want="$(printf '%s\n' ./usr/bin/tavrik ./usr/bin/tavrik-run ./usr/bin/tavrik-template \
+    ./usr/share/doc/tavrik/changelog.gz ./usr/share/doc/tavrik/copyright \
+    ./usr/share/man/man1/tavrik-run.1.gz ./usr/share/man/man1/tavrik-template.1.gz \
+    ./usr/share/man/man1/tavrik.1.gz
+    if ((static)); then echo ./usr/share/lintian/overrides/tavrik; fi)"
+[[ "$files" == "$(sort <<<"$want")" ]] || fail "the package holds:"$'\n'"$files"
+for page in tavrik tavrik-template tavrik-run; do
+    manual="$(gzip -dc "$scratch/root/usr/share/man/man1/$page.1.gz")" || fail "$page.1.gz is no gzip file"
+    [[ "$manual" == *$'\n'".TH ${page^^} 1 "* ]] || fail "no manual page of $page"
+done
 
-# The installed commands make and link templates exactly as the built ones do.
-mkdir "$scratch/work" "$scratch/built"
-cd "$scratch/work"
-"$bin/tavrik-template" --bare --start 32768 >/dev/null || fail "the installed tavrik-template failed"
-cmp image.sna "$examples/image.sna" || fail "the installed tavrik-template's bare template differs"
-"$bin/tavrik-template" --rom "$rom" --start 32768 booted.sna >/dev/null
-(cd "$scratch/built" && "$build/template/tavrik-template" --rom "$rom" --start 32768 booted.sna >/dev/null)
-cmp booted.sna "$scratch/built/booted.sna" || fail "the installed tavrik-template's booted template differs"
+# lintian: no error and no warning (an override that fits no tag is one).
+# The overridden tags are shown too, with their reasons.
+lintian --display-info --show-overrides --fail-on none "$deb" >"$scratch/lintian.txt" 2>&1 ||
+    { cat "$scratch/lintian.txt"; fail "lintian did not run"; }
+grep -v '^running with root privileges' "$scratch/lintian.txt" | sed 's/^/lintian: /' || true
+! grep -qE '^[EW]: ' "$scratch/lintian.txt" || fail "lintian found errors or warnings"
 
-cp "$examples/stripes.bin" prog.bin
-cp image.sna prog.bin "$scratch/built/"
-"$bin/tavrik" prog.bin 32768 >out.txt || fail "the installed tavrik failed"
+# The shared libraries each command needs (its NEEDED entries), to be found
+# among the Depends' files on the minimal Debian.
+for command in "$scratch"/root/usr/bin/*; do
+    readelf -d "$command" | sed -nE 's/.*\(NEEDED\).*\[(.*)\]$/\1/p'
+done | sort -u >"$scratch/needed.txt"
+
+# What the minimal Debian is given: the commands' inputs, the checks to run.
+mkdir "$scratch/in"
+cp "$examples/stripes.bin" "$scratch/in/prog.bin"
+printf '%s\n' "$depends" >"$scratch/in/depends.txt"
+cp "$scratch/needed.txt" "$scratch/in/needed.txt"
+cat >"$scratch/in/check.sh" <<'EOF'
+#!/bin/sh
+# On the minimal Debian, after apt installed the package: each library a
+# command needs is a file of a package that the package depends on, and the
+# installed commands run, from /tmp/out.
+set -eu
+while read -r lib; do
+    owners="$(dpkg-query --search "*/$lib")" ||
+        { echo "check: no package of the minimal Debian holds $lib" >&2; exit 1; }
+    owners="$(echo "$owners" | sed 's/: .*//; s/, /\n/g; s/:[^:]*$//mg')"
+    echo "$owners" | grep -qxFf /tmp/in/depends.txt ||
+        { echo "check: $lib is of $owners, which the package does not depend on" >&2; exit 1; }
+done </tmp/in/needed.txt
+dpkg-query --show --showformat='${Status}\n' opense-basic | grep -qx 'install ok installed' ||
+    { echo "check: apt did not install opense-basic, which the package recommends" >&2; exit 1; }
+mkdir /tmp/out
+cd /tmp/out
+tavrik-template --bare --start 32768 >bare.txt
+tavrik-template --start 32768 booted.sna >booted.txt # the ROM of opense-basic, found by itself
+cp /tmp/in/prog.bin .
+tavrik prog.bin 32768 >link.txt
+tavrik-run --until-halt --peek 22528 --peek 22560 --peek 23264 prog.sna >run.txt
+tavrik-run --until-halt --png prog.png prog.sna
+EOF
+
+# The minimal Debian, the package installed with apt as a user installs it,
+# the checks, the results copied out. Only the downloads stay, for next time.
+cache="$build/package-test-apt"
+mkdir -p "$cache"
+suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
+[[ -n "$suite" ]] || fail "no VERSION_CODENAME in /etc/os-release: not a Debian release this test knows"
+sources=()
+for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [[ -f "$f" ]] && grep -qE '^[[:space:]]*(deb|Types:)' "$f" && sources+=("$f")
+done
+((${#sources[@]})) || fail "this machine has no apt sources to make a minimal Debian from"
+q() { printf '%q' "$1"; }
+inside="/tmp/$(basename "$deb")"
+mm=(mmdebstrap --mode=unshare --variant=minbase --skip=essential/unlink
+    --setup-hook='mkdir -p "$1/var/cache/apt/archives"'
+    --setup-hook="sync-in $(q "$cache") /var/cache/apt/archives"
+    --customize-hook="upload $(q "$deb") $(q "$inside")"
+    --customize-hook="copy-in $(q "$scratch/in") /tmp"
+    --customize-hook="chroot \"\$1\" env DEBIAN_FRONTEND=noninteractive apt-get install --yes --install-recommends $(q "$inside")"
+    --customize-hook='chroot "$1" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin sh /tmp/in/check.sh'
+    --customize-hook="copy-out /tmp/out $(q "$scratch")"
+    --customize-hook="sync-out /var/cache/apt/archives $(q "$scratch/cache")"
+    "$suite" /dev/null "${sources[@]}")
+"${mm[@]}" </dev/null >"$scratch/mmdebstrap.log" 2>&1 ||
+    { tail -n 60 "$scratch/mmdebstrap.log"; fail "the install on a minimal $suite failed (above)"; }
+rm -rf "$cache" && mv "$scratch/cache" "$cache"
+
+# The installed commands made what the built ones make.
+mkdir "$scratch/built"
+cd "$scratch/built"
+"$build/template/tavrik-template" --rom "$rom" --start 32768 booted.sna >/dev/null
+cp "$examples/image.sna" "$scratch/in/prog.bin" .
+"$build/tavrik" prog.bin 32768 >/dev/null
+"$build/run/tavrik-run" --rom "$rom" --until-halt --png prog.png prog.sna
+out="$scratch/out"
+cmp "$out/image.sna" "$examples/image.sna" || fail "the installed tavrik-template's bare template differs"
+cmp "$out/booted.sna" booted.sna || fail "the installed tavrik-template's booted template differs"
 printf '\nLink an object code file into an SNA file\nSyntax: Tavrik objfile.obj starting_address\nObject file: prog.bin\nOutput file: prog.sna\nWriting...\nDone!\n' |
-    cmp -s - out.txt || fail "the installed tavrik printed: $(cat out.txt)"
-(cd "$scratch/built" && "$build/tavrik" prog.bin 32768 >/dev/null)
-cmp prog.sna "$scratch/built/prog.sna" || fail "the installed tavrik's snapshot differs"
-# The installed tavrik-run runs the stripes the installed commands linked: a
-# stripe of paper 0, 1 and 7 in the first, second and last rows' attributes.
-grep -q '^\.TH TAVRIK-RUN 1' "$scratch/root/usr/share/man/man1/tavrik-run.1" || fail "no manual page of tavrik-run"
-"$bin/tavrik-run" --rom "$rom" --until-halt --peek 22528 --peek 22560 --peek 23264 prog.sna >run.txt ||
-    fail "the installed tavrik-run failed"
-printf '22528: 0\n22560: 8\n23264: 56\n' | cmp -s - run.txt ||
-    fail "the installed tavrik-run printed: $(cat run.txt)"
-echo "package_test: $(basename "$deb") installs the commands and their manual pages"
+    cmp -s - "$out/link.txt" || fail "the installed tavrik printed: $(cat "$out/link.txt")"
+cmp "$out/prog.sna" prog.sna || fail "the installed tavrik's snapshot differs"
+# The stripes, run: paper 0, 1 and 7 in the first, second and last rows' attributes.
+printf '22528: 0\n22560: 8\n23264: 56\n' | cmp -s - "$out/run.txt" ||
+    fail "the installed tavrik-run printed: $(cat "$out/run.txt")"
+cmp "$out/prog.png" prog.png || fail "the installed tavrik-run's PNG differs"
+echo "package_test: $(basename "$deb") (Depends: $(field Depends)) passes lintian, and installs" \
+    "with apt on a minimal $suite, where its commands run; $((SECONDS - started)) s"
