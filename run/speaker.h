@@ -1,0 +1,96 @@
+// The Spectrum's speaker as a WAV file: 44100 Hz, 16-bit, mono PCM, written as the run goes.
+#ifndef TAVRIK_SPEAKER_H
+#define TAVRIK_SPEAKER_H
+
+#include <cstddef>
+#include <cstdio>
+#include <numeric>
+#include <string>
+
+// The sound is what the ULA's port 0xFE sets: EAR (bit 4) drives the
+// speaker, and MIC (bit 3) is heard too, much more quietly, as on the real
+// machine. Each sample is the mean level over the time it spans, summed
+// exactly in whole units of time in which a T-state (1/3500000 s) and a
+// sample (1/44100 s) are both whole: a tone's pitch is exact to the
+// T-state, and no write to the port is ever lost, however short.
+//
+// Levels: 0 with EAR and MIC low, so that a program that never sounds
+// gives silence, all zeros; EAR high adds earlevel and MIC high miclevel.
+//
+// A run of T T-states gives T * 44100 / 3500000 samples, rounded down: a
+// last part-sample is left out. A WAV file's sizes are 32-bit, so it holds
+// at most longest T-states of sound (13 hours 31 minutes, about 2.4 million
+// frames): a run past that writes nothing more and end() refuses it.
+class speaker {
+  public:
+    static constexpr unsigned long long clockhz = 3500000; // the Spectrum's T-states a second
+    static constexpr unsigned long long rate = 44100;      // samples a second
+    static constexpr unsigned earlevel = 24576;
+    static constexpr unsigned miclevel = 3072;
+
+    // The samples a WAV file's 32-bit sizes can count: its RIFF chunk's
+    // size is the largest, 36 bytes of header and then 2 bytes a sample.
+    // The units of time of the sums, and the most T-states a file holds.
+    static constexpr unsigned long long maxsamples = (0xffffffffull - 36) / 2;
+    static constexpr unsigned long long tstateunits = rate / std::gcd(clockhz, rate);
+    static constexpr unsigned long long sampleunits = clockhz / std::gcd(clockhz, rate);
+    static constexpr unsigned long long longest =
+        ((maxsamples + 1) * sampleunits - 1) / tstateunits;
+
+    // Starts the sound on out, a seekable stream open for writing (binary),
+    // at its current position: the WAV header, with sizes of 0 until end()
+    // fills them in, written and flushed. False with the system's reason in
+    // *why when out cannot seek (a pipe) or the header cannot be written.
+    bool begin(std::FILE *out, std::string *why);
+
+    // The ULA's port written with value at clock, T-states since the run's
+    // start: at most one call a T-state, in order (the level before the
+    // first write is 0: EAR and MIC low). Costs nothing when the level stays.
+    void ula(unsigned long long clock, unsigned value)
+    {
+        const unsigned to = levelof(value);
+        if (to != level)
+            change(clock, to);
+    }
+
+    // Writes the samples up to clock, the run's end (no earlier than the last
+    // write), and the header's sizes, and flushes the stream, which the
+    // caller then closes. False with the reason in *why when a write failed,
+    // here or before, or the run was longer than a WAV file holds: the file
+    // is then no whole WAV, for the caller to remove.
+    bool end(unsigned long long clock, std::string *why);
+
+    // False once a write has failed or the run has grown longer than a WAV
+    // file holds: nothing more is written, and a run may stop at once.
+    bool ok() const
+    {
+        return err == 0 && !toolong;
+    }
+
+  private:
+    static constexpr unsigned levelof(unsigned value)
+    {
+        return (value & 0x10u ? earlevel : 0) + (value & 0x08u ? miclevel : 0);
+    }
+    void change(unsigned long long clock, unsigned to);
+    void advance(unsigned long long clock);
+    void fill(unsigned long long n, unsigned value);
+    void put(unsigned value);
+    void flushblock();
+    void fail();
+
+    static constexpr std::size_t blocklen = 16384; // bytes of samples written at a time
+
+    std::FILE *file = nullptr;
+    long start = 0;                 // where the header stands in file
+    unsigned level = 0;             // the level now, since at
+    unsigned long long at = 0;      // units of time from the run's start summed so far
+    unsigned long long samples = 0; // samples complete, written or in block
+    unsigned long long sum = 0;     // level x units in the sample under way
+    int err = 0;                    // errno of the first failed write
+    bool toolong = false;
+    std::size_t used = 0; // bytes of block in use
+    unsigned char block[blocklen];
+};
+
+#endif
