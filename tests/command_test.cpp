@@ -197,6 +197,49 @@ TEST_F(Command, TheOutputNameComesFromTheObjectName)
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(get(c.out), expected(tpl, object, 16411));
     }
+
+    // A base of every length up to past 64: the name is made to its length,
+    // the output under it and no other.
+    for (std::size_t len = 1; len <= 80; ++len) {
+        const std::string base(len, 'n');
+        SCOPED_TRACE(len);
+        fs::remove_all(work);
+        fs::create_directory(work);
+        put("image.sna", tpl);
+        put(base + ".bin", object);
+        EXPECT_EQ(run({base + ".bin", "32768"}).out, linked(base + ".bin", base + ".sna"));
+        const std::map<std::string, bytes> want = {{"image.sna", tpl},
+                                                   {base + ".bin", object},
+                                                   {base + ".sna", expected(tpl, object, 16411)}};
+        EXPECT_TRUE(tree() == want) << "not the output alone, under its name";
+    }
+}
+
+TEST_F(Command, AFileOnAnotherFileSystemIsAnotherFile)
+{
+    // Two file systems number their files apart: the output in one has the
+    // template's inode number in the other, and is no input. Each a tmpfs of
+    // a private mount namespace, whose files are numbered from 2 in the order
+    // they are made.
+    if (onwindows())
+        GTEST_SKIP() << "the file systems are the host's";
+    if (exec("unshare", {"-rm", "true"}).status != 0)
+        GTEST_SKIP() << "no private mount namespace here (unshare -rm)";
+    fs::create_directories(work / "a");
+    fs::create_directories(work / "b");
+    const bytes tpl = pattern(snalen);
+    put("image.bin", tpl);
+    put("object.bin", object);
+    const std::string script = R"sh(set -e
+mount -t tmpfs none a && mount -t tmpfs none b
+cp image.bin a/image.sna && cp object.bin b/prog.sna && cp object.bin b/prog.bin
+test "$(stat -c %i a/image.sna)" = "$(stat -c %i b/prog.sna)"
+cd a && "$0" "$1/b/prog.bin" 32768 && cmp "$1/b/prog.sna" "$1/expected.sna")sh";
+    put("expected.sna", expected(tpl, object, 16411));
+    const outcome o = exec("unshare", {"-rm", "sh", "-c", script, TAVRIK_PATH, work.string()});
+    EXPECT_EQ(o.out, linked(work.string() + "/b/prog.bin", work.string() + "/b/prog.sna"));
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 0);
 }
 
 TEST_F(Command, FilesThatDoNotOpen)

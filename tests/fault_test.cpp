@@ -107,9 +107,8 @@ bool loaders(const call &c)
 {
     const std::string name = c.file.substr(c.file.rfind('/') + 1);
     const std::size_t so = name.find(".so");
-    return c.file == "/etc/ld.so.cache" ||
-           (name.rfind("lib", 0) == 0 && so != std::string::npos &&
-            (so + 3 == name.size() || name[so + 3] == '.'));
+    return c.file == "/etc/ld.so.cache" || (name.rfind("lib", 0) == 0 && so != std::string::npos &&
+                                            (so + 3 == name.size() || name[so + 3] == '.'));
 }
 
 // The calls that put a written file in place under its name.

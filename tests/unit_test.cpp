@@ -211,8 +211,21 @@ TEST(Link, ClosesEveryFileItOpensWhateverTheEnding)
     namespace fs = std::filesystem;
     std::string t = (fs::temp_directory_path() / "tavrik-link-XXXXXX").string();
     ASSERT_NE(mkdtemp(t.data()), nullptr);
-    const fs::path folder = t, was = fs::current_path();
-    fs::current_path(folder); // the template is looked up in the current folder
+    // The template is looked up in the current folder: the test's own,
+    // until it ends, however it ends.
+    struct inside {
+        fs::path was;
+        explicit inside(const fs::path &folder) : was(fs::current_path())
+        {
+            fs::current_path(folder);
+        }
+        ~inside()
+        {
+            fs::current_path(was);
+        }
+    };
+    const fs::path folder = t;
+    const inside here(folder);
     const auto save = [](const char *name, const bytes &b) {
         std::FILE *f = std::fopen(name, "wb");
         ASSERT_NE(f, nullptr) << name;
@@ -247,7 +260,6 @@ TEST(Link, ClosesEveryFileItOpensWhateverTheEnding)
         EXPECT_EQ(openfiles(), before);
     }
     std::fclose(report);
-    fs::current_path(was);
     fs::remove_all(folder);
 }
 

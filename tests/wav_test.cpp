@@ -116,7 +116,7 @@ class Wav : public Folder {
     // standard error as well, where stat prints.
     std::string sox(const std::vector<std::string> &args)
     {
-        const outcome o = exec("sox", args);
+        const outcome o = exec(SOX, args);
         EXPECT_EQ(o.status, 0) << o.err;
         return o.out + o.err;
     }
