@@ -369,200 +369,222 @@ TEST_F(Template, ReplacesAFileOnlyWithForceAndLeavesNothingElse)
     EXPECT_EQ(tree(), want) << "no temporary file stays";
 }
 
-TEST_F(Template, RefusesWhatItCannotDoAndWritesNothing)
-{
-    const std::string hint = "\nTry 'tavrik-template --help' for more information.\n";
-    const auto kept = [](const char *addr) {
-        return std::string("tavrik-template: --start ") + addr +
-               ": lands on the RAM this template keeps for its start-up code and BASIC's "
-               "machine stack, " +
-               std::to_string(keptfirst) + " to " + std::to_string(keptlast) +
-               "; take a lower address, or one above RAMTOP\n";
-    };
-    const auto stackkept = [](unsigned stack) {
-        return "tavrik-template: --stack " + std::to_string(stack) +
-               ": would push the return address at " + std::to_string(stack - 2) + " and " +
-               std::to_string(stack - 1) + ", on the RAM this template keeps, " +
-               std::to_string(stackkeptfirst) + " to " + std::to_string(keptlast) + "; take " +
-               std::to_string(stackkeptfirst) + " or less, or " + std::to_string(keptlast + 3) +
-               " or more\n";
-    };
-    // Special files to write to, beside the work folder: a named pipe, and
-    // (only root may make one) a device that takes whatever is written.
-    const fs::path nodes = root / "nodes";
-    fs::create_directory(nodes);
-    ASSERT_EQ(mkfifo((nodes / "fifo").c_str(), 0666), 0);
-    const bool asroot = geteuid() == 0;
-    if (asroot) {
-        ASSERT_EQ(mknod((nodes / "nul").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-    }
+// A refusal: the command line, and what standard error starts with.
+struct refusal {
+    std::vector<std::string> args;
+    std::string err;
+    bool rootonly = false; // only root may make the device it writes to
+};
 
-    struct refusal {
-        std::vector<std::string> args;
-        std::string err; // what standard error starts with
-    };
-    std::vector<refusal> cases = {
-        {{"--rom", "none.rom"}, "tavrik-template: none.rom: No such file or directory\n"},
-        {{"--rom", "short.rom"},
-         "tavrik-template: short.rom: a 48K ROM is 16384 bytes, and this file has 100\n"},
-        {{"--rom", "long.rom"},
-         "tavrik-template: long.rom: a 48K ROM is 16384 bytes, and this file has "
-         "16385\n"},
-        {{"--rom", "dir.rom"}, "tavrik-template: dir.rom: it is a folder, not a file\n"},
-        {{"--rom", "../nodes/fifo"},
-         "tavrik-template: ../nodes/fifo: it is a named pipe, not a file\n"},
-        {{"--rom", "blank.rom"},
-         "tavrik-template: blank.rom: BASIC does not start from it as "
-         "from a 48K Spectrum's ROM\n"},
-        {{"--rom", "notbasic.rom"},
-         "tavrik-template: notbasic.rom: BASIC does not start from it as "
-         "from a 48K Spectrum's ROM\n"},
-        // The RAM a --start template keeps, at its edges (one past them is taken).
-        {{"--rom", rom, "--start", "65300"}, kept("65300")},
-        {{"--rom", rom, "--start", std::to_string(keptfirst)}, kept("65280")},
-        {{"--rom", rom, "--start", std::to_string(keptlast)}, kept("65367")},
-        {{"--rom", rom, "--start", "16383"},
-         "tavrik-template: --start needs a decimal address "
-         "from 16384 to 65535, not: 16383" +
-             hint},
-        {{"--start", "65536"},
-         "tavrik-template: --start needs a decimal address from 16384 to "
-         "65535, not: 65536" +
-             hint},
-        {{"--start", "065536"},
-         "tavrik-template: --start needs a decimal address from 16384 to "
-         "65535, not: 065536" +
-             hint},
-        {{"--start", "0x8000"},
-         "tavrik-template: --start needs a decimal address from 16384 to "
-         "65535, not: 0x8000" +
-             hint},
-        {{"--bare", "--start", "16385"},
-         "tavrik-template: --start needs a decimal address from "
-         "16386 to 65535, not: 16385" +
-             hint},
-        {{"--bare"}, "tavrik-template: --bare needs --start ADDR" + hint},
-        {{"--bare", "--start", "32768", "--rom", rom},
-         "tavrik-template: --bare boots no ROM, so it takes no --rom" + hint},
-        {{"--stack", "40000"},
-         "tavrik-template: --stack needs --start ADDR: it is the stack the program starts with" +
-             hint},
-        {{"--rom", rom, "-S", "40000"},
-         "tavrik-template: -S needs --start ADDR: it is the stack the program starts with" + hint},
-        {{"-b", "-s", "32768", "--stack", "16385"},
-         "tavrik-template: --stack needs a decimal address from 16386 to 65536, not: 16385" + hint},
-        {{"-b", "-s", "32768", "--stack=65537"},
-         "tavrik-template: --stack needs a decimal address from 16386 to 65536, not: 65537" + hint},
-        // The program counter pushed on the start address, which the link overwrites.
-        {{"-b", "-s", "32768", "--stack", "32769"},
-         "tavrik-template: --stack 32769 would push the program's address at 32767 and 32768, on "
-         "its start at 32768; take 32768 or less, or 32771 or more" +
-             hint},
-        {{"-b", "-s", "65535", "-S", "65536"},
-         "tavrik-template: -S 65536 would push the program's address at 65534 and 65535, on its "
-         "start at 65535; take 65535 or less" +
-             hint},
-        {{"-b", "-s", "32768", "-S", "32770"},
-         "tavrik-template: -S 32770 would push the program's address at 32768 and 32769, on its "
-         "start at 32768; take 32768 or less, or 32771 or more" +
-             hint},
-        {{"--start"}, "tavrik-template: --start needs a value" + hint},
-        {{"--fast"}, "tavrik-template: unknown option: --fast" + hint},
-        {{"-xb"}, "tavrik-template: unknown option: -x" + hint},
-        {{"--bare=1", "-s", "32768"}, "tavrik-template: --bare takes no value" + hint},
-        {{"--force=yes"}, "tavrik-template: --force takes no value" + hint},
-        {{"--help=1"}, "tavrik-template: --help takes no value" + hint},
-        {{"a.sna", "b.sna"}, "tavrik-template: one FILE at most; this is one more: b.sna" + hint},
-        // Empty names, refused before any boot.
-        {{""},
-         "tavrik-template: FILE needs a name, not an empty one; without FILE the template is "
-         "image.sna" +
-             hint},
-        {{"--rom", ""}, "tavrik-template: --rom needs a value, not an empty one" + hint},
-        {{"-r", "", "x.sna"}, "tavrik-template: -r needs a value, not an empty one" + hint},
-        {{"--start="}, "tavrik-template: --start needs a value, not an empty one" + hint},
-        {{"-b", "-s", "32768", "-S", ""},
-         "tavrik-template: -S needs a value, not an empty one" + hint},
-        // FILE where no file may stand, with --force too.
-        {{"dir.rom"}, "tavrik-template: dir.rom: it is a folder, not a file\n"},
-        {{"dir.rom/"}, "tavrik-template: dir.rom/: it is a folder, not a file\n"},
-        {{"-f", "dir.rom"}, "tavrik-template: dir.rom: it is a folder, not a file\n"},
-        {{"-fb", "-s", "32768", "dir.rom/"},
-         "tavrik-template: dir.rom/: it is a folder, not a file\n"},
-        {{"-b", "-s", "32768", "../nodes/fifo"},
-         "tavrik-template: ../nodes/fifo: it is a named pipe, not a file\n"},
-        {{"-fb", "-s", "32768", "../nodes/fifo"},
-         "tavrik-template: ../nodes/fifo: it is a named pipe, not a file\n"},
-        {{"-b", "-s", "32768", "absent/"},
-         "tavrik-template: absent/: a file's name does not end in /\n"},
-        // An existing file is told of before the ROM is looked at.
-        {{"--rom", "none.rom", "existing.sna"},
-         "tavrik-template: existing.sna: it exists; --force replaces it\n"},
-        // A booted template's own stack, its return address pushed on the
-        // start address, or on the RAM it keeps, at its edges.
-        {{"--rom", rom, "-s", "32768", "-S", "32769"},
-         "tavrik-template: -S 32769 would push the return address at 32767 and 32768, on its "
-         "start at 32768; take 32768 or less, or 32771 or more" +
-             hint},
-        {{"--rom", rom, "-s", "32768", "--stack", std::to_string(stackkeptfirst + 1)},
-         stackkept(stackkeptfirst + 1)},
-        {{"--rom", rom, "-s", "32768", "--stack", std::to_string(keptlast + 2)},
-         stackkept(keptlast + 2)},
-        // Nor a link to what is no file, even with --force.
-        {{"-fb", "-s", "32768", "tonull.sna"},
-         "tavrik-template: tonull.sna: it is a symbolic link to /dev/null, a device, not a file; "
-         "- writes to standard output\n"},
-        // In a folder that is not there: told before the ROM is looked at.
-        {{"--rom", "none.rom", "absent/t.sna"},
-         "tavrik-template: absent/t.sna: No such file or directory\n"},
-        // FILE that is the ROM to boot, with --force too: as the search finds
-        // it, and by another spelling of the one --rom names through a link.
-        {{"-f", "48.rom"},
-         "tavrik-template: 48.rom: it is the ROM to boot; give the template "
-         "another name\n"},
-        {{"-f", "--rom", "link.rom", "./48.rom"},
-         "tavrik-template: ./48.rom: it is the ROM to boot; give the template another name\n"},
-    };
-    if (asroot) {
-        cases.push_back({{"-fb", "-s", "32768", "../nodes/nul"},
-                         "tavrik-template: ../nodes/nul: it is a device, not a file\n"});
-        cases.push_back({{"--rom", "../nodes/nul"},
-                         "tavrik-template: ../nodes/nul: it is a device, not a file\n"});
+void PrintTo(const refusal &r, std::ostream *os)
+{
+    *os << typed(r.args);
+}
+
+const std::string hint = "\nTry 'tavrik-template --help' for more information.\n";
+
+std::string kept(const char *addr)
+{
+    return std::string("tavrik-template: --start ") + addr +
+           ": lands on the RAM this template keeps for its start-up code and BASIC's "
+           "machine stack, " +
+           std::to_string(keptfirst) + " to " + std::to_string(keptlast) +
+           "; take a lower address, or one above RAMTOP\n";
+}
+
+std::string stackkept(unsigned stack)
+{
+    return "tavrik-template: --stack " + std::to_string(stack) +
+           ": would push the return address at " + std::to_string(stack - 2) + " and " +
+           std::to_string(stack - 1) + ", on the RAM this template keeps, " +
+           std::to_string(stackkeptfirst) + " to " + std::to_string(keptlast) + "; take " +
+           std::to_string(stackkeptfirst) + " or less, or " + std::to_string(keptlast + 3) +
+           " or more\n";
+}
+
+const refusal refusals[] = {
+    {{"--rom", "none.rom"}, "tavrik-template: none.rom: No such file or directory\n"},
+    {{"--rom", "short.rom"},
+     "tavrik-template: short.rom: a 48K ROM is 16384 bytes, and this file has 100\n"},
+    {{"--rom", "long.rom"},
+     "tavrik-template: long.rom: a 48K ROM is 16384 bytes, and this file has "
+     "16385\n"},
+    {{"--rom", "dir.rom"}, "tavrik-template: dir.rom: it is a folder, not a file\n"},
+    {{"--rom", "../nodes/fifo"},
+     "tavrik-template: ../nodes/fifo: it is a named pipe, not a file\n"},
+    {{"--rom", "blank.rom"},
+     "tavrik-template: blank.rom: BASIC does not start from it as "
+     "from a 48K Spectrum's ROM\n"},
+    {{"--rom", "notbasic.rom"},
+     "tavrik-template: notbasic.rom: BASIC does not start from it as "
+     "from a 48K Spectrum's ROM\n"},
+    // The RAM a --start template keeps, at its edges (one past them is taken).
+    {{"--rom", rom, "--start", "65300"}, kept("65300")},
+    {{"--rom", rom, "--start", std::to_string(keptfirst)}, kept("65280")},
+    {{"--rom", rom, "--start", std::to_string(keptlast)}, kept("65367")},
+    {{"--rom", rom, "--start", "16383"},
+     "tavrik-template: --start needs a decimal address "
+     "from 16384 to 65535, not: 16383" +
+         hint},
+    {{"--start", "65536"},
+     "tavrik-template: --start needs a decimal address from 16384 to "
+     "65535, not: 65536" +
+         hint},
+    {{"--start", "065536"},
+     "tavrik-template: --start needs a decimal address from 16384 to "
+     "65535, not: 065536" +
+         hint},
+    {{"--start", "0x8000"},
+     "tavrik-template: --start needs a decimal address from 16384 to "
+     "65535, not: 0x8000" +
+         hint},
+    {{"--bare", "--start", "16385"},
+     "tavrik-template: --start needs a decimal address from "
+     "16386 to 65535, not: 16385" +
+         hint},
+    {{"--bare"}, "tavrik-template: --bare needs --start ADDR" + hint},
+    {{"--bare", "--start", "32768", "--rom", rom},
+     "tavrik-template: --bare boots no ROM, so it takes no --rom" + hint},
+    {{"--stack", "40000"},
+     "tavrik-template: --stack needs --start ADDR: it is the stack the program starts with" + hint},
+    {{"--rom", rom, "-S", "40000"},
+     "tavrik-template: -S needs --start ADDR: it is the stack the program starts with" + hint},
+    {{"-b", "-s", "32768", "--stack", "16385"},
+     "tavrik-template: --stack needs a decimal address from 16386 to 65536, not: 16385" + hint},
+    {{"-b", "-s", "32768", "--stack=65537"},
+     "tavrik-template: --stack needs a decimal address from 16386 to 65536, not: 65537" + hint},
+    // The program counter pushed on the start address, which the link overwrites.
+    {{"-b", "-s", "32768", "--stack", "32769"},
+     "tavrik-template: --stack 32769 would push the program's address at 32767 and 32768, on "
+     "its start at 32768; take 32768 or less, or 32771 or more" +
+         hint},
+    {{"-b", "-s", "65535", "-S", "65536"},
+     "tavrik-template: -S 65536 would push the program's address at 65534 and 65535, on its "
+     "start at 65535; take 65535 or less" +
+         hint},
+    {{"-b", "-s", "32768", "-S", "32770"},
+     "tavrik-template: -S 32770 would push the program's address at 32768 and 32769, on its "
+     "start at 32768; take 32768 or less, or 32771 or more" +
+         hint},
+    {{"--start"}, "tavrik-template: --start needs a value" + hint},
+    {{"--fast"}, "tavrik-template: unknown option: --fast" + hint},
+    {{"-xb"}, "tavrik-template: unknown option: -x" + hint},
+    {{"--bare=1", "-s", "32768"}, "tavrik-template: --bare takes no value" + hint},
+    {{"--force=yes"}, "tavrik-template: --force takes no value" + hint},
+    {{"--help=1"}, "tavrik-template: --help takes no value" + hint},
+    {{"a.sna", "b.sna"}, "tavrik-template: one FILE at most; this is one more: b.sna" + hint},
+    // Empty names, refused before any boot.
+    {{""},
+     "tavrik-template: FILE needs a name, not an empty one; without FILE the template is "
+     "image.sna" +
+         hint},
+    {{"--rom", ""}, "tavrik-template: --rom needs a value, not an empty one" + hint},
+    {{"-r", "", "x.sna"}, "tavrik-template: -r needs a value, not an empty one" + hint},
+    {{"--start="}, "tavrik-template: --start needs a value, not an empty one" + hint},
+    {{"-b", "-s", "32768", "-S", ""}, "tavrik-template: -S needs a value, not an empty one" + hint},
+    // FILE where no file may stand, with --force too.
+    {{"dir.rom"}, "tavrik-template: dir.rom: it is a folder, not a file\n"},
+    {{"dir.rom/"}, "tavrik-template: dir.rom/: it is a folder, not a file\n"},
+    {{"-f", "dir.rom"}, "tavrik-template: dir.rom: it is a folder, not a file\n"},
+    {{"-fb", "-s", "32768", "dir.rom/"}, "tavrik-template: dir.rom/: it is a folder, not a file\n"},
+    {{"-b", "-s", "32768", "../nodes/fifo"},
+     "tavrik-template: ../nodes/fifo: it is a named pipe, not a file\n"},
+    {{"-fb", "-s", "32768", "../nodes/fifo"},
+     "tavrik-template: ../nodes/fifo: it is a named pipe, not a file\n"},
+    {{"-b", "-s", "32768", "absent/"},
+     "tavrik-template: absent/: a file's name does not end in /\n"},
+    // An existing file is told of before the ROM is looked at.
+    {{"--rom", "none.rom", "existing.sna"},
+     "tavrik-template: existing.sna: it exists; --force replaces it\n"},
+    // A booted template's own stack, its return address pushed on the
+    // start address, or on the RAM it keeps, at its edges.
+    {{"--rom", rom, "-s", "32768", "-S", "32769"},
+     "tavrik-template: -S 32769 would push the return address at 32767 and 32768, on its "
+     "start at 32768; take 32768 or less, or 32771 or more" +
+         hint},
+    {{"--rom", rom, "-s", "32768", "--stack", std::to_string(stackkeptfirst + 1)},
+     stackkept(stackkeptfirst + 1)},
+    {{"--rom", rom, "-s", "32768", "--stack", std::to_string(keptlast + 2)},
+     stackkept(keptlast + 2)},
+    // Nor a link to what is no file, even with --force.
+    {{"-fb", "-s", "32768", "tonull.sna"},
+     "tavrik-template: tonull.sna: it is a symbolic link to /dev/null, a device, not a file; "
+     "- writes to standard output\n"},
+    // In a folder that is not there: told before the ROM is looked at.
+    {{"--rom", "none.rom", "absent/t.sna"},
+     "tavrik-template: absent/t.sna: No such file or directory\n"},
+    // FILE that is the ROM to boot, with --force too: as the search finds
+    // it, and by another spelling of the one --rom names through a link.
+    {{"-f", "48.rom"},
+     "tavrik-template: 48.rom: it is the ROM to boot; give the template "
+     "another name\n"},
+    {{"-f", "--rom", "link.rom", "./48.rom"},
+     "tavrik-template: ./48.rom: it is the ROM to boot; give the template another name\n"},
+    // Where only root may make a device: one that takes whatever is written.
+    {{"-fb", "-s", "32768", "../nodes/nul"},
+     "tavrik-template: ../nodes/nul: it is a device, not a file\n",
+     true},
+    {{"--rom", "../nodes/nul"},
+     "tavrik-template: ../nodes/nul: it is a device, not a file\n",
+     true},
+};
+
+// Each refusal in a folder of the same files, with a named pipe and a
+// device beside it; none is changed, none left.
+class Refuses : public Template, public ::testing::WithParamInterface<refusal> {
+  protected:
+    void SetUp() override
+    {
+        Template::SetUp();
+        const fs::path nodes = root / "nodes";
+        fs::create_directory(nodes);
+        ASSERT_EQ(mkfifo((nodes / "fifo").c_str(), 0666), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(mknod((nodes / "nul").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        }
+        put("short.rom", bytes(100, '\x01'));
+        put("long.rom", bytes(romlen + 1, '\x01'));
+        put("blank.rom", bytes(romlen, '\0'));
+        // A ROM that takes the frame interrupt in mode 1 as BASIC does, but is
+        // no BASIC: IY never points at the system variables.
+        bytes notbasic(romlen, '\0');
+        notbasic.replace(0, 8, "\x31\x00\xff\xed\x56\xfb\x18\xfe",
+                         8);                      // ld sp,65280; im 1; ei; jr $
+        notbasic.replace(0x38, 2, "\xfb\xc9", 2); // the interrupt: ei; ret
+        put("notbasic.rom", notbasic);
+        fs::create_directory(work / "dir.rom");
+        put("existing.sna", "a template the user keeps");
+        fs::create_symlink("/dev/null", work / "tonull.sna");
+        put("48.rom", get(rom));
+        fs::create_symlink("48.rom", work / "link.rom");
     }
-    put("short.rom", bytes(100, '\x01'));
-    put("long.rom", bytes(romlen + 1, '\x01'));
-    put("blank.rom", bytes(romlen, '\0'));
-    // A ROM that takes the frame interrupt in mode 1 as BASIC does, but is
-    // no BASIC: IY never points at the system variables.
-    bytes notbasic(romlen, '\0');
-    notbasic.replace(0, 8, "\x31\x00\xff\xed\x56\xfb\x18\xfe", 8); // ld sp,65280; im 1; ei; jr $
-    notbasic.replace(0x38, 2, "\xfb\xc9", 2);                      // the interrupt: ei; ret
-    put("notbasic.rom", notbasic);
-    fs::create_directory(work / "dir.rom");
-    put("existing.sna", "a template the user keeps");
-    fs::create_symlink("/dev/null", work / "tonull.sna");
-    put("48.rom", get(rom));
-    fs::create_symlink("48.rom", work / "link.rom");
+};
+
+TEST_P(Refuses, AndWritesNothing)
+{
+    const refusal &c = GetParam();
+    if (c.rootonly && geteuid() != 0)
+        GTEST_SKIP() << "only root makes the device";
+    SCOPED_TRACE(typed(c.args));
     const auto before = tree();
-    for (const auto &c : cases) {
-        std::string typed;
-        for (const std::string &a : c.args)
-            typed += "'" + a + "' ";
-        SCOPED_TRACE(typed);
-        outcome o = make(c.args);
-        EXPECT_EQ(o.err.substr(0, c.err.size()), c.err);
-        EXPECT_EQ(o.out, "");
-        EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(tree(), before);
-    }
+    const outcome o = make(c.args);
+    EXPECT_EQ(o.err.substr(0, c.err.size()), c.err);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(tree(), before);
     struct stat st;
-    ASSERT_EQ(lstat((nodes / "fifo").c_str(), &st), 0);
+    ASSERT_EQ(lstat((root / "nodes/fifo").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the named pipe is kept";
-    if (asroot) {
-        ASSERT_EQ(lstat((nodes / "nul").c_str(), &st), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(lstat((root / "nodes/nul").c_str(), &st), 0);
         EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device is kept";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Template, Refuses, ::testing::ValuesIn(refusals),
+                         [](const ::testing::TestParamInfo<refusal> &i) {
+                             return casename(i.index, i.param.args);
+                         });
 
 TEST_F(Template, StartedProgramHasInterruptsOnWhateverTheLoaderLeft)
 {
