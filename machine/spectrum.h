@@ -79,6 +79,14 @@ class spectrum {
 
     z80regs regs() const;
     void setregs(const z80regs &r);
+    unsigned pc() const // as regs().pc and regs().sp, the two a run watches
+    {
+        return z80ex_get_reg(cpu, regPC);
+    }
+    unsigned sp() const
+    {
+        return z80ex_get_reg(cpu, regSP);
+    }
 
     // Executes one whole instruction, or takes the frame interrupt when it is
     // held and the Z80 accepts it.

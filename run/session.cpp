@@ -1,7 +1,12 @@
-// A run of tavrik-run on the machine: the keys typed, the frames run, and the stop at a halt.
+// A run of tavrik-run on the machine: the keys typed, the frames run, where it stops, and what
+// it records as it goes.
 #include "session.h"
 
 #include <cstring>
+
+#include "gifmovie.h"
+#include "screen.h"
+#include "trace.h"
 
 namespace {
 
@@ -14,16 +19,110 @@ void hold(spectrum &zx, const keypress &p)
             press(zx, keyboard[i]);
 }
 
+class session {
+  public:
+    session(spectrum &m, const stops &s, const records &r)
+        : zx(m), stop(s), rec(r), watched(s.pcs || s.call || r.trace || r.counting)
+    {
+    }
+
+    // Runs n frames; false once the run stops.
+    bool frames(unsigned long n)
+    {
+        for (unsigned long i = 0; i < n; ++i)
+            if (!frame())
+                return false;
+        return true;
+    }
+
+    // The picture as the run ends, unless the last one added shows it.
+    void last()
+    {
+        if (rec.movie && result.end != ran::failed && (since || zx.tstate() || !pictures))
+            picture(since ? since : 1);
+    }
+
+    ran result = {ran::frames, 0, ""};
+
+  private:
+    bool frame()
+    {
+        if (!watched ? zx.runframes(1, stop.halt) : watch()) {
+            if (result.end == ran::frames)
+                result.end = ran::halted;
+            return false;
+        }
+        if (rec.movie && ++since == rec.every)
+            picture(since);
+        if (rec.trace && !rec.trace->ok())
+            return failed("");
+        return result.end != ran::failed;
+    }
+
+    // The rest of the frame, instruction by instruction. True when it stops.
+    bool watch()
+    {
+        const unsigned long end = zx.frames() + 1;
+        while (zx.frames() < end) {
+            if (stop.halt && zx.stopped())
+                return true;
+            const unsigned pc = zx.pc();
+            if (stop.pcs && (*stop.pcs)[pc]) {
+                result.end = ran::reached;
+                return true;
+            }
+            if (stop.call && pc == stop.ret && zx.sp() == stop.retsp) {
+                result.end = ran::returned;
+                return true;
+            }
+            if (zx.skiphalt())
+                continue;
+            const stepped s = rec.trace ? rec.trace->step(zx) : zx.step();
+            result.instructions += s.interrupt ? 0 : 1;
+        }
+        return false;
+    }
+
+    void picture(unsigned long frames)
+    {
+        static unsigned char colours[picturepixels];
+        picturecolours(zx, colours);
+        std::string why;
+        // A GIF's delays are hundredths of a second: a frame is 2.
+        if (!rec.movie->add(colours, static_cast<unsigned>(frames * 2), &why))
+            failed(why);
+        since = 0;
+        ++pictures;
+    }
+
+    bool failed(const std::string &why)
+    {
+        result.end = ran::failed;
+        result.why = why;
+        return false;
+    }
+
+    spectrum &zx;
+    const stops &stop;
+    const records &rec;
+    const bool watched;
+    unsigned long since = 0, pictures = 0; // frames since the last picture, pictures added
+};
+
 } // namespace
 
-bool runsession(spectrum &zx, const std::vector<keystep> &keys, unsigned long frames,
-                bool untilhalt)
+ran runsession(spectrum &zx, const std::vector<keystep> &keys, unsigned long frames,
+               const stops &stop, const records &rec)
 {
-    for (const keystep &k : keys) {
-        hold(zx, k.keys);
-        if (zx.runframes(k.frames, untilhalt))
-            return true;
+    session s(zx, stop, rec);
+    bool going = true;
+    for (std::size_t i = 0; going && i < keys.size(); ++i) {
+        hold(zx, keys[i].keys);
+        going = s.frames(keys[i].frames);
     }
     hold(zx, {});
-    return zx.runframes(frames, untilhalt);
+    if (going)
+        s.frames(frames);
+    s.last();
+    return s.result;
 }

@@ -1,17 +1,44 @@
-// A run of tavrik-run on the machine: the keys typed, the frames run, and the stop at a halt.
+// A run of tavrik-run on the machine: the keys typed, the frames run, where it stops, and what
+// it records as it goes.
 #ifndef TAVRIK_SESSION_H
 #define TAVRIK_SESSION_H
 
+#include <bitset>
 #include <vector>
 
 #include "keys.h"
 #include "spectrum.h"
 
-// Runs zx from the start of a frame through the steps of the keyboard,
-// one after another from the first frame, and then frames more. With
-// untilhalt it stops as soon as the Z80 halts with interrupts off, typing
-// or not. Yields whether it stopped so.
-bool runsession(spectrum &zx, const std::vector<keystep> &keys, unsigned long frames,
-                bool untilhalt);
+class gifmovie;
+class tracer;
+
+// Where a run may stop before its frames end.
+struct stops {
+    bool halt = false;                       // --until-halt: halted with interrupts off
+    const std::bitset<memlen> *pcs = nullptr; // --until-pc: before the instruction at one of these
+    bool call = false;                        // --call: the routine returned, to ret with SP retsp
+    unsigned ret = 0, retsp = 0;
+};
+
+// What a run records as it goes.
+struct records {
+    tracer *trace = nullptr;     // every instruction and interrupt
+    gifmovie *movie = nullptr;   // the picture, every every frames
+    unsigned long every = 1;
+    bool counting = false;       // the instructions it runs
+};
+
+struct ran {
+    enum { frames, halted, reached, returned, failed } end; // failed: a record could not be written
+    unsigned long long instructions;                        // when counting
+    std::string why;                                         // when failed
+};
+
+// Runs zx from the start of a frame through the steps of the keyboard, one
+// after another from the first frame, then frames more, until a stop; with
+// the records kept. A run that watches for an address, a return, counts or
+// traces goes instruction by instruction; else as fast as the machine goes.
+ran runsession(spectrum &zx, const std::vector<keystep> &keys, unsigned long frames,
+               const stops &stop, const records &rec);
 
 #endif

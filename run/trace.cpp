@@ -1,0 +1,100 @@
+// tavrik-run's instruction trace: one line an instruction, written as the run goes.
+#include "trace.h"
+
+#include <z80ex_dasm.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "registers.h"
+
+namespace {
+
+constexpr std::size_t linemax = 256;
+constexpr int bytescol = 12, mnemoniccol = 19; // the columns' widths, with their space
+
+Z80EX_BYTE readbyte(Z80EX_WORD addr, void *zx)
+{
+    return static_cast<const spectrum *>(zx)->mem[addr];
+}
+
+char *decimal(char *p, unsigned long long n)
+{
+    char digits[24];
+    int i = 0;
+    do
+        digits[i++] = static_cast<char>('0' + n % 10);
+    while (n /= 10);
+    while (i)
+        *p++ = digits[--i];
+    return p;
+}
+
+char *padded(char *p, const char *text, std::size_t len, int width)
+{
+    std::memcpy(p, text, len);
+    p += len;
+    for (int n = static_cast<int>(len); n < width; ++n)
+        *p++ = ' ';
+    return p;
+}
+
+} // namespace
+
+stepped tracer::step(spectrum &zx)
+{
+    if (used + linemax > sizeof buf)
+        flush();
+    char *p = buf + used;
+    const unsigned pc = zx.pc();
+    p = decimal(p, zx.clock());
+    *p++ = ' ';
+    p = hex4(p, pc);
+    *p++ = ' ';
+    char what[32], bytes[16];
+    std::size_t whatlen, byteslen;
+    if (zx.interruptdue()) {
+        std::strcpy(bytes, "INT");
+        byteslen = 3;
+        std::strcpy(what, "IM ");
+        what[3] = static_cast<char>('0' + zx.regs().im);
+        whatlen = 4;
+    } else {
+        int t1, t2;
+        const int len = z80ex_dasm(what, sizeof what, 0, &t1, &t2, readbyte,
+                                   static_cast<Z80EX_WORD>(pc), &zx);
+        whatlen = std::strlen(what);
+        char *b = bytes;
+        for (int i = 0; i < len; ++i) {
+            if (i)
+                *b++ = ' ';
+            b = hex2(b, zx.mem[(pc + static_cast<unsigned>(i)) & 0xffffu]);
+        }
+        byteslen = static_cast<std::size_t>(b - bytes);
+    }
+    p = padded(p, bytes, byteslen, bytescol);
+    p = padded(p, what, whatlen, mnemoniccol);
+    const stepped s = zx.step();
+    char regs[regslen];
+    const std::size_t n = showregs(zx.regs(), regs);
+    std::memcpy(p, regs, n);
+    p += n;
+    *p++ = '\n';
+    used = static_cast<std::size_t>(p - buf);
+    return s;
+}
+
+void tracer::flush()
+{
+    if (!err && used && std::fwrite(buf, 1, used, out) != used)
+        err = errno ? errno : EIO;
+    used = 0;
+}
+
+bool tracer::finish(std::string *why)
+{
+    flush();
+    if (err)
+        *why = std::strerror(err);
+    return !err;
+}
