@@ -1,4 +1,4 @@
-// tavrik-run: runs a 48K SNA snapshot without a window and shows what it leaves.
+// tavrik-run: runs a 48K SNA snapshot without a window and shows what it does.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,8 +15,34 @@
 #include "writefail.h"
 
 namespace {
+
 unsigned char rom[romlen];
 unsigned char sna[snalen];
+
+// The address as the field writes it too: "32768 (0x8000)".
+std::string address(unsigned addr)
+{
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", addr);
+    return std::to_string(addr) + " (0x" + hex + ")";
+}
+
+// Why a run that asked for a stop reached none.
+std::string notreached(const runargs &a, unsigned long frames)
+{
+    const std::string in = " in " + std::to_string(frames) + " frames";
+    if (a.call >= 0)
+        return "--call: the routine at " + address(static_cast<unsigned>(a.call)) +
+               " did not return" + in;
+    if (!a.untilpcs.empty()) {
+        std::string where;
+        for (unsigned pc : a.untilpcs)
+            where += (where.empty() ? "" : ", ") + address(pc);
+        return "--until-pc: the program did not reach " + where + in;
+    }
+    return "--until-halt: the program did not halt with interrupts off" + in;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -24,7 +50,7 @@ int main(int argc, char *argv[])
     setprogname("tavrik-run");
     filesizefails();
 
-    runargs a;
+    static runargs a; // its --until-pc addresses are 8 KiB
     if (!readrunargs(argc, argv, &a))
         return EXIT_FAILURE;
     if (a.help || a.version)
@@ -32,7 +58,7 @@ int main(int argc, char *argv[])
 
     // Before any work: existing files are kept unless --force is given.
     std::string why;
-    for (const char *file : {a.png, a.save})
+    for (const char *file : {a.png, a.save, a.trace, a.wav, a.gif})
         if (file && !cansave(file, a.force, &why))
             return fail(file, why);
 
@@ -43,32 +69,65 @@ int main(int argc, char *argv[])
         return fail(a.snapshot, why);
     if (!(why = unrunnable(sna)).empty())
         return fail(a.snapshot, why);
-    // --force replaces a file, never an input: a picture over the snapshot
-    // or the ROM, or a snapshot over the ROM. (A snapshot saved over the one
+    // --force replaces a file, never an input. (A snapshot saved over the one
     // it ran is the user's update of it, read whole before.)
-    const struct {
-        const char *file, *input, *what;
-    } inputs[] = {{a.png, a.snapshot, "the snapshot to run"},
-                  {a.png, rompath.c_str(), "the ROM"},
-                  {a.save, rompath.c_str(), "the ROM"}};
-    for (const auto &in : inputs)
-        if (a.force && in.file && replaces(in.file, in.input, &why))
-            return fail(in.file, why.empty() ? std::string("it is ") + in.what +
-                                                   "; give the file another name"
-                                             : why);
+    for (const char *file : {a.png, a.save, a.trace, a.wav, a.gif}) {
+        const struct {
+            const char *input, *what;
+        } inputs[] = {{a.snapshot, "the snapshot to run"}, {rompath.c_str(), "the ROM"}};
+        for (const auto &in : inputs)
+            if (a.force && file && !(file == a.save && in.input == a.snapshot) &&
+                replaces(file, in.input, &why))
+                return fail(file, why.empty() ? std::string("it is ") + in.what +
+                                                    "; give the file another name"
+                                              : why);
+    }
 
     static spectrum zx;
     if (!zx)
         return fail("", "not enough memory");
     loadsna(sna, rom, zx);
-    if (!runsession(zx, a.keys, a.frames, a.untilhalt) && a.untilhalt)
-        return fail("--until-halt", "the program did not halt with interrupts off in " +
-                                        std::to_string(keyframes(a.keys) + a.frames) + " frames");
+    for (const poke &p : a.pokes)
+        for (std::size_t i = 0; i < p.bytes.size(); ++i)
+            zx.mem[p.addr + i] = p.bytes[i];
+    z80regs r = zx.regs();
+    for (const regvalue &v : a.regs)
+        putreg(r, v);
+    stops stop;
+    stop.halt = a.untilhalt;
+    stop.pcs = a.untilpcs.empty() ? nullptr : &a.untilpc;
+    if (a.call >= 0) {
+        // Called from where the snapshot stands: its program counter is the
+        // return address, which the run watches for with SP as it was.
+        if (((r.sp - 2) & 0xffffu) < imgaddr || ((r.sp - 1) & 0xffffu) < imgaddr)
+            return fail("--call", "SP is " + std::to_string(r.sp) +
+                                      ": the return address cannot be pushed into RAM below it");
+        stop.call = true;
+        stop.ret = r.pc;
+        stop.retsp = r.sp;
+        r.sp = (r.sp - 2) & 0xffffu;
+        zx.mem[r.sp] = static_cast<unsigned char>(lowbyte(r.pc));
+        zx.mem[r.sp + 1] = static_cast<unsigned char>(highbyte(r.pc));
+        r.pc = static_cast<unsigned>(a.call);
+    }
+    zx.setregs(r);
+
+    runfiles files;
+    records rec;
+    rec.counting = a.showtstates;
+    std::string failed;
+    if (!files.open(a, zx, &rec, &failed, &why))
+        return fail(failed, why);
+    const unsigned long long start = zx.clock();
+    const ran run = runsession(zx, a.keys, a.frames, stop, rec);
+    if (run.end == ran::failed)
+        return fail(shown(a.trace ? a.trace : a.gif), run.why);
+    if (a.stops() && run.end == ran::frames)
+        return fail("", notreached(a, keyframes(a.keys) + a.frames));
 
     // Printed once the files are written, as the run leaves the machine.
-    const std::string shows = report(zx, a);
-    std::string failed;
-    if (!savefiles(zx, a, &failed, &why))
+    const std::string shows = report(zx, a, start, run);
+    if (!files.save(zx, a, &failed, &why))
         return fail(failed, why);
     std::fputs(shows.c_str(), stdout);
     return reported();

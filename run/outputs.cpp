@@ -1,14 +1,19 @@
-// What a run of tavrik-run leaves: the report it prints, the screen as a PNG, the machine saved.
+// What a run of tavrik-run leaves: the report it prints, and its files.
 #include "outputs.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "gifmovie.h"
 #include "messages.h"
 #include "pngfile.h"
+#include "registers.h"
 #include "savefile.h"
 #include "screen.h"
 #include "snafile.h"
+#include "speaker.h"
+#include "trace.h"
 
 namespace {
 
@@ -17,16 +22,23 @@ unsigned char picture[picturelen];
 unsigned char png[pngroom(picturew, pictureh)];
 unsigned char sna[snalen];
 
-// A file to save: its name and its bytes.
-struct saving {
-    const char *name;
-    const unsigned char *data;
-    std::size_t len;
-};
+// The files of a run, in the order they are saved; standard output's goes last.
+enum { tracefile, wavfile, giffile, pngfile, savefile_, filecount };
+outfile files[filecount];
+const char *names[filecount];
+
+tracer trace;
+speaker sound;
+gifmovie movie;
+
+void heard(void *, unsigned long long clock, unsigned value)
+{
+    sound.ula(clock, value);
+}
 
 } // namespace
 
-std::string report(const spectrum &zx, const runargs &a)
+std::string report(const spectrum &zx, const runargs &a, unsigned long long start, const ran &r)
 {
     std::string out(text, a.text ? screentext(zx.mem, text) : 0);
     for (const peek &p : a.peeks) {
@@ -35,49 +47,107 @@ std::string report(const spectrum &zx, const runargs &a)
             out += " " + std::to_string(zx.mem[addr]);
         out += "\n";
     }
+    if (a.showregs) {
+        char line[regslen];
+        out.append(line, showregs(zx.regs(), line));
+        out += "\n";
+    }
+    if (a.showtstates)
+        out += "T-states: " + std::to_string(zx.clock() - start) +
+               ", instructions: " + std::to_string(r.instructions) + "\n";
     return out;
 }
 
-bool savefiles(spectrum &zx, const runargs &a, std::string *name, std::string *why)
+bool runfiles::open(const runargs &a, spectrum &zx, records *rec, std::string *name,
+                    std::string *why)
 {
-    saving files[2];
-    std::size_t n = 0;
+    names[tracefile] = a.trace;
+    names[wavfile] = a.wav;
+    names[giffile] = a.gif;
+    names[pngfile] = a.png;
+    names[savefile_] = a.save;
+    for (int i : {tracefile, wavfile, giffile}) {
+        if (!names[i])
+            continue;
+        *name = shown(names[i]);
+        if (!files[i].open(names[i], a.force, why))
+            return false;
+        std::FILE *f = files[i].stream();
+        if (i == tracefile) {
+            trace.begin(f);
+            rec->trace = &trace;
+        } else if (i == wavfile) {
+            if (!sound.begin(f, why))
+                return false;
+            zx.listen(heard, nullptr);
+        } else {
+            if (!movie.begin(f, why))
+                return false;
+            rec->movie = &movie;
+            rec->every = a.every;
+        }
+    }
+    return true;
+}
+
+bool runfiles::save(spectrum &zx, const runargs &a, std::string *name, std::string *why)
+{
+    const auto failed = [&](const char *file) {
+        *name = shown(file);
+        return false;
+    };
+    // The files written as the run went, ended.
+    if (a.trace && !trace.finish(why))
+        return failed(a.trace);
+    if (a.wav && !sound.end(zx.clock(), why))
+        return failed(a.wav);
+    if (a.gif && !movie.end(why))
+        return failed(a.gif);
+
+    // The picture, then the machine, each made whole in memory first.
+    std::size_t pnglen = 0;
     if (a.png) {
         screenpicture(zx, picture);
-        const std::size_t len = encodepng(picture, picturew, pictureh, png, sizeof png);
-        *name = shown(a.png);
-        if (!len) {
+        pnglen = encodepng(picture, picturew, pictureh, png, sizeof png);
+        if (!pnglen) {
             *why = "libpng cannot encode the screen";
-            return false;
+            return failed(a.png);
         }
-        files[n++] = {a.png, png, len};
     }
     if (a.save) {
         if (zx.regs().iff1)
             zx.runtointerrupt(1);
-        *name = shown(a.save);
         if (!(*why = unsavable(zx)).empty())
-            return false;
+            return failed(a.save);
         savesna(zx, sna);
-        files[n++] = {a.save, sna, snalen};
     }
-    if (n == 2 && isstdout(files[0].name))
-        std::swap(files[0], files[1]);
 
-    outfile out[2];
-    for (std::size_t i = 0; i < n; ++i) {
-        const saving &s = files[i];
-        *name = shown(s.name);
+    int order[filecount], n = 0;
+    for (int i = 0; i < filecount; ++i)
+        if (names[i] && !isstdout(names[i]))
+            order[n++] = i;
+    for (int i = 0; i < filecount; ++i)
+        if (names[i] && isstdout(names[i]))
+            order[n++] = i;
+    for (int k = 0; k < n; ++k) {
+        const int i = order[k];
+        *name = shown(names[i]);
         std::string warning;
-        const bool saved = savefile(out[i], s.name, s.data, s.len, a.force, why, &warning);
+        bool saved;
+        if (i == pngfile)
+            saved = savefile(files[i], names[i], png, pnglen, a.force, why, &warning);
+        else if (i == savefile_)
+            saved = savefile(files[i], names[i], sna, snalen, a.force, why, &warning);
+        else
+            saved = files[i].save(why, &warning);
         if (!warning.empty())
             warn(warning);
         if (saved)
             continue;
-        for (std::size_t j = 0; j < i; ++j) {
+        for (int j = 0; j < k; ++j) {
             std::string left;
-            if (!out[j].unsave(&left))
-                *why += std::string("; ") + files[j].name + ", saved before, stays: " + left;
+            if (!files[order[j]].unsave(&left))
+                *why += std::string("; ") + names[order[j]] + ", saved before, stays: " + left;
         }
         return false;
     }

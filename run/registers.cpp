@@ -13,9 +13,9 @@ struct regdef {
     unsigned max;
 };
 constexpr regdef regs[] = {
-    {"PC", 0xffff},  {"SP", 0xffff},  {"AF", 0xffff},  {"BC", 0xffff}, {"DE", 0xffff},
-    {"HL", 0xffff},  {"IX", 0xffff},  {"IY", 0xffff},  {"AF'", 0xffff}, {"BC'", 0xffff},
-    {"DE'", 0xffff}, {"HL'", 0xffff}, {"I", 0xff},     {"R", 0xff},     {"IM", 2},
+    {"PC", 0xffff},  {"SP", 0xffff},  {"AF", 0xffff}, {"BC", 0xffff},  {"DE", 0xffff},
+    {"HL", 0xffff},  {"IX", 0xffff},  {"IY", 0xffff}, {"AF'", 0xffff}, {"BC'", 0xffff},
+    {"DE'", 0xffff}, {"HL'", 0xffff}, {"I", 0xff},    {"R", 0xff},     {"IM", 2},
     {"IFF1", 1},     {"IFF2", 1},
 };
 constexpr unsigned regcount = sizeof regs / sizeof *regs;
@@ -23,7 +23,7 @@ constexpr unsigned regcount = sizeof regs / sizeof *regs;
 // The register reg's value in r.
 unsigned valueof(const z80regs &r, unsigned reg)
 {
-    const unsigned v[regcount] = {r.pc,  r.sp,  r.af,  r.bc, r.de, r.hl, r.ix, r.iy,  r.af_,
+    const unsigned v[regcount] = {r.pc,  r.sp,  r.af,  r.bc, r.de, r.hl, r.ix,   r.iy,  r.af_,
                                   r.bc_, r.de_, r.hl_, r.i,  r.r,  r.im, r.iff1, r.iff2};
     return v[reg];
 }
@@ -57,8 +57,8 @@ std::string regnames()
 
 void putreg(z80regs &r, const regvalue &v)
 {
-    unsigned *fields[] = {&r.pc,  &r.sp,  &r.af,  &r.bc, &r.de, &r.hl, &r.ix,
-                          &r.iy,  &r.af_, &r.bc_, &r.de_, &r.hl_, &r.i, &r.r, &r.im};
+    unsigned *fields[] = {&r.pc,  &r.sp,  &r.af,  &r.bc,  &r.de, &r.hl, &r.ix, &r.iy,
+                          &r.af_, &r.bc_, &r.de_, &r.hl_, &r.i,  &r.r,  &r.im};
     constexpr unsigned words = sizeof fields / sizeof *fields;
     if (v.reg < words)
         *fields[v.reg] = v.value;

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <cctype>
+#include <cstring>
 #include <string>
 
 #include "cmdline.h"
@@ -10,47 +12,86 @@
 #include "messages.h"
 #include "samefile.h"
 #include "savefile.h"
-#include "sna.h"
 
 namespace {
 
-enum optid { rom, frames, keys, type, wait, untilhalt, text, peekat, png, save, force };
+enum optid {
+    rom,
+    frames,
+    keys,
+    type,
+    wait,
+    untilhalt,
+    untilpc,
+    call,
+    reg,
+    pokeat,
+    text,
+    peekat,
+    regs,
+    tstates,
+    png,
+    save,
+    trace,
+    wav,
+    gif,
+    every,
+    force
+};
 
 const std::vector<optiondef> optiondefs = {
-    {"rom", 'r', rom, true},      {"frames", 'n', frames, true},
-    {"keys", 'k', keys, true},    {"type", '\0', type, true},
-    {"wait", '\0', wait, true},   {"until-halt", '\0', untilhalt, false},
-    {"text", 't', text, false},   {"peek", '\0', peekat, true},
-    {"png", 'p', png, true},      {"save", 's', save, true},
+    {"rom", 'r', rom, true},           {"frames", 'n', frames, true},
+    {"keys", 'k', keys, true},         {"type", '\0', type, true},
+    {"wait", '\0', wait, true},        {"until-halt", '\0', untilhalt, false},
+    {"until-pc", '\0', untilpc, true}, {"call", '\0', call, true},
+    {"reg", '\0', reg, true},          {"poke", '\0', pokeat, true},
+    {"text", 't', text, false},        {"peek", '\0', peekat, true},
+    {"regs", '\0', regs, false},       {"tstates", '\0', tstates, false},
+    {"png", 'p', png, true},           {"save", 's', save, true},
+    {"trace", '\0', trace, true},      {"wav", '\0', wav, true},
+    {"gif", '\0', gif, true},          {"every", '\0', every, true},
     {"force", 'f', force, false},
 };
 
-// Reads a whole decimal number from text, with at least one digit, to *n;
-// *end (when given) is where it stops, else it must reach the end.
+// Reads a number from text: decimal, as readdecimal reads it, or
+// hexadecimal after 0x, with at least one digit, into *n. *end (when given)
+// is where it stops; else it must reach the end of text.
 bool readnumber(const char *text, long *n, const char **end = nullptr)
 {
-    const char *stop;
-    *n = readdecimal(text, &stop);
-    const bool digits = stop > text && stop[-1] >= '0' && stop[-1] <= '9';
+    const char *stop = text;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        const char *p = text + 2;
+        long v = 0;
+        for (; std::isxdigit(static_cast<unsigned char>(*p)); ++p)
+            if (v <= decimalbig)
+                v = v * 16 + (*p <= '9' ? *p - '0' : (*p | 0x20) - 'a' + 10);
+        *n = v;
+        stop = p > text + 2 ? p : text;
+    } else {
+        *n = readdecimal(text, &stop);
+        if (stop == text || stop[-1] < '0' || stop[-1] > '9')
+            stop = text;
+    }
     if (end)
         *end = stop;
-    return digits && (end || *stop == '\0');
+    return stop > text && (end || *stop == '\0');
 }
 
-// A count of frames, 0 to decimalbig.
-bool readframes(const char *text, unsigned long *n)
+// A number from text, whole, in first..last.
+bool readwhole(const char *text, long first, long last, long *n)
 {
-    long v;
-    if (!readnumber(text, &v) || v < 0 || v > decimalbig)
-        return false;
-    *n = static_cast<unsigned long>(v);
-    return true;
+    return readnumber(text, n) && *n >= first && *n <= last;
 }
 
 std::string framesrefused(const std::string &opt, const char *value)
 {
-    return opt + " needs a decimal number of frames from 0 to " + std::to_string(decimalbig) +
+    return opt + " needs a number of frames from 0 to " + std::to_string(decimalbig) +
            ", not: " + value;
+}
+
+std::string addrrefused(const std::string &opt, const char *value)
+{
+    return opt + " needs an address from 0 to 65535 (0xFFFF), not: " + value;
 }
 
 bool readpeek(const char *value, peek *p)
@@ -69,33 +110,116 @@ bool readpeek(const char *value, peek *p)
     return true;
 }
 
+// --poke ADDR,V1,V2...: "" when taken, else why not.
+std::string readpoke(const std::string &opt, const char *value, poke *p)
+{
+    const std::string form = opt +
+                             " needs ADDR,VALUE[,VALUE...], the address in RAM (16384 to 65535) "
+                             "and each value 0 to 255, not: " +
+                             value;
+    long addr;
+    const char *at;
+    if (!readnumber(value, &addr, &at) || *at != ',' || addr < 0 || addr >= memlen)
+        return form;
+    p->addr = static_cast<unsigned>(addr);
+    while (*at == ',') {
+        long v;
+        if (!readnumber(at + 1, &v, &at) || v < 0 || v > 255)
+            return form;
+        p->bytes.push_back(static_cast<unsigned char>(v));
+    }
+    if (*at != '\0')
+        return form;
+    if (addr < imgaddr)
+        return opt + ": " + std::to_string(addr) +
+               " is in the ROM, which a program cannot change: RAM is 16384 to 65535";
+    if (addr + static_cast<long>(p->bytes.size()) > memlen)
+        return opt + ": " + std::to_string(p->bytes.size()) + " bytes from " +
+               std::to_string(addr) + " run past 65535, the top of RAM";
+    return "";
+}
+
+// --reg NAME=VALUE: "" when taken, else why not.
+std::string readregopt(const std::string &opt, const char *value, regvalue *v)
+{
+    const char *eq = std::strchr(value, '=');
+    long n;
+    if (!eq || eq == value || !readnumber(eq + 1, &n) || n < 0)
+        return opt + " needs NAME=VALUE, a register as --regs names it and a number, not: " + value;
+    std::string why;
+    if (!readreg(std::string(value, eq), static_cast<unsigned long>(n), v, &why))
+        return opt + ": " + why;
+    return "";
+}
+
 std::string take(runargs *a, int id, const std::string &opt, const char *value)
 {
     std::string why;
+    long n;
     switch (id) {
     case rom:
     case png:
     case save:
+    case trace:
+    case wav:
+    case gif:
         if (!*value)
             return opt + " needs a file name";
-        (id == rom ? a->rom : id == png ? a->png : a->save) = value;
+        (id == rom     ? a->rom
+         : id == png   ? a->png
+         : id == save  ? a->save
+         : id == trace ? a->trace
+         : id == wav   ? a->wav
+                       : a->gif) = value;
         return "";
     case frames:
-        return readframes(value, &a->frames) ? "" : framesrefused(opt, value);
+        if (!readwhole(value, 0, decimalbig, &n))
+            return framesrefused(opt, value);
+        a->frames = static_cast<unsigned long>(n);
+        return "";
+    case wait:
+        if (!readwhole(value, 0, decimalbig, &n))
+            return framesrefused(opt, value);
+        a->keys.push_back({{}, static_cast<unsigned long>(n)});
+        return "";
+    case every:
+        if (!readwhole(value, 1, decimalbig, &n))
+            return opt + " needs a number of frames from 1 to " + std::to_string(decimalbig) +
+                   ", not: " + value;
+        a->every = static_cast<unsigned long>(n);
+        return "";
     case keys:
         return readkeys(value, &a->keys, &why) ? "" : opt + ": " + why;
     case type:
         return typetext(value, &a->keys, &why) ? "" : opt + ": " + why;
-    case wait: {
-        unsigned long n;
-        if (!readframes(value, &n))
-            return framesrefused(opt, value);
-        a->keys.push_back({{}, n});
-        return "";
-    }
     case untilhalt:
         a->untilhalt = true;
         return "";
+    case untilpc:
+        if (!readwhole(value, 0, memlen - 1, &n))
+            return addrrefused(opt, value);
+        a->untilpc.set(static_cast<std::size_t>(n));
+        a->untilpcs.push_back(static_cast<unsigned>(n));
+        return "";
+    case call:
+        if (!readwhole(value, 0, memlen - 1, &n))
+            return addrrefused(opt, value);
+        a->call = n;
+        return "";
+    case reg: {
+        regvalue v;
+        const std::string refused = readregopt(opt, value, &v);
+        if (refused.empty())
+            a->regs.push_back(v);
+        return refused;
+    }
+    case pokeat: {
+        poke p;
+        const std::string refused = readpoke(opt, value, &p);
+        if (refused.empty())
+            a->pokes.push_back(p);
+        return refused;
+    }
     case text:
         a->text = true;
         return "";
@@ -103,12 +227,17 @@ std::string take(runargs *a, int id, const std::string &opt, const char *value)
         peek p;
         if (!readpeek(value, &p))
             return opt +
-                   " needs ADDR or ADDR:LEN in decimal, ADDR 0 to 65535 and LEN 1 to 65536 - "
-                   "ADDR, not: " +
+                   " needs ADDR or ADDR:LEN, ADDR 0 to 65535 and LEN 1 to 65536 - ADDR, not: " +
                    value;
         a->peeks.push_back(p);
         return "";
     }
+    case regs:
+        a->showregs = true;
+        return "";
+    case tstates:
+        a->showtstates = true;
+        return "";
     case force:
         a->force = true;
         return "";
@@ -121,7 +250,9 @@ std::string take(runargs *a, int id, const std::string &opt, const char *value)
 bool readrunargs(int argc, char *argv[], runargs *a)
 {
     cmdline c;
-    const auto taken = [a](int id, const std::string &opt, const char *value) {
+    bool everygiven = false;
+    const auto taken = [&](int id, const std::string &opt, const char *value) {
+        everygiven = everygiven || id == every;
         return take(a, id, opt, value);
     };
     if (!readcmdline(argc, argv, optiondefs, taken, &c))
@@ -137,18 +268,40 @@ bool readrunargs(int argc, char *argv[], runargs *a)
     a->snapshot = c.operands[0];
     if (!*a->snapshot)
         return complain("an empty name for the SNAPSHOT");
-    if (a->png && a->save && isstdout(a->png) && isstdout(a->save))
-        return complain("--png and --save cannot both go to standard output");
-    if (a->png && a->save && !isstdout(a->png) && sameentry(a->png, a->save))
-        return complain(std::string("--png and --save name one file: ") + a->save);
-    for (const char *file : {a->png, a->save}) {
-        if (!file || !isstdout(file))
+    if (everygiven && !a->gif)
+        return complain("--every is for --gif: the frames to each of its pictures");
+
+    // The files, each its own, and standard output for one thing only.
+    const struct {
+        const char *opt, *name;
+        bool binary;
+    } files[] = {{"--png", a->png, true},
+                 {"--save", a->save, true},
+                 {"--trace", a->trace, false},
+                 {"--wav", a->wav, true},
+                 {"--gif", a->gif, true}};
+    const bool report = a->text || !a->peeks.empty() || a->showregs || a->showtstates;
+    const char *tostdout = nullptr;
+    for (std::size_t i = 0; i < sizeof files / sizeof *files; ++i) {
+        const auto &f = files[i];
+        if (!f.name)
             continue;
-        if (a->text || !a->peeks.empty())
-            return complain("standard output takes either the report of --text and --peek or a "
-                            "file, not both");
-        if (isatty(STDOUT_FILENO))
-            return complain("standard output is a terminal: send it to a file or a pipe");
+        if (isstdout(f.name)) {
+            if (tostdout)
+                return complain(std::string(tostdout) + " and " + f.opt +
+                                " cannot both go to standard output");
+            tostdout = f.opt;
+            if (report)
+                return complain("standard output takes either the report of --text, --peek, "
+                                "--regs and --tstates or a file, not both");
+            if (f.binary && isatty(STDOUT_FILENO))
+                return complain("standard output is a terminal: send it to a file or a pipe");
+            continue;
+        }
+        for (std::size_t j = 0; j < i; ++j)
+            if (files[j].name && !isstdout(files[j].name) && sameentry(files[j].name, f.name))
+                return complain(std::string(files[j].opt) + " and " + f.opt +
+                                " name one file: " + f.name);
     }
     return true;
 }
@@ -158,8 +311,10 @@ void runusage(std::FILE *out)
     std::fprintf(out,
                  "Usage: %s [OPTIONS] SNAPSHOT\n"
                  "Runs a 48K SNA snapshot on a Spectrum without a window, typing keys, and shows\n"
-                 "what it leaves: the screen as text or as a PNG, bytes of memory, the machine.\n"
+                 "what it does: the screen as text or as a picture, memory, the registers, the\n"
+                 "instructions it runs, its sound and its moving picture, the machine at the end.\n"
                  "\n"
+                 "The run:\n"
                  "  -r, --rom FILE      the 16384-byte ROM; by default the one Fuse uses (as\n"
                  "                      tavrik-template finds it)\n"
                  "  -n, --frames N      run N frames after the keys (default %lu; 50 a second)\n"
@@ -169,25 +324,43 @@ void runusage(std::FILE *out)
                  "      --type TEXT     type TEXT as BASIC's L mode takes it: capitals with caps,\n"
                  "                      symbols with sym, \\n or a line end as enter\n"
                  "      --wait N        press no key for N frames, at that point of the keys\n"
-                 "      --until-halt    stop as soon as the program halts with interrupts off;\n"
-                 "                      fail when it does not within the keys' and N frames\n"
-                 "  -t, --text          print the screen as 24 lines of text\n"
+                 "      --until-halt    stop as soon as the program halts with interrupts off\n"
+                 "      --until-pc ADDR stop before the instruction at ADDR runs (repeatable)\n"
+                 "      --call ADDR     run the routine at ADDR as if called from where the\n"
+                 "                      snapshot stands, and stop once it returns there\n"
+                 "      --reg NAME=VALUE\n"
+                 "                      set a register first, as --regs names it (repeatable)\n"
+                 "      --poke ADDR,VALUE[,VALUE...]\n"
+                 "                      write bytes into RAM first (repeatable)\n"
+                 "\n"
+                 "What it shows, in this order:\n"
+                 "  -t, --text          the screen as 24 lines of text\n"
                  "      --peek ADDR[:LEN]\n"
-                 "                      print LEN bytes (1 by default) from ADDR on, in decimal,\n"
-                 "                      as a line \"ADDR: b b b\"; one line for each --peek\n"
-                 "  -p, --png FILE      save the screen and its border, 320x240, as Fuse shows\n"
-                 "                      them at the end of the last frame\n"
-                 "  -s, --save FILE     save the machine at the end as a 48K SNA snapshot\n"
-                 "  -f, --force         replace the files of --png and --save if they exist\n"
+                 "                      LEN bytes (1 by default) from ADDR on, in decimal, as a\n"
+                 "                      line \"ADDR: b b b\"; one line for each --peek\n"
+                 "      --regs          the registers: PC=8000 SP=FF4A AF=... IFF1=1 IFF2=1\n"
+                 "      --tstates       T-states: N, instructions: M, from the run's start\n"
+                 "\n"
+                 "The files it writes:\n"
+                 "  -p, --png FILE      the screen and its border, 320x240, as Fuse shows them\n"
+                 "  -s, --save FILE     the machine at the end as a 48K SNA snapshot\n"
+                 "      --trace FILE    each instruction run: T-state, address, bytes, mnemonic,\n"
+                 "                      the registers after it; interrupts taken marked INT\n"
+                 "      --wav FILE      the speaker as a 44100 Hz 16-bit mono WAV\n"
+                 "      --gif FILE      the screen and its border as an animated GIF\n"
+                 "      --every N       a picture of the GIF each N frames (default 1)\n"
+                 "  -f, --force         replace the files if they exist\n"
                  "  -h, --help          show this help and exit\n"
                  "  -V, --version       show the version and exit\n"
                  "\n"
-                 "The SNAPSHOT is a 48K SNA file of %ld bytes. Numbers are decimal. The keys,\n"
-                 "the waits and the typing go in the order the options give them, from the\n"
-                 "first frame on; a program sees a key only once it runs and reads the keyboard,\n"
-                 "so give it --wait to set itself up. Each press is held for %lu frames and then\n"
-                 "let go for %lu, so that BASIC takes each once. The text comes before the\n"
-                 "peeks; nothing else is printed. The files are written whole or not at all;\n"
-                 "a FILE of - is standard output.\n",
+                 "The SNAPSHOT is a 48K SNA file of %ld bytes. Numbers are decimal, or hex after\n"
+                 "0x. The keys, the waits and the typing go in the order the options give them,\n"
+                 "from the first frame on; a program sees a key only once it runs and reads the\n"
+                 "keyboard, so give it --wait to set itself up. Each press is held for %lu\n"
+                 "frames and then let go for %lu, so that BASIC takes each once. A run that asks\n"
+                 "for a stop fails when it reaches none within its keys and frames. The files\n"
+                 "are written whole or not at all, all of them or none; a FILE of - is standard\n"
+                 "output. Memory contention is not modelled: code runs as on an uncontended\n"
+                 "machine, and the picture is the screen as it stands at a frame's end.\n",
                  progname(), defaultframes, snalen, holdframes, upframes);
 }

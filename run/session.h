@@ -14,7 +14,7 @@ class tracer;
 
 // Where a run may stop before its frames end.
 struct stops {
-    bool halt = false;                       // --until-halt: halted with interrupts off
+    bool halt = false;                        // --until-halt: halted with interrupts off
     const std::bitset<memlen> *pcs = nullptr; // --until-pc: before the instruction at one of these
     bool call = false;                        // --call: the routine returned, to ret with SP retsp
     unsigned ret = 0, retsp = 0;
@@ -22,16 +22,16 @@ struct stops {
 
 // What a run records as it goes.
 struct records {
-    tracer *trace = nullptr;     // every instruction and interrupt
-    gifmovie *movie = nullptr;   // the picture, every every frames
+    tracer *trace = nullptr;   // every instruction and interrupt
+    gifmovie *movie = nullptr; // the picture, every every frames
     unsigned long every = 1;
-    bool counting = false;       // the instructions it runs
+    bool counting = false; // the instructions it runs
 };
 
 struct ran {
     enum { frames, halted, reached, returned, failed } end; // failed: a record could not be written
     unsigned long long instructions;                        // when counting
-    std::string why;                                         // when failed
+    std::string why;                                        // when failed
 };
 
 // Runs zx from the start of a frame through the steps of the keyboard, one

@@ -61,8 +61,8 @@ stepped tracer::step(spectrum &zx)
         whatlen = 4;
     } else {
         int t1, t2;
-        const int len = z80ex_dasm(what, sizeof what, 0, &t1, &t2, readbyte,
-                                   static_cast<Z80EX_WORD>(pc), &zx);
+        const int len =
+            z80ex_dasm(what, sizeof what, 0, &t1, &t2, readbyte, static_cast<Z80EX_WORD>(pc), &zx);
         whatlen = std::strlen(what);
         char *b = bytes;
         for (int i = 0; i < len; ++i) {

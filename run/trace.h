@@ -15,7 +15,13 @@
 //   69888 8003 INT        IM 1               PC=0038 ...
 class tracer {
   public:
-    explicit tracer(std::FILE *to) : out(to) {}
+    // Starts the trace on to, a stream open for writing.
+    void begin(std::FILE *to)
+    {
+        out = to;
+        err = 0;
+        used = 0;
+    }
 
     // Steps zx as spectrum::step() does, writing the line of what it ran.
     stepped step(spectrum &zx);
@@ -32,7 +38,7 @@ class tracer {
   private:
     void flush();
 
-    std::FILE *out;
+    std::FILE *out = nullptr;
     int err = 0;
     std::size_t used = 0;
     char buf[64 * 1024];

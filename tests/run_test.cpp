@@ -245,23 +245,18 @@ struct refusal {
     rlim_t fsize = 0;
 };
 
-void PrintTo(const refusal &r, std::ostream *os)
-{
-    *os << typed(r.args);
-}
-
 const std::string hint = "\nTry 'tavrik-run --help' for more information.\n";
 const std::string toolong(250, 's');
 const std::string sizes = ": a 48K SNA snapshot is 49179 bytes, and this file has ";
 const std::string keynames = " (the keys: a to z, 0 to 9, enter, space, caps, sym)" + hint;
-const std::string peekneeds = "tavrik-run: --peek needs ADDR or ADDR:LEN in decimal, ADDR 0 to "
-                              "65535 and LEN 1 to 65536 - ADDR, not: ";
-const std::string framesneed = "tavrik-run: --frames needs a decimal number of frames from 0 to "
-                               "99999999, not: ";
-const std::string waitneeds = "tavrik-run: --wait needs a decimal number of frames from 0 to "
-                              "99999999, not: ";
-const std::string stdoutboth = "tavrik-run: standard output takes either the report of --text "
-                               "and --peek or a file, not both" +
+const std::string peekneeds = "tavrik-run: --peek needs ADDR or ADDR:LEN, ADDR 0 to 65535 and LEN "
+                              "1 to 65536 - ADDR, not: ";
+const std::string framesneed =
+    "tavrik-run: --frames needs a number of frames from 0 to 99999999, not: ";
+const std::string waitneeds =
+    "tavrik-run: --wait needs a number of frames from 0 to 99999999, not: ";
+const std::string stdoutboth = "tavrik-run: standard output takes either the report of --text, "
+                               "--peek, --regs and --tstates or a file, not both" +
                                hint;
 
 const refusal refusals[] = {
@@ -349,7 +344,9 @@ const refusal refusals[] = {
     {{"--peek", "1:", "hello.sna"}, peekneeds + "1:" + hint},
     {{"--peek", "-", "hello.sna"}, peekneeds + "-" + hint},
     {{"--peek", "+:1", "hello.sna"}, peekneeds + "+:1" + hint},
-    {{"--peek", "0x10", "hello.sna"}, peekneeds + "0x10" + hint},
+    {{"--peek", "0x", "hello.sna"}, peekneeds + "0x" + hint},
+    {{"--peek", "0x1G", "hello.sna"}, peekneeds + "0x1G" + hint},
+    {{"--peek", "0x10000", "hello.sna"}, peekneeds + "0x10000" + hint},
     {{"--frames", "", "hello.sna"}, framesneed + hint},
     {{"--frames", "+", "hello.sna"}, framesneed + "+" + hint},
     {{"--frames", "-1", "hello.sna"}, framesneed + "-1" + hint},
@@ -379,7 +376,7 @@ const refusal refusals[] = {
 };
 
 // Each refusal in a folder of the same files; none is changed, none left.
-class Refuses : public Run, public ::testing::WithParamInterface<refusal> {
+class Refuses : public Run, public ::testing::WithParamInterface<std::size_t> {
   protected:
     void SetUp() override
     {
@@ -430,7 +427,7 @@ class Refuses : public Run, public ::testing::WithParamInterface<refusal> {
 
 TEST_P(Refuses, AndWritesNothing)
 {
-    const refusal &c = GetParam();
+    const refusal &c = refusals[GetParam()];
     SCOPED_TRACE(typed(c.args));
     const auto before = tree();
     const outcome o = exec(RUN_PATH, c.args, c.fsize);
@@ -441,9 +438,9 @@ TEST_P(Refuses, AndWritesNothing)
     EXPECT_TRUE(after == before) << "a file changed or was left: " << names(after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Run, Refuses, ::testing::ValuesIn(refusals),
-                         [](const ::testing::TestParamInfo<refusal> &i) {
-                             return casename(i.index, i.param.args);
+INSTANTIATE_TEST_SUITE_P(Run, Refuses, ::testing::Range(std::size_t{0}, std::size(refusals)),
+                         [](const ::testing::TestParamInfo<std::size_t> &i) {
+                             return casename(i.index, refusals[i.param].args);
                          });
 
 TEST_F(Run, ForceReplacesTheFilesAndLeavesNothingElse)

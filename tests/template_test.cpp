@@ -376,11 +376,6 @@ struct refusal {
     bool rootonly = false; // only root may make the device it writes to
 };
 
-void PrintTo(const refusal &r, std::ostream *os)
-{
-    *os << typed(r.args);
-}
-
 const std::string hint = "\nTry 'tavrik-template --help' for more information.\n";
 
 std::string kept(const char *addr)
@@ -531,7 +526,7 @@ const refusal refusals[] = {
 
 // Each refusal in a folder of the same files, with a named pipe and a
 // device beside it; none is changed, none left.
-class Refuses : public Template, public ::testing::WithParamInterface<refusal> {
+class Refuses : public Template, public ::testing::WithParamInterface<std::size_t> {
   protected:
     void SetUp() override
     {
@@ -562,7 +557,7 @@ class Refuses : public Template, public ::testing::WithParamInterface<refusal> {
 
 TEST_P(Refuses, AndWritesNothing)
 {
-    const refusal &c = GetParam();
+    const refusal &c = refusals[GetParam()];
     if (c.rootonly && geteuid() != 0)
         GTEST_SKIP() << "only root makes the device";
     SCOPED_TRACE(typed(c.args));
@@ -581,9 +576,9 @@ TEST_P(Refuses, AndWritesNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Template, Refuses, ::testing::ValuesIn(refusals),
-                         [](const ::testing::TestParamInfo<refusal> &i) {
-                             return casename(i.index, i.param.args);
+INSTANTIATE_TEST_SUITE_P(Template, Refuses, ::testing::Range(std::size_t{0}, std::size(refusals)),
+                         [](const ::testing::TestParamInfo<std::size_t> &i) {
+                             return casename(i.index, refusals[i.param].args);
                          });
 
 TEST_F(Template, StartedProgramHasInterruptsOnWhateverTheLoaderLeft)
