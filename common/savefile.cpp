@@ -100,11 +100,12 @@ bool closeafter(std::FILE *f, bool ok)
     return false;
 }
 
-// A stream of the mode on the descriptor fd (closed when none can be
-// made), or null with errno set.
-std::FILE *openfd(int fd, const char *mode = "w+b")
+// A stream for writing on the descriptor fd (closed when none can be
+// made), or null with errno set. The file is read, when it is, through fd:
+// a stream open for reading too would read ahead whenever it seeks back.
+std::FILE *openfd(int fd)
 {
-    std::FILE *f = fd >= 0 ? fdopen(fd, mode) : nullptr;
+    std::FILE *f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!f && fd >= 0) {
         const int err = errno;
         close(fd);
@@ -113,18 +114,22 @@ std::FILE *openfd(int fd, const char *mode = "w+b")
     return f;
 }
 
-// Copies the whole file from, from its start, to to. False with errno set.
+// Copies the whole file written through from, from its start, to to. False with errno set.
 bool copyall(std::FILE *from, std::FILE *to)
 {
     static unsigned char block[64 * 1024];
-    if (std::fseek(from, 0, SEEK_SET) != 0)
+    const int fd = fileno(from);
+    if (std::fflush(from) != 0 || lseek(fd, 0, SEEK_SET) != 0)
         return false;
     for (;;) {
-        const std::size_t n = std::fread(block, 1, sizeof block, from);
-        if (n && std::fwrite(block, 1, n, to) != n)
+        const ssize_t n = read(fd, block, sizeof block);
+        if (n < 0)
             return false;
-        if (n < sizeof block)
-            return !std::ferror(from);
+        if (n == 0)
+            return true;
+        const std::size_t len = static_cast<std::size_t>(n);
+        if (std::fwrite(block, 1, len, to) != len)
+            return false;
     }
 }
 
@@ -132,7 +137,7 @@ bool copyall(std::FILE *from, std::FILE *to)
 // in and synced; removed again on any failure.
 bool savedirect(const char *name, std::FILE *from)
 {
-    std::FILE *to = openfd(open(name, O_WRONLY | O_CREAT | O_EXCL, newmode), "wb");
+    std::FILE *to = openfd(open(name, O_WRONLY | O_CREAT | O_EXCL, newmode));
     if (!to)
         return false;
     if (closeafter(to, copyall(from, to) && flushsync(to)))
@@ -161,6 +166,23 @@ std::FILE *opentemp(const std::string &name, std::string *temp)
     close(fd);
     errno = err;
     return nullptr;
+}
+
+// A file of no name, for a file that goes to standard output at its end: as
+// tmpfile() makes one, but for writing through a stream and reading through
+// the descriptor. -1 with errno set.
+int anonymous()
+{
+#ifdef O_TMPFILE
+    const int fd = ::open(P_tmpdir, O_TMPFILE | O_RDWR, 0600);
+    if (fd >= 0 || !(lacksflag(errno) || errno == EISDIR))
+        return fd;
+#endif
+    char name[] = P_tmpdir "/.tavrik-XXXXXX";
+    const int fd2 = mkstemp(name);
+    if (fd2 >= 0)
+        unlink(name);
+    return fd2;
 }
 
 } // namespace
@@ -202,7 +224,7 @@ bool outfile::open(const char *n, bool rep, std::string *why)
     replace = rep;
     saved = false;
     if (isstdout(n)) {
-        f = std::tmpfile();
+        f = openfd(anonymous());
         how = way::output;
     } else {
         if (!check(n, rep, why, &existed))

@@ -121,7 +121,7 @@ int main(int argc, char *argv[])
     const unsigned long long start = zx.clock();
     const ran run = runsession(zx, a.keys, a.frames, stop, rec);
     if (run.end == ran::failed)
-        return fail(shown(a.trace ? a.trace : a.gif), run.why);
+        return fail(run.file, run.why);
     if (a.stops() && run.end == ran::frames)
         return fail("", notreached(a, keyframes(a.keys) + a.frames));
 

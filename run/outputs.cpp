@@ -76,6 +76,7 @@ bool runfiles::open(const runargs &a, spectrum &zx, records *rec, std::string *n
         if (i == tracefile) {
             trace.begin(f);
             rec->trace = &trace;
+            rec->tracefile = shown(a.trace);
         } else if (i == wavfile) {
             if (!sound.begin(f, why))
                 return false;
@@ -84,6 +85,7 @@ bool runfiles::open(const runargs &a, spectrum &zx, records *rec, std::string *n
             if (!movie.begin(f, why))
                 return false;
             rec->movie = &movie;
+            rec->moviefile = shown(a.gif);
             rec->every = a.every;
         }
     }

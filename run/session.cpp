@@ -42,7 +42,7 @@ class session {
             picture(since ? since : 1);
     }
 
-    ran result = {ran::frames, 0, ""};
+    ran result = {ran::frames, 0, nullptr, ""};
 
   private:
     bool frame()
@@ -54,8 +54,8 @@ class session {
         }
         if (rec.movie && ++since == rec.every)
             picture(since);
-        if (rec.trace && !rec.trace->ok())
-            return failed("");
+        if (rec.trace && !rec.trace->failure().empty())
+            return failed(rec.tracefile, rec.trace->failure());
         return result.end != ran::failed;
     }
 
@@ -90,14 +90,15 @@ class session {
         std::string why;
         // A GIF's delays are hundredths of a second: a frame is 2.
         if (!rec.movie->add(colours, static_cast<unsigned>(frames * 2), &why))
-            failed(why);
+            failed(rec.moviefile, why);
         since = 0;
         ++pictures;
     }
 
-    bool failed(const std::string &why)
+    bool failed(const char *file, const std::string &why)
     {
         result.end = ran::failed;
+        result.file = file;
         result.why = why;
         return false;
     }

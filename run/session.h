@@ -4,6 +4,7 @@
 #define TAVRIK_SESSION_H
 
 #include <bitset>
+#include <string>
 #include <vector>
 
 #include "keys.h"
@@ -20,10 +21,12 @@ struct stops {
     unsigned ret = 0, retsp = 0;
 };
 
-// What a run records as it goes.
+// What a run records as it goes, and the files it records them in.
 struct records {
-    tracer *trace = nullptr;   // every instruction and interrupt
+    tracer *trace = nullptr; // every instruction and interrupt
+    const char *tracefile = nullptr;
     gifmovie *movie = nullptr; // the picture, every every frames
+    const char *moviefile = nullptr;
     unsigned long every = 1;
     bool counting = false; // the instructions it runs
 };
@@ -31,7 +34,8 @@ struct records {
 struct ran {
     enum { frames, halted, reached, returned, failed } end; // failed: a record could not be written
     unsigned long long instructions;                        // when counting
-    std::string why;                                        // when failed
+    const char *file;                                       // when failed: the file, and why
+    std::string why;
 };
 
 // Runs zx from the start of a frame through the steps of the keyboard, one

@@ -94,7 +94,11 @@ void tracer::flush()
 bool tracer::finish(std::string *why)
 {
     flush();
-    if (err)
-        *why = std::strerror(err);
+    *why = failure();
     return !err;
+}
+
+std::string tracer::failure() const
+{
+    return err ? std::strerror(err) : "";
 }

@@ -30,10 +30,8 @@ class tracer {
     // when a write failed, now or before.
     bool finish(std::string *why);
 
-    bool ok() const
-    {
-        return err == 0;
-    }
+    // "" while every write has gone well, else the system's reason.
+    std::string failure() const;
 
   private:
     void flush();

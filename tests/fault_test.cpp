@@ -123,8 +123,10 @@ struct scenario {
     std::function<void(class Faults &)> setup;
     std::vector<std::string> command;
     std::string output; // what the run writes; every other file is an input
-    bool probes;        // path-named stats are probes whose failure only means "no such file"
-    bool atomic;        // a failed run leaves every file as it was, the output too
+    // Path-named stats are probes: whose failure means "no such file", or
+    // stops the run with its report before it writes anything.
+    bool probes;
+    bool atomic; // a failed run leaves every file as it was, the output too
     // Whether the output of a failed run is what it reports: the message
     // that fits the failing call and its error, given the file descriptor's file.
     std::function<void(const outcome &, const std::string &call, int err, bool onoutput)> reported;
@@ -223,9 +225,9 @@ class Faults : public Folder {
         if (s.atomic) {
             EXPECT_EQ(outoforder(calls), "");
         }
-        // Once a call has put the output in place, it stands whole.
+        // Once the last call has put the outputs in place, they stand whole.
         std::size_t placed = calls.size();
-        for (std::size_t i = 0; i < calls.size() && placed == calls.size(); ++i)
+        for (std::size_t i = 0; i < calls.size(); ++i)
             if (placing(calls[i].name) && calls[i].result == 0)
                 placed = i;
         // The loader's calls come first. A fault there is the loader's to
@@ -269,7 +271,10 @@ class Faults : public Folder {
                 // Another way is taken, or the output stands already.
                 const bool recovers =
                     (f.recovers && c.line.find(f.recovers) != std::string::npos) || i > placed;
-                if (stdstream || probe || buffersize) {
+                if (probe && o.status == 1 && s.atomic) {
+                    s.reported(o, c.name, f.err, false);
+                    EXPECT_EQ(differences(after, before), "") << "a file stays";
+                } else if (stdstream || probe || buffersize) {
                     // A fault beside the run's files: a report that does not
                     // reach standard output may fail the run, but all is written.
                     EXPECT_TRUE(o.status == 0 ||
@@ -482,6 +487,30 @@ TEST_F(Faults, TavrikRunWritesItsFilesWholeOrNotAtAll)
          setup,
          with({"--png", "shot.png"}),
          "shot.png",
+         false,
+         true,
+         runreported,
+         {nounnamed, {"renameat2", "EINVAL", nullptr}}},
+        {"a frame's trace",
+         setup,
+         {RUN_PATH, "--rom", OPENSE_ROM, "-n", "1", "--trace", "trace.txt", "basic.sna"},
+         "trace.txt",
+         false,
+         true,
+         runreported,
+         {}},
+        {"a typed run's sound and moving picture, its screen and machine",
+         setup,
+         with({"--wav", "sound.wav", "--gif", "run.gif", "--png", "shot.png", "--save", "s.sna"}),
+         "sound.wav",
+         true,
+         true,
+         runreported,
+         {}},
+        {"a GIF on a file system without unnamed files or the no-replace rename",
+         setup,
+         with({"--gif", "run.gif"}),
+         "run.gif",
          false,
          true,
          runreported,

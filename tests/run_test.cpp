@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -237,6 +238,144 @@ TEST_F(Run, FilesGoToStandardOutputWhole)
     EXPECT_EQ(get("again.sna"), get("saved.sna"));
 }
 
+TEST_F(Run, ACalledRoutineIsAUnitTest)
+{
+    link({"--bare", "--start", "32768"}, "routines", "routines");
+    // Called with registers set: its results, and its T-states as the sum
+    // of its instructions' (each repeat of LDIR one more instruction).
+    const struct {
+        std::vector<std::string> args;
+        std::string regs, tstates;
+    } cases[] = {
+        {{"--call", "32768", "--reg", "HL=21"},
+         "PC=8000 SP=8000 AF=0000 BC=0000 DE=0000 HL=002A IX=0000 IY=5C3A AF'=0000 BC'=0000 "
+         "DE'=0000 HL'=0000 I=3F R=02 IM=1 IFF1=0 IFF2=0",
+         "T-states: 21, instructions: 2"},
+        {{"--call", "0x8020", "--reg", "bc=0x0305"},
+         "PC=8000 SP=8000 AF=0F08 BC=0005 DE=0000 HL=0000 IX=0000 IY=5C3A AF'=0000 BC'=0000 "
+         "DE'=0000 HL'=0000 I=3F R=08 IM=1 IFF1=0 IFF2=0",
+         "T-states: 60, instructions: 8"}, // 9 + 17 B
+        {{"--call", "32864", "--reg", "BC=4", "--reg", "IY=0"},
+         "PC=8000 SP=8000 AF=0020 BC=0000 DE=9C54 HL=0004 IX=0000 IY=0000 AF'=0000 BC'=0000 "
+         "DE'=0000 HL'=0000 I=3F R=0B IM=1 IFF1=0 IFF2=0",
+         "T-states: 109, instructions: 7"}, // 25 + 21 BC
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--regs", "--tstates", "routines.sna"});
+        EXPECT_EQ(shows(args), c.regs + "\n" + c.tstates + "\n") << typed(args);
+    }
+    // Its memory, poked first and peeked after.
+    EXPECT_EQ(shows({"--call", "32832", "--poke", "40000,7,0xfe", "--poke", "40002,9", "--peek",
+                     "40000:3", "--tstates", "routines.sna"}),
+              "40000: 8 255 9\nT-states: 70, instructions: 4\n");
+    // Stopped on a label: the registers there, before its instruction runs.
+    EXPECT_EQ(shows({"--call", "32800", "--reg", "BC=0x0305", "--until-pc", "32803", "--until-pc",
+                     "0x8024", "--regs", "routines.sna"}),
+              "PC=8024 SP=7FFE AF=0F08 BC=0005 DE=0000 HL=0000 IX=0000 IY=5C3A AF'=0000 BC'=0000 "
+              "DE'=0000 HL'=0000 I=3F R=07 IM=1 IFF1=0 IFF2=0\n");
+}
+
+TEST_F(Run, ATraceShowsEachInstructionAndInterrupt)
+{
+    link({"--bare", "--start", "32768"}, "traced", "traced");
+    shows({"--until-halt", "--trace", "traced.txt", "traced.sna"});
+    EXPECT_EQ(get("traced.txt"), fixture("traced.txt"));
+    EXPECT_EQ(shows({"--until-halt", "--trace", "-", "traced.sna"}), fixture("traced.txt"));
+}
+
+// The samples of a 16-bit mono WAV file of 44 bytes of header.
+std::vector<int> samples(const bytes &wav)
+{
+    std::vector<int> s;
+    for (std::size_t at = 44; at + 1 < wav.size(); at += 2)
+        s.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(wav[at]) |
+                                              static_cast<unsigned char>(wav[at + 1]) << 8));
+    return s;
+}
+
+// The frequency of a tone in samples, from its first rising edge to its
+// last, and how many edges there are.
+double pitch(const std::vector<int> &s, std::size_t *edges)
+{
+    const int high = *std::max_element(s.begin(), s.end()), half = high / 2;
+    std::size_t first = 0, last = 0;
+    *edges = 0;
+    for (std::size_t i = 1; i < s.size(); ++i)
+        if (s[i - 1] < half && s[i] >= half) {
+            if (!(*edges)++)
+                first = i;
+            last = i;
+        }
+    return *edges < 2
+               ? 0
+               : 44100.0 * static_cast<double>(*edges - 1) / static_cast<double>(last - first);
+}
+
+TEST_F(Run, TheSpeakerAsAWav)
+{
+    link({"--bare", "--start", "32768"}, "tone", "tone");
+    // EAR toggled every 29 + 13 K T-states: a tone of 3500000 / (2 (29 + 13 K)) Hz.
+    for (const unsigned k : {10u, 50u, 200u}) {
+        SCOPED_TRACE(k);
+        fs::remove(work / "tone.wav");
+        const std::string t = shows({"-n", "50", "--poke", "32769," + std::to_string(k), "--wav",
+                                     "tone.wav", "--tstates", "tone.sna"});
+        std::size_t edges;
+        const double want = 3500000.0 / (2 * (29 + 13 * k));
+        EXPECT_NEAR(pitch(samples(get("tone.wav")), &edges), want, want * 0.005);
+        EXPECT_GT(edges, 500u);
+        // As sox reads it: 44100 Hz, one channel, 16 bits, as long as the run.
+        const unsigned long long tstates = std::stoull(t.substr(t.find(' ')));
+        std::string info;
+        for (const char *field : {"-r", "-c", "-b", "-s"})
+            info += exec(SOX, {"--i", field, "tone.wav"}).out;
+        EXPECT_EQ(info, "44100\n1\n16\n" + std::to_string(tstates * 44100 / 3500000) + "\n");
+    }
+    // BEEP 1,0 in BASIC: middle C, 261.63 Hz, for a second.
+    ASSERT_EQ(exec(TEMPLATE_PATH, {"--rom", rom, "basic.sna"}).status, 0);
+    shows({"--rom", rom, "--type", "beep 1,0\n", "-n", "60", "--wav", "beep.wav", "basic.sna"});
+    std::vector<int> s = samples(get("beep.wav"));
+    s.erase(s.begin(), s.begin() + static_cast<long>(s.size() - 44100)); // past the typing's clicks
+    std::size_t edges;
+    EXPECT_NEAR(pitch(s, &edges), 261.63, 261.63 * 0.005);
+    // A run that never touches the speaker is silence, as long as its T-states say.
+    link({"--bare", "--start", "32768"}, "stops", "stops");
+    const std::string t = shows({"-n", "7", "--wav", "still.wav", "--tstates", "stops.sna"});
+    const std::vector<int> still = samples(get("still.wav"));
+    EXPECT_TRUE(std::all_of(still.begin(), still.end(), [](int v) { return v == 0; }));
+    const unsigned long long tstates = std::stoull(t.substr(t.find(' ')));
+    EXPECT_EQ(still.size(), tstates * 44100 / 3500000);
+}
+
+TEST_F(Run, TheRunAsAGif)
+{
+    // The delays of a GIF's images, in hundredths, as ImageMagick reads them.
+    const auto delays = [&](const std::string &gif) {
+        return exec(CONVERT, {gif, "-format", "%T ", "info:"}).out;
+    };
+    link({"--rom", rom, "--start", "32768"}, "border", "border");
+    // A border of another colour every frame: an image a frame, its last
+    // the picture of --png.
+    shows({"-n", "20", "--gif", "border.gif", "--png", "border.png", "border.sna"});
+    std::string each;
+    for (int i = 0; i < 20; ++i)
+        each += "2 ";
+    EXPECT_EQ(delays("border.gif"), each);
+    ASSERT_EQ(exec(CONVERT, {"border.gif", "-coalesce", "+adjoin", "frame%d.ppm"}).status, 0);
+    ASSERT_EQ(exec(CONVERT, {"border.png", "last.ppm"}).status, 0);
+    EXPECT_EQ(get("frame19.ppm"), get("last.ppm"));
+    EXPECT_NE(get("frame18.ppm"), get("last.ppm"));
+    // Every 5 frames, and a run that stops between.
+    shows({"-n", "12", "--every", "5", "--gif", "fives.gif", "border.sna"});
+    EXPECT_EQ(delays("fives.gif"), "10 10 4 ");
+    // A still screen is one image, shown as long as the run.
+    link({"--bare", "--start", "32768"}, "stops", "stops");
+    shows({"-n", "30", "--gif", "still.gif", "stops.sna"});
+    EXPECT_EQ(delays("still.gif"), "60 ");
+    EXPECT_LT(get("still.gif").size(), 1000u);
+}
+
 // A refusal: the command line, what standard error starts with (its one
 // line, or the name failing), and a file-size limit as a shell's ulimit -f sets it.
 struct refusal {
@@ -255,6 +394,8 @@ const std::string framesneed =
     "tavrik-run: --frames needs a number of frames from 0 to 99999999, not: ";
 const std::string waitneeds =
     "tavrik-run: --wait needs a number of frames from 0 to 99999999, not: ";
+const std::string pokeneeds = "tavrik-run: --poke needs ADDR,VALUE[,VALUE...], the address in RAM "
+                              "(16384 to 65535) and each value 0 to 255, not: ";
 const std::string stdoutboth = "tavrik-run: standard output takes either the report of --text, "
                                "--peek, --regs and --tstates or a file, not both" +
                                hint;
@@ -372,6 +513,68 @@ const refusal refusals[] = {
     {{"hello.sna", "more.sna"}, "tavrik-run: one SNAPSHOT only; this is one more: more.sna" + hint},
     {{"--frames"}, "tavrik-run: --frames needs a value" + hint},
     {{"--fast", "hello.sna"}, "tavrik-run: unknown option: --fast" + hint},
+    // Stops not reached, in the frames of the keys and the run.
+    {{"--call", "32896", "-n", "2", "routines.sna"},
+     "tavrik-run: --call: the routine at 32896 (0x8080) did not return in 2 frames\n"},
+    {{"--reg", "PC=32896", "--until-pc", "0x9000", "--until-pc", "0", "-k", "a", "-n", "1",
+      "routines.sna"},
+     "tavrik-run: --until-pc: the program did not reach 36864 (0x9000), 0 (0x0000) in 9 "
+     "frames\n"},
+    {{"--call", "32768", "--reg", "SP=16385", "routines.sna"},
+     "tavrik-run: --call: SP is 16385: the return address cannot be pushed into RAM below it\n"},
+    // Registers, pokes and the rest of the debugger's numbers.
+    {{"--reg", "QQ=1", "hello.sna"},
+     "tavrik-run: --reg: no register is named 'QQ' (the registers: PC SP AF BC DE HL IX IY AF' "
+     "BC' DE' HL' I R IM IFF1 IFF2)" +
+         hint},
+    {{"--reg", "HL=0x10000", "hello.sna"},
+     "tavrik-run: --reg: HL takes 0 to 65535, not 65536" + hint},
+    {{"--reg", "im=3", "hello.sna"}, "tavrik-run: --reg: IM takes 0 to 2, not 3" + hint},
+    {{"--reg", "HL", "hello.sna"},
+     "tavrik-run: --reg needs NAME=VALUE, a register as --regs names it and a number, not: HL" +
+         hint},
+    {{"--reg", "=5", "hello.sna"},
+     "tavrik-run: --reg needs NAME=VALUE, a register as --regs names it and a number, not: =5" +
+         hint},
+    {{"--poke", "100,1", "hello.sna"},
+     "tavrik-run: --poke: 100 is in the ROM, which a program cannot change: RAM is 16384 to "
+     "65535" +
+         hint},
+    {{"--poke", "65535,1,2", "hello.sna"},
+     "tavrik-run: --poke: 2 bytes from 65535 run past 65535, the top of RAM" + hint},
+    {{"--poke", "40000", "hello.sna"}, pokeneeds + "40000" + hint},
+    {{"--poke", "40000,256", "hello.sna"}, pokeneeds + "40000,256" + hint},
+    {{"--poke", "40000,1,", "hello.sna"}, pokeneeds + "40000,1," + hint},
+    {{"--until-pc", "65536", "hello.sna"},
+     "tavrik-run: --until-pc needs an address from 0 to 65535 (0xFFFF), not: 65536" + hint},
+    {{"--call", "x", "hello.sna"},
+     "tavrik-run: --call needs an address from 0 to 65535 (0xFFFF), not: x" + hint},
+    {{"--every", "0", "--gif", "g.gif", "hello.sna"},
+     "tavrik-run: --every needs a number of frames from 1 to 99999999, not: 0" + hint},
+    {{"--every", "2", "hello.sna"},
+     "tavrik-run: --every is for --gif: the frames to each of its pictures" + hint},
+    // The files of the trace, the sound and the movie, as the others.
+    {{"--trace", "shot.png", "hello.sna"},
+     "tavrik-run: shot.png: it exists; --force replaces it\n"},
+    {{"--wav", "shot.png", "hello.sna"}, "tavrik-run: shot.png: it exists; --force replaces it\n"},
+    {{"--gif", "shot.png", "hello.sna"}, "tavrik-run: shot.png: it exists; --force replaces it\n"},
+    {{"--trace", "", "hello.sna"}, "tavrik-run: --trace needs a file name" + hint},
+    {{"-f", "--gif", "hello.sna", "hello.sna"},
+     "tavrik-run: hello.sna: it is the snapshot to run; give the file another name\n"},
+    {{"--wav", "x.wav", "--gif", "./x.wav", "hello.sna"},
+     "tavrik-run: --wav and --gif name one file: ./x.wav" + hint},
+    {{"--gif", "-", "--wav", "-", "hello.sna"},
+     "tavrik-run: --wav and --gif cannot both go to standard output" + hint},
+    {{"--trace", "-", "--regs", "hello.sna"}, stdoutboth},
+    {{"--wav", "w.wav", "--gif", "g.gif", "--trace", "t.txt", "-n", "2", "--save", "s.sna",
+      "sp16384.sna"},
+     "tavrik-run: s.sna: SP is 16384: the program counter would be pushed at 16382 and 16383, "
+     "in the ROM, and lost; a snapshot cannot hold this machine\n"},
+    {{"--trace", "t.txt", "--gif", "g.gif", "--wav", "nodir/w.wav", "hello.sna"},
+     "tavrik-run: nodir/w.wav: No such file or directory\n"},
+    {{"--trace", "t.txt", "-n", "1", "--gif", "g.gif", "--wav", "w.wav", "hello.sna"},
+     "tavrik-run: t.txt: File too large\n",
+     1024},
     {{"-x", "hello.sna"}, "tavrik-run: unknown option: -x" + hint},
 };
 
@@ -381,15 +584,18 @@ class Refuses : public Run, public ::testing::WithParamInterface<std::size_t> {
     void SetUp() override
     {
         Run::SetUp();
-        static bytes hello, bare; // made once for every case
+        static bytes hello, bare, routines; // made once for every case
         if (hello.empty()) {
             link({"--rom", rom, "--start", "32768"}, "hello", "hello");
             hello = get("hello.sna");
+            link({"--bare", "--start", "32768"}, "routines", "routines");
+            routines = get("routines.sna");
             ASSERT_EQ(exec(TEMPLATE_PATH, {"--bare", "--start", "32768", "bare.sna"}).status, 0);
             bare = get("bare.sna");
             fs::remove(work / "bare.sna");
         }
         put("hello.sna", hello);
+        put("routines.sna", routines);
         put("short.sna", bytes(100, '\x01'));
         put("less.sna", hello.substr(0, snalen - 1));
         put("more.sna", hello + "\x01");

@@ -1,0 +1,22 @@
+; traced: a few instructions, a frame interrupt taken by a routine of its
+; own (IM 2), and a halt with interrupts off: what a trace shows. Needs
+; nothing from the ROM; load it at 32768, in a bare template.
+
+        org 32768
+
+vector: equ 0x9dff      ; IM 2 with I = 0x9d reads the routine's address here
+
+        ld hl,routine
+        ld (vector),hl
+        ld a,vector >> 8
+        ld i,a
+        im 2
+        ei
+        halt            ; until the frame interrupt
+        ld ix,40000
+        inc (ix+1)
+        di
+        halt
+
+routine: ei
+        reti
