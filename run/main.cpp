@@ -30,7 +30,7 @@ std::string address(unsigned addr)
 // Why a run that asked for a stop reached none.
 std::string notreached(const runargs &a, unsigned long frames)
 {
-    const std::string in = " in " + std::to_string(frames) + " frames";
+    const std::string in = " in " + std::to_string(frames) + (frames == 1 ? " frame" : " frames");
     if (a.call >= 0)
         return "--call: the routine at " + address(static_cast<unsigned>(a.call)) +
                " did not return" + in;
