@@ -4,12 +4,13 @@
 # this machine's apt sources), which then has only what the package depends
 # on and recommends. There the installed commands make templates, link the
 # example and run it, as the built ones do here.
-#   usage: package_test.sh BUILD_DIR EXAMPLES_DIR ROM
+#   usage: package_test.sh BUILD_DIR SOURCE_DIR ROM
 # Runs as root, or as a user where unprivileged user namespaces are allowed
 # (mmdebstrap --mode=unshare, with uidmap and subordinate ids for the user).
 # The apt downloads are kept in BUILD_DIR/package-test-apt for the next run.
 set -euo pipefail
-build="$1" examples="$2" rom="$3"
+build="$1" source="$2" rom="$3"
+examples="$source/examples"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "package_test: $*" >&2; exit 1; }
@@ -82,8 +83,13 @@ for command in "$scratch"/root/usr/bin/*; do
     readelf -d "$command" | sed -nE 's/.*\(NEEDED\).*\[(.*)\]$/\1/p'
 done | sort -u >"$scratch/needed.txt"
 
-# What the minimal Debian is given: the commands' inputs, the checks to run.
-mkdir "$scratch/in"
+# What the minimal Debian is given: the package where doc/install.md has it
+# and its install as it stands there, the commands' inputs, the checks to run.
+mkdir -p "$scratch/src/build" "$scratch/src/scripts" "$scratch/in"
+cp "$deb" "$scratch/src/build/"
+cp "$source/scripts/as-root" "$scratch/src/scripts/"
+(cd "$source" && scripts/doc-blocks package doc/install.md) >"$scratch/src/install.sh"
+grep -q 'apt-get install' "$scratch/src/install.sh" || fail "doc/install.md gives no block that installs the package"
 cp "$examples/stripes.bin" "$scratch/in/prog.bin"
 printf '%s\n' "$depends" >"$scratch/in/depends.txt"
 cp "$scratch/needed.txt" "$scratch/in/needed.txt"
@@ -124,13 +130,12 @@ for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.l
 done
 ((${#sources[@]})) || fail "this machine has no apt sources to make a minimal Debian from"
 q() { printf '%q' "$1"; }
-inside="/tmp/$(basename "$deb")"
 mm=(mmdebstrap --mode=unshare --variant=minbase --skip=essential/unlink
+    --aptopt='APT::Install-Recommends "true"' # as a Debian installed for use has it
     --setup-hook='mkdir -p "$1/var/cache/apt/archives"'
     --setup-hook="sync-in $(q "$cache") /var/cache/apt/archives"
-    --customize-hook="upload $(q "$deb") $(q "$inside")"
-    --customize-hook="copy-in $(q "$scratch/in") /tmp"
-    --customize-hook="chroot \"\$1\" env DEBIAN_FRONTEND=noninteractive apt-get install --yes --install-recommends $(q "$inside")"
+    --customize-hook="copy-in $(q "$scratch/in") $(q "$scratch/src") /tmp"
+    --customize-hook='chroot "$1" env DEBIAN_FRONTEND=noninteractive source=/tmp/src bash -e /tmp/src/install.sh'
     --customize-hook='chroot "$1" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin sh /tmp/in/check.sh'
     --customize-hook="copy-out /tmp/out $(q "$scratch")"
     --customize-hook="sync-out /var/cache/apt/archives $(q "$scratch/cache")"

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs every command block of the README and of doc/ as a user pastes it,
+# from a copy of the source folder with a home folder of its own: twice, for
+# a second run must pass too; then, run by root, again as a user. The GIF the
+# README shows must be what the command makes now.
+#   usage: docs_test.sh SOURCE_DIR
+set -euo pipefail
+src="$(cd "$1" && pwd)"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+chmod 755 "$scratch"
+fail() { echo "docs_test: $*" >&2; exit 1; }
+
+pages=(README.md doc/install.md doc/templates.md doc/behaviour.md doc/verification.md
+       doc/performance.md doc/layout.md)
+(cd "$src" && scripts/doc-blocks sh "${pages[@]}") >"$scratch/session.sh"
+
+# A copy of the files the repository holds, as a clone has them.
+copy() { # folder
+    mkdir -p "$1/src" "$1/home"
+    if git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
+        git -C "$src" ls-files -z | (cd "$src" && xargs -0 cp --parents -t "$1/src")
+    else
+        (cd "$src" && tar --exclude='./build*' -cf - .) | tar -C "$1/src" -xf -
+    fi
+}
+
+# Runs the session in the folder as the user given ("" for this one), twice.
+session() { # folder user
+    copy "$1"
+    local run=(env -i "HOME=$1/home" "PATH=/usr/local/bin:/usr/bin:/bin" "LANG=C.UTF-8"
+               "source=$1/src" bash -e "$scratch/session.sh")
+    if [[ -n "$2" ]]; then
+        chown -R "$2" "$1"
+        run=(runuser -u "$2" -- "${run[@]}")
+    fi
+    for time in first second; do
+        "${run[@]}" </dev/null >"$1/$time.log" 2>&1 ||
+            { tail -n 40 "$1/$time.log"; fail "a block failed, run the $time time${2:+ as $2} (above)"; }
+    done
+}
+
+session "$scratch/own" ""
+cmp "$scratch/own/src/movie/bounce.gif" "$src/doc/bounce.gif" ||
+    fail "doc/bounce.gif is not what the README's commands make now: remake it with them"
+if ((EUID == 0)); then
+    session "$scratch/user" nobody
+fi
+echo "docs_test: $(grep -c '^# ' "$scratch/session.sh") blocks ran as pasted, twice$( ((EUID == 0)) && echo ", as root and as nobody")"
