@@ -12,6 +12,7 @@
 #include "session.h"
 #include "snafile.h"
 #include "snapshotfile.h"
+#include "speaker.h"
 #include "writefail.h"
 
 namespace {
@@ -61,6 +62,13 @@ int main(int argc, char *argv[])
     for (const char *file : {a.png, a.save, a.trace, a.wav, a.gif})
         if (file && !cansave(file, a.force, &why))
             return fail(file, why);
+
+    // A WAV file's sizes are 32-bit: a longer run would end in a refusal.
+    const unsigned long long runframes = keyframes(a.keys) + a.frames;
+    if (a.wav && runframes * frametstates > speaker::longest)
+        return fail(a.wav, "a WAV file holds " + std::to_string(speaker::longest / frametstates) +
+                               " frames of sound at most, and this run is " +
+                               std::to_string(runframes));
 
     std::string rompath;
     if (!takerom(a.rom, std::getenv("HOME"), rom, &rompath, &why))
@@ -123,7 +131,7 @@ int main(int argc, char *argv[])
     if (run.end == ran::failed)
         return fail(run.file, run.why);
     if (a.stops() && run.end == ran::frames)
-        return fail("", notreached(a, keyframes(a.keys) + a.frames));
+        return fail("", notreached(a, runframes));
 
     // Printed once the files are written, as the run leaves the machine.
     const std::string shows = report(zx, a, start, run);

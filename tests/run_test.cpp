@@ -559,6 +559,9 @@ const refusal refusals[] = {
     {{"--wav", "shot.png", "hello.sna"}, "tavrik-run: shot.png: it exists; --force replaces it\n"},
     {{"--gif", "shot.png", "hello.sna"}, "tavrik-run: shot.png: it exists; --force replaces it\n"},
     {{"--trace", "", "hello.sna"}, "tavrik-run: --trace needs a file name" + hint},
+    {{"--wav", "w.wav", "-n", "2438691", "hello.sna"},
+     "tavrik-run: w.wav: a WAV file holds 2438690 frames of sound at most, and this run is "
+     "2438691\n"},
     {{"-f", "--gif", "hello.sna", "hello.sna"},
      "tavrik-run: hello.sna: it is the snapshot to run; give the file another name\n"},
     {{"--wav", "x.wav", "--gif", "./x.wav", "hello.sna"},
