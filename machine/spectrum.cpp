@@ -1,5 +1,4 @@
-// The 48K Spectrum that runs code: memory with a read-only ROM, the ULA with its keyboard,
-// border and speaker, and the frame interrupt, on z80ex.
+// z80ex's callbacks as the Spectrum's buses, and frames run whole instructions at a time.
 #include "spectrum.h"
 
 #include <cstring>

@@ -19,7 +19,7 @@ namespace {
 unsigned char rom[romlen];
 unsigned char sna[snalen];
 
-// The address as the field writes it too: "32768 (0x8000)".
+// "32768 (0x8000)"
 std::string address(unsigned addr)
 {
     char hex[8];
@@ -125,7 +125,8 @@ int main(int argc, char *argv[])
     if (a.stops() && run.end == ran::frames)
         return fail("", notreached(a, keyframes(a.keys) + a.frames));
 
-    // Printed once the files are written, as the run leaves the machine.
+    // Taken before the files are saved, which may run the machine on to its
+    // interrupt for --save; printed once they are.
     const std::string shows = report(zx, a, start, run);
     if (!files.save(zx, a, &failed, &why))
         return fail(failed, why);

@@ -1,4 +1,4 @@
-// What a run of tavrik-run leaves: the report it prints, and its files.
+// The report put together as one string; the files saved in order, all or none.
 #include "outputs.h"
 
 #include <cerrno>
@@ -98,7 +98,6 @@ bool runfiles::save(spectrum &zx, const runargs &a, std::string *name, std::stri
         *name = shown(file);
         return false;
     };
-    // The files written as the run went, ended.
     if (a.trace && !trace.finish(why))
         return failed(a.trace);
     if (a.wav && !sound.end(zx.clock(), why))

@@ -1,4 +1,4 @@
-// The Z80's registers as tavrik-run names and shows them: --reg, --regs and the trace.
+// One table of the registers in --regs order, each with its largest value.
 #include "registers.h"
 
 #include <strings.h>
@@ -7,7 +7,6 @@
 
 namespace {
 
-// Each register --regs shows, in its order: its name, its largest value.
 struct regdef {
     const char *name;
     unsigned max;
@@ -20,7 +19,6 @@ constexpr regdef regs[] = {
 };
 constexpr unsigned regcount = sizeof regs / sizeof *regs;
 
-// The register reg's value in r.
 unsigned valueof(const z80regs &r, unsigned reg)
 {
     const unsigned v[regcount] = {r.pc,  r.sp,  r.af,  r.bc, r.de, r.hl, r.ix,   r.iy,  r.af_,

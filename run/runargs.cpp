@@ -1,4 +1,4 @@
-// The command line of tavrik-run: its options, their checks and its help.
+// Each option's value checked as it is taken; then the operand, and the files against each other.
 #include "runargs.h"
 
 #include <unistd.h>
@@ -77,7 +77,7 @@ bool readnumber(const char *text, long *n, const char **end = nullptr)
     return stop > text && (end || *stop == '\0');
 }
 
-// A number from text, whole, in first..last.
+// A number that is the whole of text, in first..last.
 bool readwhole(const char *text, long first, long last, long *n)
 {
     return readnumber(text, n) && *n >= first && *n <= last;
@@ -110,7 +110,7 @@ bool readpeek(const char *value, peek *p)
     return true;
 }
 
-// --poke ADDR,V1,V2...: "" when taken, else why not.
+// "" when taken, else why not.
 std::string readpoke(const std::string &opt, const char *value, poke *p)
 {
     const std::string form = opt +
@@ -139,7 +139,7 @@ std::string readpoke(const std::string &opt, const char *value, poke *p)
     return "";
 }
 
-// --reg NAME=VALUE: "" when taken, else why not.
+// "" when taken, else why not.
 std::string readregopt(const std::string &opt, const char *value, regvalue *v)
 {
     const char *eq = std::strchr(value, '=');
