@@ -58,7 +58,7 @@ std::string linkedkind(const char *name, const struct stat &st)
 }
 
 // cansave's checks; *exists tells whether something stands at name.
-bool check(const char *name, bool replace, std::string *why, bool *exists)
+bool checksave(const char *name, bool replace, std::string *why, bool *exists)
 {
     struct stat st, target;
     *exists = lstat(name, &st) == 0;
@@ -197,7 +197,7 @@ const char *shown(const char *name)
 bool cansave(const char *name, bool replace, std::string *why)
 {
     bool exists;
-    return isstdout(name) || check(name, replace, why, &exists);
+    return isstdout(name) || checksave(name, replace, why, &exists);
 }
 
 bool replaces(const char *name, const char *other, std::string *why)
@@ -227,7 +227,7 @@ bool outfile::open(const char *n, bool rep, std::string *why)
         f = openfd(anonymous());
         how = way::output;
     } else {
-        if (!check(n, rep, why, &existed))
+        if (!checksave(n, rep, why, &existed))
             return false;
 #ifdef O_TMPFILE
         // Linked in only as a new name; one that exists is replaced by a rename.

@@ -69,7 +69,7 @@ std::size_t typechar(const char *text, keypress *p)
 
 // The character at text as it shows in a message: one UTF-8 sequence, or a
 // control character by its number.
-std::string shown(const char *text)
+std::string quotedchar(const char *text)
 {
     const unsigned char c = static_cast<unsigned char>(*text);
     if (c < 32 || c == 127)
@@ -120,7 +120,7 @@ bool typetext(const char *text, std::vector<keystep> *steps, std::string *why)
         keypress k;
         const std::size_t len = typechar(p, &k);
         if (!len) {
-            *why = "no key types " + shown(p) + " in BASIC's L mode";
+            *why = "no key types " + quotedchar(p) + " in BASIC's L mode";
             return false;
         }
         pressed(k, steps);

@@ -122,7 +122,7 @@ int main(int argc, char *argv[])
     const ran run = runsession(zx, a.keys, a.frames, stop, rec);
     if (run.end == ran::failed)
         return fail(run.file, run.why);
-    if (a.stops() && run.end == ran::frames)
+    if (a.asksstop() && run.end == ran::frames)
         return fail("", notreached(a, keyframes(a.keys) + a.frames));
 
     // Taken before the files are saved, which may run the machine on to its

@@ -78,7 +78,7 @@ bool readnumber(const char *text, long *n, const char **end = nullptr)
 }
 
 // A number that is the whole of text, in first..last.
-bool readwhole(const char *text, long first, long last, long *n)
+bool readinrange(const char *text, long first, long last, long *n)
 {
     return readnumber(text, n) && *n >= first && *n <= last;
 }
@@ -173,17 +173,17 @@ std::string take(runargs *a, int id, const std::string &opt, const char *value)
                        : a->gif) = value;
         return "";
     case frames:
-        if (!readwhole(value, 0, decimalbig, &n))
+        if (!readinrange(value, 0, decimalbig, &n))
             return framesrefused(opt, value);
         a->frames = static_cast<unsigned long>(n);
         return "";
     case wait:
-        if (!readwhole(value, 0, decimalbig, &n))
+        if (!readinrange(value, 0, decimalbig, &n))
             return framesrefused(opt, value);
         a->keys.push_back({{}, static_cast<unsigned long>(n)});
         return "";
     case every:
-        if (!readwhole(value, 1, decimalbig, &n))
+        if (!readinrange(value, 1, decimalbig, &n))
             return opt + " needs a number of frames from 1 to " + std::to_string(decimalbig) +
                    ", not: " + value;
         a->every = static_cast<unsigned long>(n);
@@ -196,13 +196,13 @@ std::string take(runargs *a, int id, const std::string &opt, const char *value)
         a->untilhalt = true;
         return "";
     case untilpc:
-        if (!readwhole(value, 0, memlen - 1, &n))
+        if (!readinrange(value, 0, memlen - 1, &n))
             return addrrefused(opt, value);
         a->untilpc.set(static_cast<std::size_t>(n));
         a->untilpcs.push_back(static_cast<unsigned>(n));
         return "";
     case call:
-        if (!readwhole(value, 0, memlen - 1, &n))
+        if (!readinrange(value, 0, memlen - 1, &n))
             return addrrefused(opt, value);
         a->call = n;
         return "";

@@ -48,8 +48,8 @@ struct runargs {
     bool force = false;
     bool help = false, version = false;
 
-    // Whether the run stops only at one of --until-halt, --until-pc and --call.
-    bool stops() const
+    // Whether the run asks for a stop: --until-halt, --until-pc or --call.
+    bool asksstop() const
     {
         return untilhalt || !untilpcs.empty() || call >= 0;
     }

@@ -5,7 +5,9 @@
 
 #include "decimal.h"
 
+namespace {
 unsigned char dataimg[snalen];
+}
 
 iostatus copyimg(std::FILE *fileimg, std::FILE *fileout)
 {

@@ -20,9 +20,6 @@ constexpr long loadmax = memlen;
 
 constexpr char imgname[] = "image.sna";
 
-// The image buffer: one snapshot, carried from the template to the output.
-extern unsigned char dataimg[snalen];
-
 // Copies the template to the output as exactly one snapshot: a short one
 // padded with zeros, a long one cut.
 iostatus copyimg(std::FILE *fileimg, std::FILE *fileout);
