@@ -186,13 +186,21 @@ bool gifmovie::lengthen(std::uint64_t hundredths, std::string *why)
     return true;
 }
 
-bool gifmovie::add(const unsigned char colours[picturepixels], unsigned hundredths,
-                   std::string *why)
+// Whether the movie takes more: begun, not ended, no error yet.
+bool gifmovie::going(std::string *why)
 {
     if (!error.empty())
         return fail(error, why);
     if (!gif)
         return fail(ended ? "the GIF was ended before" : "the GIF was not begun", why);
+    return true;
+}
+
+bool gifmovie::add(const unsigned char colours[picturepixels], unsigned hundredths,
+                   std::string *why)
+{
+    if (!going(why))
+        return false;
     if (hundredths == 0)
         return fail("a picture must be shown for a hundredth of a second at least", why);
     bool same = pending;
@@ -215,10 +223,8 @@ bool gifmovie::add(const unsigned char colours[picturepixels], unsigned hundredt
 
 bool gifmovie::end(std::string *why)
 {
-    if (!error.empty())
-        return fail(error, why);
-    if (!gif)
-        return fail(ended ? "the GIF was ended before" : "the GIF was not begun", why);
+    if (!going(why))
+        return false;
     if (!pending)
         return fail("the GIF has no picture", why);
     if (!put(static_cast<std::uint32_t>(delay), why))

@@ -45,6 +45,7 @@ class gifmovie {
 
   private:
     bool fail(const std::string &reason, std::string *why);
+    bool going(std::string *why);
     bool giffail(int error, std::string *why);
     bool put(std::uint32_t hundredths, std::string *why);
     bool lengthen(std::uint64_t hundredths, std::string *why);

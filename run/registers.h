@@ -26,21 +26,16 @@ constexpr std::size_t regslen = 160;
 std::size_t showregs(const z80regs &r, char out[regslen]);
 
 // A word as four upper-case hex digits and a byte as two; each yields the end.
-inline char *hex4(char *out, unsigned w)
-{
-    constexpr char digits[] = "0123456789ABCDEF";
-    out[0] = digits[w >> 12 & 15];
-    out[1] = digits[w >> 8 & 15];
-    out[2] = digits[w >> 4 & 15];
-    out[3] = digits[w & 15];
-    return out + 4;
-}
 inline char *hex2(char *out, unsigned b)
 {
     constexpr char digits[] = "0123456789ABCDEF";
     out[0] = digits[b >> 4 & 15];
     out[1] = digits[b & 15];
     return out + 2;
+}
+inline char *hex4(char *out, unsigned w)
+{
+    return hex2(hex2(out, w >> 8 & 0xff), w & 0xff);
 }
 
 #endif

@@ -110,9 +110,10 @@ bool readpeek(const char *value, peek *p)
     return true;
 }
 
-// "" when taken, else why not.
-std::string readpoke(const std::string &opt, const char *value, poke *p)
+// Appends the --poke or --reg of value; "" when taken, else why not.
+std::string readpoke(const std::string &opt, const char *value, std::vector<poke> *pokes)
 {
+    poke p;
     const std::string form = opt +
                              " needs ADDR,VALUE[,VALUE...], the address in RAM (16384 to 65535) "
                              "and each value 0 to 255, not: " +
@@ -121,34 +122,36 @@ std::string readpoke(const std::string &opt, const char *value, poke *p)
     const char *at;
     if (!readnumber(value, &addr, &at) || *at != ',' || addr < 0 || addr >= memlen)
         return form;
-    p->addr = static_cast<unsigned>(addr);
+    p.addr = static_cast<unsigned>(addr);
     while (*at == ',') {
         long v;
         if (!readnumber(at + 1, &v, &at) || v < 0 || v > 255)
             return form;
-        p->bytes.push_back(static_cast<unsigned char>(v));
+        p.bytes.push_back(static_cast<unsigned char>(v));
     }
     if (*at != '\0')
         return form;
     if (addr < imgaddr)
         return opt + ": " + std::to_string(addr) +
                " is in the ROM, which a program cannot change: RAM is 16384 to 65535";
-    if (addr + static_cast<long>(p->bytes.size()) > memlen)
-        return opt + ": " + std::to_string(p->bytes.size()) + " bytes from " +
-               std::to_string(addr) + " run past 65535, the top of RAM";
+    if (addr + static_cast<long>(p.bytes.size()) > memlen)
+        return opt + ": " + std::to_string(p.bytes.size()) + " bytes from " + std::to_string(addr) +
+               " run past 65535, the top of RAM";
+    pokes->push_back(p);
     return "";
 }
 
-// "" when taken, else why not.
-std::string readregopt(const std::string &opt, const char *value, regvalue *v)
+std::string readregopt(const std::string &opt, const char *value, std::vector<regvalue> *values)
 {
     const char *eq = std::strchr(value, '=');
     long n;
     if (!eq || eq == value || !readnumber(eq + 1, &n) || n < 0)
         return opt + " needs NAME=VALUE, a register as --regs names it and a number, not: " + value;
     std::string why;
-    if (!readreg(std::string(value, eq), static_cast<unsigned long>(n), v, &why))
+    regvalue v;
+    if (!readreg(std::string(value, eq), static_cast<unsigned long>(n), &v, &why))
         return opt + ": " + why;
+    values->push_back(v);
     return "";
 }
 
@@ -206,20 +209,10 @@ std::string take(runargs *a, int id, const std::string &opt, const char *value)
             return addrrefused(opt, value);
         a->call = n;
         return "";
-    case reg: {
-        regvalue v;
-        const std::string refused = readregopt(opt, value, &v);
-        if (refused.empty())
-            a->regs.push_back(v);
-        return refused;
-    }
-    case pokeat: {
-        poke p;
-        const std::string refused = readpoke(opt, value, &p);
-        if (refused.empty())
-            a->pokes.push_back(p);
-        return refused;
-    }
+    case reg:
+        return readregopt(opt, value, &a->regs);
+    case pokeat:
+        return readpoke(opt, value, &a->pokes);
     case text:
         a->text = true;
         return "";
