@@ -1,4 +1,4 @@
-// Reads the command lines of tavrik-template and tavrik-run.
+// Each word of argv matched against the command's options and the two every command has.
 #include "cmdline.h"
 
 #include <cstring>

@@ -18,26 +18,24 @@ struct optiondef {
 
 // Takes the option id, typed as opt ("-s", "--start"), with its value (null
 // for an option that takes none). Yields "" when it is taken, else why not,
-// in words that start with the option as typed.
+// starting with opt.
 using optaction = std::function<std::string(int id, const std::string &opt, const char *value)>;
 
 struct cmdline {
     std::vector<const char *> operands;
-    bool help = false, version = false; // -h/--help, -V/--version, which every command has
+    bool help = false, version = false; // -h/--help, -V/--version
 };
 
-// Reads argv: letters alone or together ("-fb"), a value joined or apart
-// ("-sVALUE", "-s VALUE"), "--name", "--name=VALUE", "--name VALUE", and
-// operands anywhere; "--" ends the options and "-" is an operand. A long
-// name is never abbreviated. An unknown option, a value where none is taken
-// or none where one is needed is complained of at once; the first value
-// take refuses is complained of after the whole line is read, unless help
-// or the version is asked for. Yields false after a complaint.
+// Reads argv: "-fb", "-sVALUE", "-s VALUE", "--name", "--name=VALUE",
+// "--name VALUE", operands anywhere; "--" ends the options, "-" is an operand,
+// and a long name is never abbreviated. An unknown option, or a value
+// missing or not taken, is complained of at once; the first value take
+// refuses, after the whole line is read unless help or the version is asked
+// for. Yields false after a complaint.
 bool readcmdline(int argc, char *argv[], const std::vector<optiondef> &known, const optaction &take,
                  cmdline *c);
 
-// Writes the help that usage writes or the line "prog version", and yields
-// the exit status, as reported() does.
+// Writes usage's help, or the line "prog version"; yields reported().
 int helporversion(bool help, void (*usage)(std::FILE *), const char *version);
 
 #endif

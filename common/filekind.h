@@ -6,8 +6,8 @@
 
 #include <string>
 
-// "a folder", "a device", "a named pipe" or "a socket" for what stat or
-// lstat found (st_mode); null for a regular file or a symbolic link.
+// "a folder", "a device", "a named pipe" or "a socket" for st_mode; null
+// for a regular file or a symbolic link.
 inline const char *kindof(mode_t mode)
 {
     return S_ISDIR(mode)                    ? "a folder"
@@ -17,7 +17,7 @@ inline const char *kindof(mode_t mode)
                                             : nullptr;
 }
 
-// "it is a folder, not a file" and the like; "" for a file or a link.
+// "it is a folder, not a file" and the like, or "".
 inline std::string notafile(mode_t mode)
 {
     const char *kind = kindof(mode);

@@ -1,4 +1,4 @@
-// Errors, warnings and the exit status of tavrik-template and tavrik-run.
+// Every message a line on standard error; standard output checked once, at the end.
 #include "messages.h"
 
 #include <cerrno>

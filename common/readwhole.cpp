@@ -1,4 +1,4 @@
-// Reads a file of one fixed size whole, or refuses it with what it is: the ROM, the snapshot.
+// The file's kind and size checked with stat, then read to one byte past its size.
 #include "readwhole.h"
 
 #include <fcntl.h>
@@ -24,6 +24,8 @@ std::string wrongsize(const char *what, std::size_t len, const std::string &has)
 bool readwhole(const char *name, unsigned char *data, std::size_t len, const char *what,
                std::string *why)
 {
+    // Only a regular file: a named pipe would wait for a writer, a device
+    // could be endless.
     struct stat st;
     std::string refused;
     if (stat(name, &st) != 0)

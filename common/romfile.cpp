@@ -1,4 +1,4 @@
-// The 48K ROM to boot: the one Fuse would use, and reading it.
+// Fuse's search for its ROM, name by name through the folders, and the ROM read whole.
 #include "romfile.h"
 
 #include <sys/stat.h>

@@ -18,14 +18,12 @@ constexpr const char *romdirs[] = {".", "~/.spectrum-roms", "/usr/local/share/sp
 // OpenSE BASIC (Debian's opense-basic).
 constexpr const char *romnames[] = {"48.rom", "opense.rom"};
 
-// romdirs with "~" made home, the home folder; without one (null or empty)
-// the folder in it is left out.
+// romdirs with "~" made home; without a home (null or empty) that folder is left out.
 std::vector<std::string> romfolders(const char *home);
 
 // The ROM Fuse would use from the folders dirs: the first of romnames that
-// is a file one may read (a folder of that name is none) in one of dirs,
-// each name looked for in every folder before the next name. Empty when
-// there is none.
+// is a readable file in one of dirs, each name looked for in every folder
+// before the next. Empty when there is none.
 std::string findrom(const std::vector<std::string> &dirs);
 
 // The same from romfolders(home).
@@ -35,16 +33,14 @@ std::string findrom(const char *home);
 // folder, ~/.spectrum-roms, ... and /usr/share/spectrum-roms".
 std::string romsearch();
 
-// What a command says when findrom finds none: where it looked, and what to do.
+// What a command says when findrom finds none.
 std::string norom();
 
-// Reads the ROM file name into rom. On failure yields false with a
-// message (after the program's name and the file's) in *why.
 bool readrom(const char *name, unsigned char rom[romlen], std::string *why);
 
-// The ROM a command boots: the file given (its --rom), else findrom's from
-// home, read into rom, its name in *path. On failure yields false with the
-// reason in *why and in *path the name that failed, empty when none was found.
+// The ROM a command boots, given (its --rom) or else found from home, read
+// into rom, its name in *path. False with the reason in *why, and in *path
+// the name that failed, empty when none was found.
 bool takerom(const char *given, const char *home, unsigned char rom[romlen], std::string *path,
              std::string *why);
 

@@ -1,4 +1,4 @@
-// Writes a file whole or not at all: unnamed or under a temporary name until it is whole.
+// Files built out of sight, then linked or renamed into place once synced.
 #include "savefile.h"
 
 #include <fcntl.h>
@@ -11,17 +11,16 @@
 
 #include "filekind.h"
 
+// openfd, copyall, savedirect, opentemp and anonymous fail with errno set.
 namespace {
 
-// The mode a new file is made with, less the umask, as any created file.
-constexpr mode_t newmode = 0666;
+constexpr mode_t newmode = 0666; // less the umask, as any created file
 
 // The temporary name's pattern for mkstemp: short, so that it fits beside
 // a name as long as the file system takes, and hidden.
 constexpr char temppattern[] = ".tavrik-XXXXXX";
 
-// The name leaf in the folder that name is in: beside(name, ".") is the
-// folder itself, as a name to open.
+// The name leaf in name's folder: beside(name, ".") is the folder itself.
 std::string beside(const std::string &name, const char *leaf)
 {
     const std::size_t slash = name.rfind('/');
@@ -41,8 +40,8 @@ bool lackslinks(int err)
     return err == EPERM || err == EOPNOTSUPP;
 }
 
-// Why the symbolic link at name, which leads to what st says, may not be
-// replaced: it leads to something that is no file. "" when it may.
+// Why the symbolic link at name, leading to what st says, may not be
+// replaced, or "" when it may.
 std::string linkedkind(const char *name, const struct stat &st)
 {
     const char *kind = kindof(st.st_mode);
@@ -58,8 +57,8 @@ std::string linkedkind(const char *name, const struct stat &st)
     return why;
 }
 
-// The checks of cansave; *exists tells whether something stands at name.
-bool check(const char *name, bool replace, std::string *why, bool *exists)
+// cansave's checks; *exists tells whether something stands at name.
+bool checksave(const char *name, bool replace, std::string *why, bool *exists)
 {
     struct stat st, target;
     *exists = lstat(name, &st) == 0;
@@ -89,7 +88,7 @@ bool flushsync(std::FILE *f)
     return std::fflush(f) == 0 && fsync(fileno(f)) == 0;
 }
 
-// Closes f; true when both it and ok went well, with errno kept from the first failure.
+// Closes f; true when both it and ok went well, errno kept from the first failure.
 bool closeafter(std::FILE *f, bool ok)
 {
     const int err = errno;
@@ -100,9 +99,9 @@ bool closeafter(std::FILE *f, bool ok)
     return false;
 }
 
-// A stream for writing on the descriptor fd (closed when none can be
-// made), or null with errno set. The file is read, when it is, through fd:
-// a stream open for reading too would read ahead whenever it seeks back.
+// A stream for writing on fd, closed when none can be made. The file is read
+// back, when it is, through fd: a stream open for reading too would read
+// ahead whenever it seeks back.
 std::FILE *openfd(int fd)
 {
     std::FILE *f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
@@ -114,7 +113,6 @@ std::FILE *openfd(int fd)
     return f;
 }
 
-// Copies the whole file written through from, from its start, to to. False with errno set.
 bool copyall(std::FILE *from, std::FILE *to)
 {
     static unsigned char block[64 * 1024];
@@ -133,8 +131,8 @@ bool copyall(std::FILE *from, std::FILE *to)
     }
 }
 
-// Without hard links: name made new and exclusive, the file from copied
-// in and synced; removed again on any failure.
+// For a file system without hard links: name made new and exclusive, from
+// copied in and synced; removed again on any failure.
 bool savedirect(const char *name, std::FILE *from)
 {
     std::FILE *to = openfd(open(name, O_WRONLY | O_CREAT | O_EXCL, newmode));
@@ -148,8 +146,8 @@ bool savedirect(const char *name, std::FILE *from)
     return false;
 }
 
-// A new file under a temporary name beside name, with the mode a created
-// file gets; its name in *temp. Null with errno set.
+// A new file under a temporary name beside name, put in *temp; given the
+// mode a created file gets, as mkstemp's is 0600.
 std::FILE *opentemp(const std::string &name, std::string *temp)
 {
     *temp = beside(name, temppattern);
@@ -168,9 +166,8 @@ std::FILE *opentemp(const std::string &name, std::string *temp)
     return nullptr;
 }
 
-// A file of no name, for a file that goes to standard output at its end: as
-// tmpfile() makes one, but for writing through a stream and reading through
-// the descriptor. -1 with errno set.
+// A file of no name for what goes to standard output at the end: as
+// tmpfile() makes one, but to be read back through the descriptor.
 int anonymous()
 {
 #ifdef O_TMPFILE
@@ -200,7 +197,7 @@ const char *shown(const char *name)
 bool cansave(const char *name, bool replace, std::string *why)
 {
     bool exists;
-    return isstdout(name) || check(name, replace, why, &exists);
+    return isstdout(name) || checksave(name, replace, why, &exists);
 }
 
 bool replaces(const char *name, const char *other, std::string *why)
@@ -217,6 +214,9 @@ bool replaces(const char *name, const char *other, std::string *why)
     return at.st_dev == in.st_dev && at.st_ino == in.st_ino;
 }
 
+// Until it is saved the file is unnamed in name's folder (Linux's
+// O_TMPFILE), or under a short temporary name beside it; "-" goes to an
+// unnamed file, copied to standard output when saved.
 bool outfile::open(const char *n, bool rep, std::string *why)
 {
     drop();
@@ -227,7 +227,7 @@ bool outfile::open(const char *n, bool rep, std::string *why)
         f = openfd(anonymous());
         how = way::output;
     } else {
-        if (!check(n, rep, why, &existed))
+        if (!checksave(n, rep, why, &existed))
             return false;
 #ifdef O_TMPFILE
         // Linked in only as a new name; one that exists is replaced by a rename.
@@ -336,7 +336,6 @@ bool outfile::placetemp(std::string *warning)
     return settled();
 }
 
-// The whole file to standard output, which no other file has.
 bool outfile::tooutput()
 {
     const bool ok = copyall(f, stdout) && std::fflush(stdout) == 0;

@@ -13,24 +13,21 @@ constexpr char stdoutname[] = "-";
 bool isstdout(const char *name);
 const char *shown(const char *name);
 
-// Whether a file may be saved at name, asked before any work: true when
-// nothing stands there (a dangling symbolic link is something) in a folder
-// that exists, or when replace is set and a regular file or a symbolic link
-// stands there, which is then replaced itself, its target left alone. A
-// folder, a device, a named pipe or a socket is never replaced, nor a link
-// to one. "-" may always be saved. Otherwise false with the reason in *why.
+// Whether a file may be saved at name, asked before any work: when nothing
+// stands there (a dangling symbolic link is something) in a folder that
+// exists, or with replace when a regular file or a symbolic link stands
+// there, the link itself then replaced; never a folder, a device, a named
+// pipe, a socket or a link to one. "-" may always be saved. Otherwise false
+// with the reason in *why.
 bool cansave(const char *name, bool replace, std::string *why);
 
-// Whether saving at name would replace the file that other leads to: the
-// entry at name is that file itself. Keeps an input from being saved over.
-// True as well when it cannot be told, with the system's reason in *why;
-// *why is empty otherwise.
+// Whether saving at name would replace the file other leads to (an input
+// not to be saved over): the entry at name is that file, not a link to it.
+// True as well when it cannot be told, with the reason in *why, else empty.
 bool replaces(const char *name, const char *other, std::string *why);
 
-// A file written as a run goes, that shows under its name only once it is
-// whole: until then it is an unnamed file in the name's folder (Linux's
-// O_TMPFILE), or one under a short temporary name beside it. "-" is
-// standard output, which takes the whole file at once when it is saved.
+// A file written as a run goes that shows under its name only once it is
+// whole. "-" is standard output, which takes the whole file when it is saved.
 class outfile {
   public:
     outfile() = default;
@@ -45,25 +42,22 @@ class outfile {
     // with the reason in *why.
     bool open(const char *name, bool replace, std::string *why);
 
-    // Where the file's bytes go; readable and seekable too.
+    // Where the file's bytes go: a stream open for writing, which may seek.
     std::FILE *stream() const
     {
         return f;
     }
 
-    // Puts the file in place, flushed to the disk before name shows it; an
-    // existing name is replaced. True once it stands whole; *warning then
-    // tells of what could not be tidied after (a temporary name left
-    // behind), or is empty. On failure nothing is left, name is as it was,
-    // and the reason is in *why.
+    // Puts the file in place, on the disk before name shows it. True once it
+    // stands whole, *warning then telling of what could not be tidied after;
+    // on failure name is as it was, and the reason is in *why.
     bool save(std::string *why, std::string *warning);
 
-    // Removes the file again once saved, when nothing stood at its name
-    // before: so that several files are saved all or none. False with the
-    // reason in *why when it stays.
+    // Removes the saved file again when nothing stood at its name before, so
+    // that several are saved all or none. False with the reason in *why.
     bool unsave(std::string *why);
 
-    // Gives up the file before it is saved: nothing is left.
+    // Gives up the file before it is saved, leaving nothing.
     void drop();
 
   private:
@@ -79,8 +73,8 @@ class outfile {
     std::FILE *f = nullptr;
 };
 
-// Writes the len bytes at data to name as an outfile does ("-" included),
-// through out, which can then unsave it.
+// Saves the len bytes at data as name, as an outfile does, through out,
+// which can then unsave it.
 bool savefile(outfile &out, const char *name, const unsigned char *data, std::size_t len,
               bool replace, std::string *why, std::string *warning);
 bool savefile(const char *name, const unsigned char *data, std::size_t len, bool replace,

@@ -1,4 +1,4 @@
-// The Spectrum's 40 keys by name, and where each stands in the ULA's keyboard matrix.
+// The matrix as a table, one line a half-row, with the address line that selects it.
 #include "keyboard.h"
 
 const key keyboard[keycount] = {

@@ -6,9 +6,8 @@
 
 #include "spectrum.h"
 
-// A key: its name (a..z, 0..9, enter, space, caps for CAPS SHIFT, sym for
-// SYMBOL SHIFT), its half-row (0..7, read with address line A(8 + row) low)
-// and its bit in the half-row (0..4, bit 0 the key at the half-row's outer end).
+// A key: its name (caps for CAPS SHIFT, sym for SYMBOL SHIFT), its half-row
+// and its bit in it, bit 0 the key at the half-row's outer end.
 struct key {
     const char *name;
     unsigned row, bit;
@@ -19,10 +18,10 @@ constexpr unsigned keycount = 40;
 // Every key, half-row by half-row, each half-row from bit 0 to bit 4.
 extern const key keyboard[keycount];
 
-// The key named name (as in key::name, lower case), or null when none is.
+// The key of that name (lower case), or null.
 const key *findkey(std::string_view name);
 
-// Holds the key k down on the machine zx (until its keys are cleared).
+// Holds k down on zx, until its keys are cleared.
 void press(spectrum &zx, const key &k);
 
 #endif

@@ -1,5 +1,4 @@
-// The Spectrum's screen as the ULA shows it from the machine's memory: its pixels in Fuse's
-// colours, the whole picture with its border, and the text it shows.
+// Pixels read straight from the bitmap and attributes; text by matching each cell with the font.
 #include "screen.h"
 
 #include <cstring>
@@ -17,7 +16,7 @@ constexpr unsigned firstchar = 32, lastchar = 127;
 constexpr unsigned poundchar = 96, copyrightchar = 127; // the Spectrum's own at these codes
 constexpr unsigned blocks = 16; // the ROM's block graphics, codes 128 to 143
 
-// The address of the byte of the bitmap that holds the screen's pixel x, y.
+// The bitmap byte that holds pixel x, y: the ULA's row order.
 unsigned bitmapbyte(unsigned x, unsigned y)
 {
     return bitmapaddr | (y & 0xc0) << 5 | (y & 7) << 8 | (y & 0x38) << 2 | x >> 3;
@@ -39,7 +38,6 @@ const char *const blockglyph[blocks] = {
     "\u2596", "\u259e", "\u258c", "\u259b", "\u2584", "\u259f", "\u2599", "\u2588",
 };
 
-// True when the cell's 8 bytes are those of glyph, inverted when asked.
 bool matches(const unsigned char cell[8], const unsigned char glyph[8], bool inverted)
 {
     const unsigned flip = inverted ? 0xff : 0;
@@ -49,9 +47,8 @@ bool matches(const unsigned char cell[8], const unsigned char glyph[8], bool inv
     return true;
 }
 
-// What the cell's 8 bytes print as, in UTF-8: a character of the font at
-// font in the memory mem (as drawn, else inverted), a block graphic (whose
-// inverse is another), or else a space or '?'.
+// What the cell prints as: a character of the font, drawn or inverted, a
+// block graphic (whose inverse is another one, so never inverted), a space or '?'.
 const char *celltext(const unsigned char cell[8], const unsigned char *mem, unsigned font,
                      char ascii[2])
 {

@@ -1,5 +1,4 @@
-// The Spectrum's screen as the ULA shows it from the machine's memory: its pixels in Fuse's
-// colours, the whole picture with its border, and the text it shows.
+// The Spectrum's screen as the ULA shows it: its pixels, its picture with the border, its text.
 #ifndef TAVRIK_SCREEN_H
 #define TAVRIK_SCREEN_H
 
@@ -14,12 +13,10 @@ constexpr unsigned screenw = 256, screenh = 192;
 constexpr unsigned bitmapaddr = 16384, attraddr = 22528, attrlen = 768;
 constexpr unsigned textcols = screenw / 8, textrows = screenh / 8; // the 8 x 8 cells
 
-// The colour attribute of the cell that holds the screen's pixel x, y of the memory mem.
 unsigned screenattr(const unsigned char *mem, unsigned x, unsigned y);
 
-// The colour the ULA shows for the screen's pixel x, y of the memory mem:
-// 0 to 7, plus 8 when bright. In a flash cell, ink and paper change places
-// while flashinverted.
+// The colour the ULA shows for pixel x, y: 0 to 7, plus 8 when bright. In a
+// flash cell, ink and paper change places while flashinverted.
 unsigned screenpixel(const unsigned char *mem, unsigned x, unsigned y, bool flashinverted = false);
 
 // A colour as Fuse shows it: each of its components 0xc0, or 0xff when bright.
@@ -32,8 +29,8 @@ struct rgb {
 };
 rgb fusecolour(unsigned colour);
 
-// The ULA swaps a flash cell's ink and paper every 16 frames. True in the
-// swapped phase after frames frames (zx.frames()).
+// The ULA swaps a flash cell's ink and paper every 16 frames; flashinverted
+// is true in the swapped phase after frames frames (zx.frames()).
 constexpr unsigned long flashframes = 16;
 bool flashinverted(unsigned long frames);
 
@@ -43,27 +40,21 @@ constexpr unsigned picturew = 320, pictureh = 240, borderw = 32, borderh = 24;
 constexpr std::size_t picturepixels = std::size_t{picturew} * pictureh;
 constexpr std::size_t picturelen = picturepixels * 3;
 
-// The picture of the memory mem with the border colour border, flash cells
-// swapped when flashinverted: picturew x pictureh colours (as screenpixel
-// gives them), rows from the top.
+// The picture's colours as screenpixel gives them, rows from the top.
 void picturecolours(const unsigned char *mem, unsigned border, bool flashinverted,
                     unsigned char colours[picturepixels]);
 
-// The picture of the machine zx as the ULA shows it at the end of its last
-// frame: its memory, its border, flash in that frame's phase.
+// The picture of zx as the ULA shows it at the end of its last frame.
 void picturecolours(const spectrum &zx, unsigned char colours[picturepixels]);
 
-// The same picture in Fuse's colours: each pixel its red, green and blue bytes.
+// The same picture in Fuse's colours: red, green and blue bytes a pixel.
 void screenpicture(const spectrum &zx, unsigned char rgbpixels[picturelen]);
 
-// The screen as text: textrows lines of UTF-8, each ended by '\n' and with
-// no blanks before it. Each 8 x 8 cell's bitmap (the colours ignored) is
-// matched with the characters 32 to 127 of the font that the system
-// variable CHARS points to (character c at CHARS + 8c; the ROM's, 15360,
-// where CHARS is 0), as drawn or inverted. A cell of all paper or all ink is
-// a space, the ROM's 16 block graphics (128 to 143) are Unicode's quadrant
-// blocks, a cell that matches nothing is '?'; characters 96 and 127 are the
-// Spectrum's pound and copyright signs.
+// The screen as textrows lines of UTF-8, trailing blanks left out. A cell's
+// bitmap is matched with characters 32 to 127 of the font at CHARS (the
+// ROM's where CHARS is 0), drawn or inverted, and with the ROM's block
+// graphics, which are Unicode's quadrant blocks; 96 and 127 are the pound
+// and copyright signs, a cell that matches nothing is '?'.
 constexpr std::size_t textmax = textrows * (textcols * 3 + 1); // 3 bytes at most a cell
 std::size_t screentext(const unsigned char *mem, char text[textmax]);
 

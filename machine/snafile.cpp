@@ -1,4 +1,4 @@
-// The machine's state as a 48K SNA snapshot, saved and loaded as an emulator saves and loads it.
+// The header field by field at sna.h's offsets, the program counter through the stack.
 #include "snafile.h"
 
 #include <cstring>

@@ -1,5 +1,4 @@
-// The 48K Spectrum that runs code: memory with a read-only ROM, the ULA with its keyboard,
-// border and speaker, and the frame interrupt, on z80ex.
+// z80ex's callbacks as the Spectrum's buses, and frames run whole instructions at a time.
 #include "spectrum.h"
 
 #include <cstring>
@@ -8,6 +7,18 @@ namespace {
 constexpr Z80EX_BYTE nokey = 0xff;   // the keyboard's half-rows with no key down
 constexpr Z80EX_BYTE idlebus = 0xff; // what the data bus holds when no device drives it
 constexpr int haltstep = 4;          // the T-states of a HALT, and of each fetch while halted
+
+// The fields of z80regs that are z80ex's registers as they stand, in the order they are set.
+constexpr struct {
+    Z80_REG_T reg;
+    unsigned z80regs::*field;
+} wholeregs[] = {
+    {regAF, &z80regs::af},   {regBC, &z80regs::bc},   {regDE, &z80regs::de},
+    {regHL, &z80regs::hl},   {regAF_, &z80regs::af_}, {regBC_, &z80regs::bc_},
+    {regDE_, &z80regs::de_}, {regHL_, &z80regs::hl_}, {regIX, &z80regs::ix},
+    {regIY, &z80regs::iy},   {regSP, &z80regs::sp},   {regPC, &z80regs::pc},
+    {regI, &z80regs::i},
+};
 } // namespace
 
 spectrum::spectrum()
@@ -43,19 +54,8 @@ z80regs spectrum::regs() const
 {
     const auto reg = [this](Z80_REG_T r) { return unsigned{z80ex_get_reg(cpu, r)}; };
     z80regs r;
-    r.af = reg(regAF);
-    r.bc = reg(regBC);
-    r.de = reg(regDE);
-    r.hl = reg(regHL);
-    r.af_ = reg(regAF_);
-    r.bc_ = reg(regBC_);
-    r.de_ = reg(regDE_);
-    r.hl_ = reg(regHL_);
-    r.ix = reg(regIX);
-    r.iy = reg(regIY);
-    r.sp = reg(regSP);
-    r.pc = reg(regPC);
-    r.i = reg(regI);
+    for (const auto &w : wholeregs)
+        r.*w.field = reg(w.reg);
     r.r = (reg(regR) & 0x7f) | (reg(regR7) & 0x80); // z80ex keeps bit 7 apart
     r.im = reg(regIM);
     r.iff1 = reg(regIFF1) != 0;
@@ -68,19 +68,8 @@ void spectrum::setregs(const z80regs &r)
     const auto set = [this](Z80_REG_T reg, unsigned v) {
         z80ex_set_reg(cpu, reg, static_cast<Z80EX_WORD>(v));
     };
-    set(regAF, r.af);
-    set(regBC, r.bc);
-    set(regDE, r.de);
-    set(regHL, r.hl);
-    set(regAF_, r.af_);
-    set(regBC_, r.bc_);
-    set(regDE_, r.de_);
-    set(regHL_, r.hl_);
-    set(regIX, r.ix);
-    set(regIY, r.iy);
-    set(regSP, r.sp);
-    set(regPC, r.pc);
-    set(regI, r.i);
+    for (const auto &w : wholeregs)
+        set(w.reg, r.*w.field);
     set(regR, r.r & 0x7f);
     set(regR7, r.r & 0x80);
     set(regIM, r.im);

@@ -1,5 +1,4 @@
-// The 48K Spectrum that runs code: memory with a read-only ROM, the ULA with its keyboard,
-// border and speaker, and the frame interrupt, on z80ex.
+// The 48K Spectrum that runs code, on z80ex: its memory, its ULA and its frame interrupt.
 #ifndef TAVRIK_SPECTRUM_H
 #define TAVRIK_SPECTRUM_H
 
@@ -39,22 +38,18 @@ constexpr unsigned highbyte(unsigned w)
     return w >> 8 & 0xffu;
 }
 
-// The keyboard: 40 keys in 8 half-rows of 5. A read of the ULA's port with
-// address line A(8 + row) low reads half-row row, in bits 0-4, 0 for a key
-// held down (keyboard.h names the keys).
+// The keyboard's half-rows of 5 keys; keyboard.h names the keys.
 constexpr unsigned halfrows = 8;
 
-// The Z80's registers, as a snapshot saves them.
 struct z80regs {
-    unsigned af, bc, de, hl;     // the main set
-    unsigned af_, bc_, de_, hl_; // the alternate set
+    unsigned af, bc, de, hl;
+    unsigned af_, bc_, de_, hl_;
     unsigned ix, iy, sp, pc;
     unsigned i, r; // r with its bit 7
-    unsigned im;   // interrupt mode 0, 1 or 2
+    unsigned im;
     bool iff1, iff2;
 };
 
-// What one step of the machine did.
 struct stepped {
     int tstates;
     bool interrupt; // it took the frame interrupt rather than an instruction
@@ -73,13 +68,13 @@ class spectrum {
         return cpu != nullptr;
     }
 
-    // Powers the machine on: all RAM zero, the ROM given (romlen bytes; null
-    // keeps a blank ROM of zeros), the Z80 as after a reset, at a frame's start.
+    // All RAM zero, the ROM given (romlen bytes; null for a blank ROM of
+    // zeros), the Z80 as after a reset, at a frame's start.
     void poweron(const unsigned char *rom);
 
     z80regs regs() const;
     void setregs(const z80regs &r);
-    unsigned pc() const // as regs().pc and regs().sp, the two a run watches
+    unsigned pc() const // regs().pc and regs().sp, cheaply, for a run that watches them
     {
         return z80ex_get_reg(cpu, regPC);
     }
@@ -93,38 +88,33 @@ class spectrum {
     stepped step();
 
     // Runs on as step() does until n more frames have ended, but faster: a
-    // Z80 halted until the next frame skips there at once, its refresh
-    // register R counting on as the HALT's fetches would count it. With
-    // untilstopped, stops as soon as stopped() holds, and yields true then.
+    // Z80 halted until the next frame skips there at once, R counted on as
+    // the HALT's fetches count it. With untilstopped, yields true as soon as
+    // stopped() holds.
     bool runframes(unsigned long n, bool untilstopped = false);
 
-    // For a Z80 that is halted and takes no interrupt before the frame's end:
-    // skips there at once, as runframes does, and yields true. Otherwise
-    // does nothing and yields false.
+    // Skips to the frame's end as runframes does, when the Z80 is halted and
+    // takes no interrupt before it; false, doing nothing, otherwise.
     bool skiphalt();
 
-    // Runs on, step by step, until interruptdue(), for at most maxframes
-    // more frames. Yields interruptdue(): false when interrupts are off, or
-    // when the program keeps the interrupt from being taken that long.
+    // Steps until interruptdue(), for at most maxframes more frames. Yields
+    // interruptdue(): false when interrupts are off or kept from being taken that long.
     bool runtointerrupt(unsigned long maxframes);
 
-    // True at the start of a frame, before the Z80 has taken its interrupt,
-    // when it would take it now: interrupts enabled, not just after EI. A
-    // snapshot saved here holds the whole state, and the machine that loads
-    // it takes the interrupt next.
+    // At a frame's start, when the Z80 would take the interrupt now (on, not
+    // just after EI): a snapshot saved here holds the whole state, and the
+    // machine that loads it takes the interrupt next.
     bool interruptdue() const;
 
-    // The 16-bit word at addr, low byte first, as the Z80 reads it.
+    // The word at addr as the Z80 reads it, wrapping at 65536.
     unsigned peek16(unsigned addr) const
     {
         return mem[addr & 0xffffu] | unsigned{mem[(addr + 1) & 0xffffu]} << 8;
     }
 
-    // True while the Z80 is halted, waiting for an interrupt.
     bool halted() const;
 
-    // True when the Z80 is halted with interrupts off: it stays so for good,
-    // a program's way to say it has finished.
+    // Halted with interrupts off: so for good, a program's way to say it has finished.
     bool stopped() const;
 
     unsigned long frames() const // frames run to their end since power-on
@@ -140,8 +130,8 @@ class spectrum {
         return elapsed + static_cast<unsigned long long>(frametstate);
     }
 
-    // Whoever listens to the ULA's port: called with each value written to
-    // it and the clock() of its write, within the instruction.
+    // Called with each value written to the ULA's port and the clock() of
+    // the write, within its instruction.
     using ulalistener = void (*)(void *listener, unsigned long long clock, unsigned value);
     void listen(ulalistener f, void *listener)
     {
@@ -150,8 +140,8 @@ class spectrum {
     }
 
     unsigned char mem[memlen] = {};
-    // The keys held down: bit b of keys[row] is the key at bit b of half-row
-    // row (1 = down). Whoever drives the machine sets them between frames.
+    // Bit b of keys[row] is 1 while the key at bit b of half-row row is down;
+    // whoever drives the machine sets them between frames.
     unsigned char keys[halfrows] = {};
     unsigned border = 0; // the colour last written to the ULA
 

@@ -1,4 +1,4 @@
-// The run as an animated GIF of the machine's picture, written as it goes, through giflib.
+// Images of the rectangle that changed, the rest transparent, each written once its time is known.
 #include "gifmovie.h"
 
 #include <gif_lib.h>
@@ -17,7 +17,6 @@ constexpr std::uint32_t maxdelay = 65535; // a GIF's delay is 16 bits of hundred
 // in bytes, and the code size stays 4 bits.
 constexpr unsigned char brightblack = 8, unchanged = brightblack;
 
-// A colour number as stored: its low 4 bits, bright black made black.
 unsigned char shade(unsigned char c)
 {
     c &= colourcount - 1;
@@ -29,12 +28,11 @@ const unsigned char *row(const unsigned char *picture, unsigned y)
     return picture + std::size_t{y} * picturew;
 }
 
-// The bounding rectangle of the pixels in which two pictures differ.
 struct rect {
     unsigned left, top, w, h;
 };
 
-// False when the pictures are equal.
+// The bounding rectangle of the pixels in which a and b differ; false when they are equal.
 bool changed(const unsigned char *a, const unsigned char *b, rect *r)
 {
     unsigned top = 0, bottom = pictureh;
@@ -143,8 +141,9 @@ bool gifmovie::begin(std::FILE *out, std::string *why)
 }
 
 // Writes next, shown for hundredths, as the rectangle that differs from
-// shown, its pixels that do not differ transparent (the whole picture
-// first; a pixel when nothing differs, as an image must have one).
+// shown, which stays in place around it and through its transparent pixels:
+// a small change costs a few bytes. The first image is the whole picture;
+// one where nothing differs is a pixel, as an image must have one.
 bool gifmovie::put(std::uint32_t hundredths, std::string *why)
 {
     rect r = {0, 0, picturew, pictureh};
@@ -187,13 +186,21 @@ bool gifmovie::lengthen(std::uint64_t hundredths, std::string *why)
     return true;
 }
 
-bool gifmovie::add(const unsigned char colours[picturepixels], unsigned hundredths,
-                   std::string *why)
+// Whether the movie takes more: begun, not ended, no error yet.
+bool gifmovie::going(std::string *why)
 {
     if (!error.empty())
         return fail(error, why);
     if (!gif)
         return fail(ended ? "the GIF was ended before" : "the GIF was not begun", why);
+    return true;
+}
+
+bool gifmovie::add(const unsigned char colours[picturepixels], unsigned hundredths,
+                   std::string *why)
+{
+    if (!going(why))
+        return false;
     if (hundredths == 0)
         return fail("a picture must be shown for a hundredth of a second at least", why);
     bool same = pending;
@@ -216,10 +223,8 @@ bool gifmovie::add(const unsigned char colours[picturepixels], unsigned hundredt
 
 bool gifmovie::end(std::string *why)
 {
-    if (!error.empty())
-        return fail(error, why);
-    if (!gif)
-        return fail(ended ? "the GIF was ended before" : "the GIF was not begun", why);
+    if (!going(why))
+        return false;
     if (!pending)
         return fail("the GIF has no picture", why);
     if (!put(static_cast<std::uint32_t>(delay), why))

@@ -10,16 +10,10 @@
 
 struct GifFileType; // giflib's, kept out of the callers' view
 
-// An animated GIF of pictures of picturew x pictureh colour numbers (as
-// picturecolours gives them), written to a stream image by image. Equal
-// pictures in a row make one image shown for their time together; an image
-// after the first stores only the rectangle that differs from the one before,
-// which stays in place around it and through its pixels that are the same
-// (transparent): a still screen costs nothing more, a small change a few
-// bytes. An image is written once the next different picture (or the end)
-// tells how long it is shown.
-// Colour numbers are shown in Fuse's colours; only their low 4 bits count,
-// and bright black (8), which shows as black, is stored as black (0).
+// An animated GIF of pictures of colour numbers as picturecolours gives
+// them, shown in Fuse's colours: only their low 4 bits count, and bright
+// black (8) is stored as black (0). Equal pictures in a row are one image
+// shown for their time together, so a still screen costs nothing more.
 //
 // The first error ends the movie: every later call fails with its reason. A
 // movie destroyed before its end writes nothing more (the stream holds no
@@ -33,26 +27,25 @@ class gifmovie {
     gifmovie(const gifmovie &) = delete;
     gifmovie &operator=(const gifmovie &) = delete;
 
-    // Starts the movie on out, a stream open for writing (binary): the
-    // header, a global palette of the Spectrum's 16 colours as Fuse shows
-    // them, looping for ever. False with the reason in *why when it cannot
-    // be written, or the movie was begun before.
+    // Starts the movie on out, a stream open for writing, looping for ever.
+    // False with the reason in *why when it cannot be written, or the movie
+    // was begun before.
     bool begin(std::FILE *out, std::string *why);
 
-    // Adds a picture (picturepixels colour numbers, 0..15, rows from the
-    // top) shown for hundredths (at least 1) of a second. A picture equal to
-    // the one before lengthens that one instead. An image's delay is at most
-    // 65535 hundredths in a GIF: a longer one is written as the image and
-    // further images that change nothing. False with the reason in *why.
+    // Adds a picture (rows from the top) shown for hundredths (at least 1)
+    // of a second. A GIF's delay is at most 65535 hundredths: a longer one is
+    // written as the image and further images that change nothing. False
+    // with the reason in *why.
     bool add(const unsigned char colours[picturepixels], unsigned hundredths, std::string *why);
 
-    // Writes the last image, the GIF's end, and flushes the stream, which
-    // stays open (the caller closes it). False with the reason in *why when
-    // a write fails or no picture was added (a GIF needs an image).
+    // Writes the last image and the GIF's end, and flushes the stream, which
+    // the caller closes. False with the reason in *why when a write fails or
+    // no picture was added (a GIF needs an image).
     bool end(std::string *why);
 
   private:
     bool fail(const std::string &reason, std::string *why);
+    bool going(std::string *why);
     bool giffail(int error, std::string *why);
     bool put(std::uint32_t hundredths, std::string *why);
     bool lengthen(std::uint64_t hundredths, std::string *why);

@@ -1,4 +1,4 @@
-// The keys tavrik-run presses: key lists, typed text, and how long each press is held.
+// Key names looked up on the keyboard, and each character typed by a table of its press.
 #include "keys.h"
 
 #include <cstring>
@@ -8,7 +8,6 @@ namespace {
 
 const char namelist[] = "a to z, 0 to 9, enter, space, caps, sym";
 
-// Adds the key named name to *p. False when no key has that name.
 bool addkey(std::string_view name, keypress *p)
 {
     const key *k = findkey(name);
@@ -17,7 +16,7 @@ bool addkey(std::string_view name, keypress *p)
     return k != nullptr;
 }
 
-// Reads one press, key names joined by '+', into *p.
+// One press, key names joined by '+'.
 bool readpress(std::string_view word, keypress *p, std::string *why)
 {
     for (std::string_view rest = word;;) {
@@ -35,8 +34,7 @@ bool readpress(std::string_view word, keypress *p, std::string *why)
     }
 }
 
-// The keys that type each character in L mode: a character, then the
-// press as --keys names it. Letters and digits are not listed.
+// The presses that type L mode's characters other than letters and digits.
 constexpr const char *typed[][2] = {
     {" ", "space"},  {"\n", "enter"}, {"!", "sym+1"}, {"@", "sym+2"}, {"#", "sym+3"},
     {"$", "sym+4"},  {"%", "sym+5"},  {"&", "sym+6"}, {"'", "sym+7"}, {"(", "sym+8"},
@@ -46,8 +44,8 @@ constexpr const char *typed[][2] = {
     {",", "sym+n"},  {".", "sym+m"},
 };
 
-// The press that types the character at *text, and how many bytes it has;
-// 0 when none does.
+// The press that types the character at text; yields its length in bytes,
+// 0 when no press types it.
 std::size_t typechar(const char *text, keypress *p)
 {
     const char c = *text;
@@ -71,7 +69,7 @@ std::size_t typechar(const char *text, keypress *p)
 
 // The character at text as it shows in a message: one UTF-8 sequence, or a
 // control character by its number.
-std::string shown(const char *text)
+std::string quotedchar(const char *text)
 {
     const unsigned char c = static_cast<unsigned char>(*text);
     if (c < 32 || c == 127)
@@ -82,7 +80,6 @@ std::string shown(const char *text)
     return "'" + std::string(text, c < 0x80 ? 1 : len) + "'";
 }
 
-// A press held, then every key let go.
 void pressed(const keypress &k, std::vector<keystep> *steps)
 {
     steps->push_back({k, holdframes});
@@ -123,7 +120,7 @@ bool typetext(const char *text, std::vector<keystep> *steps, std::string *why)
         keypress k;
         const std::size_t len = typechar(p, &k);
         if (!len) {
-            *why = "no key types " + shown(p) + " in BASIC's L mode";
+            *why = "no key types " + quotedchar(p) + " in BASIC's L mode";
             return false;
         }
         pressed(k, steps);

@@ -11,7 +11,7 @@
 // The keys held down at once in one press: bit i for keyboard[i].
 using keypress = std::bitset<keycount>;
 
-// The keyboard for a while: the keys held down (none: every key up) for frames frames.
+// The keys held down (none: every key up) for frames frames.
 struct keystep {
     keypress keys;
     unsigned long frames;
@@ -19,14 +19,13 @@ struct keystep {
 
 // Appends to *steps the presses of list, each held and let go:
 // space-separated presses, each a key name or names joined by '+' ("q",
-// "caps+space", "sym+p"). On an unknown or empty name yields false with
-// the reason in *why.
+// "caps+space"). False with the reason in *why.
 bool readkeys(const char *list, std::vector<keystep> *steps, std::string *why);
 
 // Appends to *steps the presses that type text in BASIC's L mode: a
-// letter, a capital with caps, a digit, a space, a symbol with sym as the
-// keyboard shows it, a line end ("\n" or the two characters \ and n) as
-// enter. On a character no single press types yields false with the reason in *why.
+// capital with caps, a symbol with sym as the keyboard shows it, a line end
+// ("\n" or the two characters \ and n) as enter. False with the reason in
+// *why when no single press types a character.
 bool typetext(const char *text, std::vector<keystep> *steps, std::string *why);
 
 // A press is held for holdframes frames, long enough for the ROM's keyboard
@@ -38,7 +37,6 @@ bool typetext(const char *text, std::vector<keystep> *steps, std::string *why);
 constexpr unsigned long holdframes = 2, upframes = 6;
 constexpr unsigned long pressframes = holdframes + upframes;
 
-// The frames the steps take, each press's release included.
 unsigned long keyframes(const std::vector<keystep> &steps);
 
 #endif

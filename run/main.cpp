@@ -20,7 +20,7 @@ namespace {
 unsigned char rom[romlen];
 unsigned char sna[snalen];
 
-// The address as the field writes it too: "32768 (0x8000)".
+// "32768 (0x8000)"
 std::string address(unsigned addr)
 {
     char hex[8];
@@ -130,10 +130,11 @@ int main(int argc, char *argv[])
     const ran run = runsession(zx, a.keys, a.frames, stop, rec);
     if (run.end == ran::failed)
         return fail(run.file, run.why);
-    if (a.stops() && run.end == ran::frames)
+    if (a.asksstop() && run.end == ran::frames)
         return fail("", notreached(a, runframes));
 
-    // Printed once the files are written, as the run leaves the machine.
+    // Taken before the files are saved, which may run the machine on to its
+    // interrupt for --save; printed once they are.
     const std::string shows = report(zx, a, start, run);
     if (!files.save(zx, a, &failed, &why))
         return fail(failed, why);

@@ -1,4 +1,4 @@
-// What a run of tavrik-run leaves: the report it prints, and its files.
+// The report put together as one string; the files saved in order, all or none.
 #include "outputs.h"
 
 #include <cerrno>
@@ -23,7 +23,7 @@ unsigned char png[pngroom(picturew, pictureh)];
 unsigned char sna[snalen];
 
 // The files of a run, in the order they are saved; standard output's goes last.
-enum { tracefile, wavfile, giffile, pngfile, savefile_, filecount };
+enum { tracefile, wavfile, giffile, pngfile, snapfile, filecount };
 outfile files[filecount];
 const char *names[filecount];
 
@@ -65,7 +65,7 @@ bool runfiles::open(const runargs &a, spectrum &zx, records *rec, std::string *n
     names[wavfile] = a.wav;
     names[giffile] = a.gif;
     names[pngfile] = a.png;
-    names[savefile_] = a.save;
+    names[snapfile] = a.save;
     for (int i : {tracefile, wavfile, giffile}) {
         if (!names[i])
             continue;
@@ -98,7 +98,6 @@ bool runfiles::save(spectrum &zx, const runargs &a, std::string *name, std::stri
         *name = shown(file);
         return false;
     };
-    // The files written as the run went, ended.
     if (a.trace && !trace.finish(why))
         return failed(a.trace);
     if (a.wav && !sound.end(zx.clock(), why))
@@ -138,7 +137,7 @@ bool runfiles::save(spectrum &zx, const runargs &a, std::string *name, std::stri
         bool saved;
         if (i == pngfile)
             saved = savefile(files[i], names[i], png, pnglen, a.force, why, &warning);
-        else if (i == savefile_)
+        else if (i == snapfile)
             saved = savefile(files[i], names[i], sna, snalen, a.force, why, &warning);
         else
             saved = files[i].save(why, &warning);

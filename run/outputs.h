@@ -8,32 +8,25 @@
 #include "session.h"
 #include "spectrum.h"
 
-// What the machine zx shows as the arguments a ask: the screen as text with
-// --text, a line "ADDR: b b b" for each --peek, in decimal, the registers
-// with --regs, and with --tstates the T-states since the run's start (when
-// the machine's clock stood at start) and the instructions run.
+// The report of --text, --peek, --regs and --tstates, in that order; the
+// T-states are counted from the clock() start.
 std::string report(const spectrum &zx, const runargs &a, unsigned long long start, const ran &r);
 
-// The files a run writes. Those written as it goes (--trace, --wav, --gif)
-// are opened before it, and zx's records set for them; at the end they are
-// finished, the picture and the machine made (--png, --save), and all
-// saved: each whole or not at all, replacing an existing one only with
-// --force, all or none, standard output's last.
+// The files a run writes: each whole or not at all, all or none, standard
+// output's last.
 class runfiles {
   public:
-    // Opens the files written as the run goes, and sets *rec to keep them.
-    // False with the file that failed in *name and the reason in *why.
+    // Opens the files written as the run goes (--trace, --wav, --gif), and
+    // sets *rec and zx to keep them. False with the file that failed in *name
+    // and the reason in *why.
     bool open(const runargs &a, spectrum &zx, records *rec, std::string *name, std::string *why);
 
-    // Saves every file: the ones written as the run went, then the picture
-    // of zx's screen and border as the PNG of --png, and zx as the 48K SNA of
-    // --save, taken on to the moment a snapshot is saved at: the first at
-    // which the frame interrupt is due, when interrupts are on; when they are
-    // off, or a program keeps the interrupt from being taken for a frame, the
-    // moment it is at. A machine that no snapshot can hold is refused before
-    // any file is saved. When one fails, those saved before it that did not
-    // exist before are removed again. False with the file that failed in
-    // *name and the reason in *why.
+    // Saves every file: the ones written as the run went, the PNG of --png,
+    // and zx as the 48K SNA of --save, first taken on to its frame interrupt
+    // when interrupts are on and it comes within a frame. A machine that no
+    // snapshot can hold is refused before any file is saved. When one fails,
+    // those saved before it that did not exist before are removed again.
+    // False with the file that failed in *name and the reason in *why.
     bool save(spectrum &zx, const runargs &a, std::string *name, std::string *why);
 };
 

@@ -1,4 +1,4 @@
-// A picture encoded as a PNG file in memory, through libpng.
+// libpng writing into a fixed room, its errors caught by a longjmp out of a frame of their own.
 #include "pngfile.h"
 
 #include <png.h>
@@ -7,7 +7,6 @@
 
 namespace {
 
-// Where libpng's output goes: a fixed room, and how much of it is used.
 struct sink {
     unsigned char *at;
     std::size_t room, len;

@@ -1,4 +1,4 @@
-// The Z80's registers as tavrik-run names and shows them: --reg, --regs and the trace.
+// One table of the registers in --regs order, each with its largest value.
 #include "registers.h"
 
 #include <strings.h>
@@ -7,25 +7,29 @@
 
 namespace {
 
-// Each register --regs shows, in its order: its name, its largest value.
 struct regdef {
     const char *name;
     unsigned max;
+    unsigned z80regs::*word; // or null, and flag for IFF1 and IFF2
+    bool z80regs::*flag;
 };
 constexpr regdef regs[] = {
-    {"PC", 0xffff},  {"SP", 0xffff},  {"AF", 0xffff}, {"BC", 0xffff},  {"DE", 0xffff},
-    {"HL", 0xffff},  {"IX", 0xffff},  {"IY", 0xffff}, {"AF'", 0xffff}, {"BC'", 0xffff},
-    {"DE'", 0xffff}, {"HL'", 0xffff}, {"I", 0xff},    {"R", 0xff},     {"IM", 2},
-    {"IFF1", 1},     {"IFF2", 1},
+    {"PC", 0xffff, &z80regs::pc, nullptr},   {"SP", 0xffff, &z80regs::sp, nullptr},
+    {"AF", 0xffff, &z80regs::af, nullptr},   {"BC", 0xffff, &z80regs::bc, nullptr},
+    {"DE", 0xffff, &z80regs::de, nullptr},   {"HL", 0xffff, &z80regs::hl, nullptr},
+    {"IX", 0xffff, &z80regs::ix, nullptr},   {"IY", 0xffff, &z80regs::iy, nullptr},
+    {"AF'", 0xffff, &z80regs::af_, nullptr}, {"BC'", 0xffff, &z80regs::bc_, nullptr},
+    {"DE'", 0xffff, &z80regs::de_, nullptr}, {"HL'", 0xffff, &z80regs::hl_, nullptr},
+    {"I", 0xff, &z80regs::i, nullptr},       {"R", 0xff, &z80regs::r, nullptr},
+    {"IM", 2, &z80regs::im, nullptr},        {"IFF1", 1, nullptr, &z80regs::iff1},
+    {"IFF2", 1, nullptr, &z80regs::iff2},
 };
 constexpr unsigned regcount = sizeof regs / sizeof *regs;
 
-// The register reg's value in r.
 unsigned valueof(const z80regs &r, unsigned reg)
 {
-    const unsigned v[regcount] = {r.pc,  r.sp,  r.af,  r.bc, r.de, r.hl, r.ix,   r.iy,  r.af_,
-                                  r.bc_, r.de_, r.hl_, r.i,  r.r,  r.im, r.iff1, r.iff2};
-    return v[reg];
+    const regdef &d = regs[reg];
+    return d.word ? r.*d.word : unsigned{r.*d.flag};
 }
 
 } // namespace
@@ -57,15 +61,11 @@ std::string regnames()
 
 void putreg(z80regs &r, const regvalue &v)
 {
-    unsigned *fields[] = {&r.pc,  &r.sp,  &r.af,  &r.bc,  &r.de, &r.hl, &r.ix, &r.iy,
-                          &r.af_, &r.bc_, &r.de_, &r.hl_, &r.i,  &r.r,  &r.im};
-    constexpr unsigned words = sizeof fields / sizeof *fields;
-    if (v.reg < words)
-        *fields[v.reg] = v.value;
-    else if (v.reg == words)
-        r.iff1 = v.value != 0;
+    const regdef &d = regs[v.reg];
+    if (d.word)
+        r.*d.word = v.value;
     else
-        r.iff2 = v.value != 0;
+        r.*d.flag = v.value != 0;
 }
 
 std::size_t showregs(const z80regs &r, char out[regslen])

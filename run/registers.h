@@ -12,36 +12,30 @@ struct regvalue {
     unsigned reg, value;
 };
 
-// Reads NAME=VALUE's name (as --regs shows it, in either case) and checks
-// the value against its register's width. False with the reason in *why.
+// The register name (as --regs shows it, in either case) set to value,
+// which must fit it. False with the reason in *why.
 bool readreg(const std::string &name, unsigned long value, regvalue *v, std::string *why);
 
-// The names --reg knows, for a message.
 std::string regnames();
 
 void putreg(z80regs &r, const regvalue &v);
 
-// The registers as one line, the field's way, without its line end:
+// The registers as one line without its end:
 // "PC=800D SP=FF4A AF=0A44 ... I=3F R=12 IM=1 IFF1=0 IFF2=0".
 constexpr std::size_t regslen = 160;
 std::size_t showregs(const z80regs &r, char out[regslen]);
 
-// Four and two upper-case hex digits, as the line shows words and bytes.
-inline char *hex4(char *out, unsigned w)
-{
-    constexpr char digits[] = "0123456789ABCDEF";
-    out[0] = digits[w >> 12 & 15];
-    out[1] = digits[w >> 8 & 15];
-    out[2] = digits[w >> 4 & 15];
-    out[3] = digits[w & 15];
-    return out + 4;
-}
+// A word as four upper-case hex digits and a byte as two; each yields the end.
 inline char *hex2(char *out, unsigned b)
 {
     constexpr char digits[] = "0123456789ABCDEF";
     out[0] = digits[b >> 4 & 15];
     out[1] = digits[b & 15];
     return out + 2;
+}
+inline char *hex4(char *out, unsigned w)
+{
+    return hex2(hex2(out, w >> 8 & 0xff), w & 0xff);
 }
 
 #endif

@@ -1,4 +1,4 @@
-// The command line of tavrik-run: its options, their checks and its help.
+// Each option's value checked as it is taken; then the operand, and the files against each other.
 #include "runargs.h"
 
 #include <unistd.h>
@@ -77,8 +77,8 @@ bool readnumber(const char *text, long *n, const char **end = nullptr)
     return stop > text && (end || *stop == '\0');
 }
 
-// A number from text, whole, in first..last.
-bool readwhole(const char *text, long first, long last, long *n)
+// A number that is the whole of text, in first..last.
+bool readinrange(const char *text, long first, long last, long *n)
 {
     return readnumber(text, n) && *n >= first && *n <= last;
 }
@@ -110,9 +110,10 @@ bool readpeek(const char *value, peek *p)
     return true;
 }
 
-// --poke ADDR,V1,V2...: "" when taken, else why not.
-std::string readpoke(const std::string &opt, const char *value, poke *p)
+// Appends the --poke or --reg of value; "" when taken, else why not.
+std::string readpoke(const std::string &opt, const char *value, std::vector<poke> *pokes)
 {
+    poke p;
     const std::string form = opt +
                              " needs ADDR,VALUE[,VALUE...], the address in RAM (16384 to 65535) "
                              "and each value 0 to 255, not: " +
@@ -121,34 +122,36 @@ std::string readpoke(const std::string &opt, const char *value, poke *p)
     const char *at;
     if (!readnumber(value, &addr, &at) || *at != ',' || addr < 0 || addr >= memlen)
         return form;
-    p->addr = static_cast<unsigned>(addr);
+    p.addr = static_cast<unsigned>(addr);
     while (*at == ',') {
         long v;
         if (!readnumber(at + 1, &v, &at) || v < 0 || v > 255)
             return form;
-        p->bytes.push_back(static_cast<unsigned char>(v));
+        p.bytes.push_back(static_cast<unsigned char>(v));
     }
     if (*at != '\0')
         return form;
     if (addr < imgaddr)
         return opt + ": " + std::to_string(addr) +
                " is in the ROM, which a program cannot change: RAM is 16384 to 65535";
-    if (addr + static_cast<long>(p->bytes.size()) > memlen)
-        return opt + ": " + std::to_string(p->bytes.size()) + " bytes from " +
-               std::to_string(addr) + " run past 65535, the top of RAM";
+    if (addr + static_cast<long>(p.bytes.size()) > memlen)
+        return opt + ": " + std::to_string(p.bytes.size()) + " bytes from " + std::to_string(addr) +
+               " run past 65535, the top of RAM";
+    pokes->push_back(p);
     return "";
 }
 
-// --reg NAME=VALUE: "" when taken, else why not.
-std::string readregopt(const std::string &opt, const char *value, regvalue *v)
+std::string readregopt(const std::string &opt, const char *value, std::vector<regvalue> *values)
 {
     const char *eq = std::strchr(value, '=');
     long n;
     if (!eq || eq == value || !readnumber(eq + 1, &n) || n < 0)
         return opt + " needs NAME=VALUE, a register as --regs names it and a number, not: " + value;
     std::string why;
-    if (!readreg(std::string(value, eq), static_cast<unsigned long>(n), v, &why))
+    regvalue v;
+    if (!readreg(std::string(value, eq), static_cast<unsigned long>(n), &v, &why))
         return opt + ": " + why;
+    values->push_back(v);
     return "";
 }
 
@@ -173,17 +176,17 @@ std::string take(runargs *a, int id, const std::string &opt, const char *value)
                        : a->gif) = value;
         return "";
     case frames:
-        if (!readwhole(value, 0, decimalbig, &n))
+        if (!readinrange(value, 0, decimalbig, &n))
             return framesrefused(opt, value);
         a->frames = static_cast<unsigned long>(n);
         return "";
     case wait:
-        if (!readwhole(value, 0, decimalbig, &n))
+        if (!readinrange(value, 0, decimalbig, &n))
             return framesrefused(opt, value);
         a->keys.push_back({{}, static_cast<unsigned long>(n)});
         return "";
     case every:
-        if (!readwhole(value, 1, decimalbig, &n))
+        if (!readinrange(value, 1, decimalbig, &n))
             return opt + " needs a number of frames from 1 to " + std::to_string(decimalbig) +
                    ", not: " + value;
         a->every = static_cast<unsigned long>(n);
@@ -196,30 +199,20 @@ std::string take(runargs *a, int id, const std::string &opt, const char *value)
         a->untilhalt = true;
         return "";
     case untilpc:
-        if (!readwhole(value, 0, memlen - 1, &n))
+        if (!readinrange(value, 0, memlen - 1, &n))
             return addrrefused(opt, value);
         a->untilpc.set(static_cast<std::size_t>(n));
         a->untilpcs.push_back(static_cast<unsigned>(n));
         return "";
     case call:
-        if (!readwhole(value, 0, memlen - 1, &n))
+        if (!readinrange(value, 0, memlen - 1, &n))
             return addrrefused(opt, value);
         a->call = n;
         return "";
-    case reg: {
-        regvalue v;
-        const std::string refused = readregopt(opt, value, &v);
-        if (refused.empty())
-            a->regs.push_back(v);
-        return refused;
-    }
-    case pokeat: {
-        poke p;
-        const std::string refused = readpoke(opt, value, &p);
-        if (refused.empty())
-            a->pokes.push_back(p);
-        return refused;
-    }
+    case reg:
+        return readregopt(opt, value, &a->regs);
+    case pokeat:
+        return readpoke(opt, value, &a->pokes);
     case text:
         a->text = true;
         return "";

@@ -25,31 +25,31 @@ struct poke {
 };
 
 struct runargs {
-    const char *snapshot = nullptr;       // the 48K SNA to run
-    const char *rom = nullptr;            // --rom: the ROM; null: the one Fuse would use
-    unsigned long frames = defaultframes; // --frames: the frames to run after the keys
-    std::vector<keystep> keys;            // --keys, --type and --wait, in the order given
-    bool untilhalt = false;               // --until-halt: stop at a HALT with interrupts off
-    std::bitset<memlen> untilpc;          // --until-pc: stop before the instruction at one
-    std::vector<unsigned> untilpcs;       // the same, in the order given
-    long call = -1;                       // --call: the routine to run; -1: none
-    std::vector<regvalue> regs;           // --reg, in the order given
-    std::vector<poke> pokes;              // --poke, in the order given
-    bool text = false;                    // --text: print the screen as text
-    std::vector<peek> peeks;              // --peek, in the order given
-    bool showregs = false;                // --regs: print the registers
-    bool showtstates = false;             // --tstates: print the T-states and instructions run
-    const char *png = nullptr;            // --png: the screen to save as a PNG
-    const char *save = nullptr;           // --save: the machine to save as an SNA
-    const char *trace = nullptr;          // --trace: every instruction run
-    const char *wav = nullptr;            // --wav: the speaker
-    const char *gif = nullptr;            // --gif: the run as an animated picture
-    unsigned long every = 1;              // --every: the frames to a picture of the GIF
-    bool force = false;                   // --force: replace existing files
+    const char *snapshot = nullptr;
+    const char *rom = nullptr; // null: the one Fuse would use
+    unsigned long frames = defaultframes;
+    std::vector<keystep> keys;      // --keys, --type and --wait, in the order given
+    bool untilhalt = false;         // --until-halt
+    std::bitset<memlen> untilpc;    // --until-pc
+    std::vector<unsigned> untilpcs; // the same, in the order given
+    long call = -1;                 // -1: none
+    std::vector<regvalue> regs;     // --reg
+    std::vector<poke> pokes;
+    bool text = false;
+    std::vector<peek> peeks;
+    bool showregs = false;    // --regs
+    bool showtstates = false; // --tstates
+    const char *png = nullptr;
+    const char *save = nullptr; // the machine to save as an SNA
+    const char *trace = nullptr;
+    const char *wav = nullptr;
+    const char *gif = nullptr;
+    unsigned long every = 1;
+    bool force = false;
     bool help = false, version = false;
 
-    // Whether the run stops only at one of --until-halt, --until-pc and --call.
-    bool stops() const
+    // Whether the run asks for a stop: --until-halt, --until-pc or --call.
+    bool asksstop() const
     {
         return untilhalt || !untilpcs.empty() || call >= 0;
     }
@@ -59,7 +59,7 @@ struct runargs {
 // run: the numbers, the keys, the registers, one SNAPSHOT, no two files of
 // one name, and standard output taken by one thing only. With --help or
 // --version only the options' names and values are read. On an error
-// writes the message and a hint at --help to standard error and yields false.
+// complains and yields false.
 bool readrunargs(int argc, char *argv[], runargs *a);
 
 void runusage(std::FILE *out);

@@ -1,5 +1,4 @@
-// A run of tavrik-run on the machine: the keys typed, the frames run, where it stops, and what
-// it records as it goes.
+// Frames run at the machine's full speed, or instruction by instruction when something watches.
 #include "session.h"
 
 #include <cstring>
@@ -10,7 +9,6 @@
 
 namespace {
 
-// Holds the keys of p down, and every other key up.
 void hold(spectrum &zx, const keypress &p)
 {
     std::memset(zx.keys, 0, sizeof zx.keys);
@@ -26,7 +24,7 @@ class session {
     {
     }
 
-    // Runs n frames; false once the run stops.
+    // False once the run stops.
     bool frames(unsigned long n)
     {
         for (unsigned long i = 0; i < n; ++i)

@@ -1,5 +1,4 @@
-// A run of tavrik-run on the machine: the keys typed, the frames run, where it stops, and what
-// it records as it goes.
+// A run of tavrik-run: the keys typed, the frames run, where it stops, what it records.
 #ifndef TAVRIK_SESSION_H
 #define TAVRIK_SESSION_H
 
@@ -38,10 +37,9 @@ struct ran {
     std::string why;
 };
 
-// Runs zx from the start of a frame through the steps of the keyboard, one
-// after another from the first frame, then frames more, until a stop; with
-// the records kept. A run that watches for an address, a return, counts or
-// traces goes instruction by instruction; else as fast as the machine goes.
+// Runs zx from the start of a frame through the keys' steps, one after
+// another from the first frame, then frames more, until a stop, keeping the
+// records.
 ran runsession(spectrum &zx, const std::vector<keystep> &keys, unsigned long frames,
                const stops &stop, const records &rec);
 

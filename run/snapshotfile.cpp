@@ -1,4 +1,4 @@
-// The snapshot file tavrik-run runs: read whole, or refused with its size.
+// readwhole with a 48K SNA's size and name.
 #include "snapshotfile.h"
 
 #include "readwhole.h"

@@ -6,9 +6,7 @@
 
 #include "sna.h"
 
-// Reads the 48K SNA snapshot file name into sna. On failure yields false
-// with the reason in *why: the system's, or the file's size when it is not
-// that of a 48K SNA.
+// Reads the file name into sna. False with the reason in *why, as readwhole gives it.
 bool readsnapshot(const char *name, unsigned char sna[snalen], std::string *why);
 
 #endif

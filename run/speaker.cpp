@@ -1,4 +1,4 @@
-// The Spectrum's speaker as a WAV file: 44100 Hz, 16-bit, mono PCM, written as the run goes.
+// The level summed exactly over each sample's span, the samples written a block at a time.
 #include "speaker.h"
 
 #include <algorithm>
@@ -45,7 +45,7 @@ static_assert(headlen == 44 && field(22, 2) == 1 && field(24, 4) == speaker::rat
 static_assert(headlen - 8 + speaker::maxsamples * samplebytes <= 0xffffffffu,
               "the RIFF chunk's size counts every sample");
 
-// Writes the 4-byte size v at offset at of the file f, whose header stands at start.
+// Writes the size v at offset at of the header that stands at start in f.
 bool putsize(std::FILE *f, long start, long at, unsigned long long v)
 {
     const unsigned char b[4] = {byteof(v, 0), byteof(v, 1), byteof(v, 2), byteof(v, 3)};

@@ -9,10 +9,9 @@
 
 // The sound is what the ULA's port 0xFE sets: EAR (bit 4) drives the
 // speaker, and MIC (bit 3) is heard too, much more quietly, as on the real
-// machine. Each sample is the mean level over the time it spans, summed
-// exactly in whole units of time in which a T-state (1/3500000 s) and a
-// sample (1/44100 s) are both whole: a tone's pitch is exact to the
-// T-state, and no write to the port is ever lost, however short.
+// machine. Each sample is the exact mean level over the time it spans: a
+// tone's pitch is exact to the T-state, and no write to the port is ever
+// lost, however short.
 //
 // Levels: 0 with EAR and MIC low, so that a program that never sounds
 // gives silence, all zeros; EAR high adds earlevel and MIC high miclevel.
@@ -30,22 +29,23 @@ class speaker {
 
     // The samples a WAV file's 32-bit sizes can count: its RIFF chunk's
     // size is the largest, 36 bytes of header and then 2 bytes a sample.
-    // The units of time of the sums, and the most T-states a file holds.
+    // The sums count time in units in which a T-state (1/3500000 s) and a
+    // sample (1/44100 s) are both whole.
     static constexpr unsigned long long maxsamples = (0xffffffffull - 36) / 2;
     static constexpr unsigned long long tstateunits = rate / std::gcd(clockhz, rate);
     static constexpr unsigned long long sampleunits = clockhz / std::gcd(clockhz, rate);
     static constexpr unsigned long long longest =
         ((maxsamples + 1) * sampleunits - 1) / tstateunits;
 
-    // Starts the sound on out, a seekable stream open for writing (binary),
-    // at its current position: the WAV header, with sizes of 0 until end()
-    // fills them in, written and flushed. False with the system's reason in
-    // *why when out cannot seek (a pipe) or the header cannot be written.
+    // Starts the sound at the current position of out, a seekable stream
+    // open for writing: the WAV header, its sizes 0 until end() fills them
+    // in, written and flushed. False with the system's reason in *why when
+    // out cannot seek (a pipe) or the header cannot be written.
     bool begin(std::FILE *out, std::string *why);
 
     // The ULA's port written with value at clock, T-states since the run's
-    // start: at most one call a T-state, in order (the level before the
-    // first write is 0: EAR and MIC low). Costs nothing when the level stays.
+    // start: at most one call a T-state, in order. Costs nothing when the
+    // level stays.
     void ula(unsigned long long clock, unsigned value)
     {
         const unsigned to = levelof(value);
@@ -53,11 +53,10 @@ class speaker {
             change(clock, to);
     }
 
-    // Writes the samples up to clock, the run's end (no earlier than the last
-    // write), and the header's sizes, and flushes the stream, which the
-    // caller then closes. False with the reason in *why when a write failed,
-    // here or before, or the run was longer than a WAV file holds: the file
-    // is then no whole WAV, for the caller to remove.
+    // Writes the samples up to clock, the run's end, and the header's sizes,
+    // and flushes the stream, which the caller closes. False with the reason
+    // in *why when a write failed, here or before, or the run was longer than
+    // a WAV file holds: the file is then no whole WAV, for the caller to remove.
     bool end(unsigned long long clock, std::string *why);
 
     // False once a write has failed or the run has grown longer than a WAV

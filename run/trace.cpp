@@ -1,4 +1,4 @@
-// tavrik-run's instruction trace: one line an instruction, written as the run goes.
+// Each line built in a buffer: z80ex's disassembly before the step, the registers after.
 #include "trace.h"
 
 #include <z80ex_dasm.h>

@@ -15,7 +15,6 @@
 //   69888 8003 INT        IM 1               PC=0038 ...
 class tracer {
   public:
-    // Starts the trace on to, a stream open for writing.
     void begin(std::FILE *to)
     {
         out = to;

@@ -1,4 +1,4 @@
-// Decimal numbers as the tools read them from the command line.
+// The decimal rule a character at a time: no locale, no overflow.
 #include "decimal.h"
 
 long readdecimal(const char *text, const char **end)

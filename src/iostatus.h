@@ -3,9 +3,9 @@
 #define TAVRIK_IOSTATUS_H
 
 enum class iostatus {
-    ok,       // every byte moved
-    readerr,  // an input could not be read
-    writeerr, // the output could not be written
+    ok,
+    readerr,
+    writeerr,
 };
 
 #endif

@@ -1,4 +1,4 @@
-// Lays the object code into the output from the output's current position on.
+// Copies the object through one fixed block.
 #include "layin.h"
 
 namespace {

@@ -6,9 +6,7 @@
 
 #include "iostatus.h"
 
-// Copies fileobj to its end into fileout, each byte over the one at its
-// position; past the end of the output the file grows. Stops at the first
-// read or write error.
+// Stops at the first read or write error; past the output's end the file grows.
 iostatus layin(std::FILE *fileobj, std::FILE *fileout);
 
 #endif

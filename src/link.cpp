@@ -1,4 +1,4 @@
-// One link run: the object laid into a copy of the template, under the output name.
+// The link run step by step, the first failure ending it with its message.
 #include "link.h"
 
 #include <cstdlib>
@@ -17,7 +17,7 @@ constexpr char msgaddr[] = "\nBad starting address.";
 constexpr char msgwriting[] = "\nWriting...";
 constexpr char msgdone[] = "\nDone!\n";
 
-// The streams the link run holds; finish() closes every one that opened.
+// finish() closes every stream that opened.
 struct linkrun {
     std::FILE *fileobj, *fileimg, *fileout;
     std::FILE *report;
@@ -28,10 +28,9 @@ const char *failure(iostatus s)
     return s == iostatus::readerr ? msgread : s == iostatus::writeerr ? msgwrite : nullptr;
 }
 
-// Ends the run, closing the output first: a write error may show only when
-// the output is flushed or closed, and then the run fails after all. With
-// no failure, "Done!" is written once the output is safely closed. Yields
-// the exit status.
+// The output is closed first: a write error may show only when it is flushed
+// or closed, and then the run fails after all. "Done!" is written only once
+// the output is safely closed.
 int finish(linkrun &run, const char *msg)
 {
     if (run.fileout) {

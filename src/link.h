@@ -4,14 +4,10 @@
 
 #include <cstdio>
 
-// Links the object file objname into a copy of the template, image.sna in
-// the current folder, at the decimal load address text address, written to nome, the output name
-// (formed from objname by outname). Opening the output truncates it, so an
-// output that is an input is refused before any file is opened. Every file
-// that opens is closed again; the run's messages go to report, each
-// beginning with a line end, "Done!" ending with one too. Yields the exit
-// status: EXIT_SUCCESS once the output is written and safely closed, else
-// EXIT_FAILURE.
+// Links objname into a copy of the template (imgname) at the decimal load
+// address address, as nome; an output that is an input is refused before any
+// file is opened, since opening it truncates it. The messages go to report,
+// each after a line end. Yields EXIT_SUCCESS once the output is safely closed, else EXIT_FAILURE.
 int linkobject(const char *objname, const char *nome, const char *address, std::FILE *report);
 
 #endif

@@ -8,15 +8,12 @@
 
 namespace {
 
-// Every message begins with a line end; only link()'s "Done!" also ends with one.
 constexpr char msgtitle[] = "\nLink an object code file into an SNA file";
 constexpr char msgsyntax[] = "\nSyntax: Tavrik objfile.obj starting_address";
 constexpr char msgnames[] = "\nObject file: %s\nOutput file: %s";
 constexpr char msgfew[] = "\nToo few parameters!";
 constexpr char msgnomem[] = "\nNot enough memory.";
 
-// Ends a run that stops before the link: its message, the output name
-// released, exit status 1.
 int stop(char *nome, const char *msg)
 {
     std::fputs(msg, stdout);
@@ -28,7 +25,7 @@ int stop(char *nome, const char *msg)
 
 int main(int argc, char *argv[])
 {
-    char *nome = nullptr; // the output name, formed from the object's
+    char *nome = nullptr; // the output name
 
     filesizefails();
     pipesfail();

@@ -1,4 +1,4 @@
-// The output name rule: the object file's name up to its first '.', then ".sna".
+// The output name cut at the first '.' and put together in one allocation.
 #include "outname.h"
 
 #include <cstdlib>

@@ -1,4 +1,4 @@
-// Tells whether two names lead to one file, or would create one, by any spelling.
+// Files told apart by their identity: device and inode, or on Windows volume and file index.
 #include "samefile.h"
 
 #include <cstring>
@@ -12,9 +12,8 @@ namespace {
 // The longest name Windows opens, long-path prefix and all, with its end.
 constexpr DWORD pathlen = 32768;
 
-// The volume and the file index name a file or a folder on Windows, where
-// stat() has no inode numbers. Opening for no access at all needs no right
-// to it; a folder opens only with backup semantics.
+// Opening for no access at all needs no right to the file; a folder opens
+// only with backup semantics.
 bool fileid(const char *name, BY_HANDLE_FILE_INFORMATION *id)
 {
     HANDLE h = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -80,8 +79,7 @@ bool sameentry(const char *a, const char *b)
 
 namespace {
 
-// The longest name the system opens, with its end; a longer one opens nothing.
-constexpr std::size_t pathlen = PATH_MAX;
+constexpr std::size_t pathlen = PATH_MAX; // a longer name opens nothing
 
 // As many links as the system follows in one name, and a few more.
 constexpr int linkmax = 64;

@@ -3,15 +3,13 @@
 #define TAVRIK_SAMEFILE_H
 
 // True when both names lead to one existing file, by the same spelling, a
-// hard link or a symbolic link. A name too long for the system to open
-// leads to no file.
+// hard link or a symbolic link. A name too long to open leads to no file.
 bool samefile(const char *a, const char *b);
 
-// True as samefile, and also when neither name leads to a file yet but
-// opening either for writing would create the same one: the same name in
-// the same folder, however that folder is reached (an absolute path, a
-// linked folder, a dangling symbolic link followed to its target). On
-// Windows names are compared without regard to case, as its file systems do.
+// As samefile, and also true when neither name leads to a file yet but
+// opening either for writing would create the same one: the same name in the
+// same folder however reached, a dangling symbolic link followed to its
+// target. On Windows case is ignored, as its file systems ignore it.
 bool sameentry(const char *a, const char *b);
 
 #endif

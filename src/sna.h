@@ -32,17 +32,17 @@
  * The program counter has no field: it stands on the stack, at SP, and a
  * loader pops it from there as RETN would.
  */
-constexpr long headlen = 27;              // the SNA header
-constexpr long imglen = 49152;            // the memory image
-constexpr long snalen = headlen + imglen; // the whole snapshot file: 49179
-constexpr long imgaddr = 16384;           // the Z80 address of the image's first byte
-constexpr long memlen = imgaddr + imglen; // the Z80's addresses, 0 to 65535: the image ends there
-constexpr long addroffs = imgaddr - headlen; // subtracted from an address gives its offset
+constexpr long headlen = 27;
+constexpr long imglen = 49152;
+constexpr long snalen = headlen + imglen;
+constexpr long imgaddr = 16384;
+constexpr long memlen = imgaddr + imglen;    // the Z80's 65536 addresses
+constexpr long addroffs = imgaddr - headlen; // 16357
 
-// The header's fields, as offsets into the header (and the file).
+// The header's fields, by their offsets.
 constexpr long hdi = 0, hdhl_ = 1, hdde_ = 3, hdbc_ = 5, hdaf_ = 7;
 constexpr long hdhl = 9, hdde = 11, hdbc = 13, hdiy = 15, hdix = 17;
 constexpr long hdiff = 19, hdr = 20, hdaf = 21, hdsp = 23, hdim = 25, hdbdr = 26;
-constexpr unsigned iff1bit = 0x01, iff2bit = 0x04; // IFF1's and IFF2's bits in the byte at hdiff
+constexpr unsigned iff1bit = 0x01, iff2bit = 0x04;
 
 #endif

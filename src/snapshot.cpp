@@ -1,11 +1,13 @@
-// The 48K SNA snapshot: the image buffer, the template copy and the load address.
+// The template copied through a buffer of one snapshot; the load address made an offset.
 #include "snapshot.h"
 
 #include <cstring>
 
 #include "decimal.h"
 
-unsigned char dataimg[snalen]; // the image buffer: one snapshot, template to output
+namespace {
+unsigned char dataimg[snalen];
+}
 
 iostatus copyimg(std::FILE *fileimg, std::FILE *fileout)
 {

@@ -1,4 +1,4 @@
-// Writes that fail with an error, where by default a signal would kill the command.
+// The two signals ignored, where the system has them (Windows has neither).
 #include "writefail.h"
 
 #include <csignal>

@@ -4,13 +4,13 @@
 
 // A write past the file-size limit fails with EFBIG, which the command
 // reports and cleans up after, instead of SIGXFSZ killing it with its file
-// half written and its message lost. All three commands want this.
+// half written and its message lost.
 void filesizefails();
 
 // A write into a pipe that nobody reads any more fails with EPIPE instead of
 // SIGPIPE ending the command. tavrik wants this: its exit status is the
-// link's, wherever its messages go. The others are filters, which such a
-// pipe ends quietly. Windows has neither signal.
+// link's, wherever its messages go; the other two are filters, which such a
+// pipe may end quietly.
 void pipesfail();
 
 #endif

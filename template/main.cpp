@@ -13,7 +13,7 @@
 
 namespace {
 
-unsigned char sna[snalen]; // the template
+unsigned char sna[snalen];
 unsigned char rom[romlen];
 
 std::string range(const addrrange &r)
@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
             return fail(a.file, why.empty()
                                     ? "it is the ROM to boot; give the template another name"
                                     : why);
-        static spectrum zx; // the machine that boots the ROM, made only for booting
+        static spectrum zx; // made only when a ROM is booted
         if (!zx)
             return fail("", "not enough memory");
         if (!boot(zx, rom))
@@ -88,7 +88,7 @@ int main(int argc, char *argv[])
         return fail(shown(a.file), why);
     if (!warning.empty())
         warn(warning);
-    // With the template on standard output, the report goes beside it.
+    // With the template on standard output, the report goes to standard error.
     std::fprintf(isstdout(a.file) ? stderr : stdout, "%s: %s\n", shown(a.file), report.c_str());
     return reported();
 }

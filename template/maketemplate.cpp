@@ -1,5 +1,4 @@
-// The templates that tavrik links into: a Spectrum booted from its ROM, one that starts a program,
-// a bare machine.
+// The ROM booted on the machine and saved; a --start template's code assembled below BASIC's SP.
 #include "maketemplate.h"
 
 #include <cstring>
@@ -14,7 +13,7 @@ namespace {
 // How long past bootframes the machine may run to find the interrupt due.
 constexpr unsigned long waitframes = 50;
 
-constexpr unsigned char blackonwhite = 0x38; // a colour attribute
+constexpr unsigned char blackonwhite = 0x38; // an attribute: paper 7, ink 0
 constexpr unsigned white = 7;
 
 // The start-up code's pushes: ten register pairs, and the return address of
@@ -65,7 +64,7 @@ unsigned emitcode(const z80regs &r, unsigned addr, long stack, unsigned saved,
     return n;
 }
 
-// The start-up code for the booted machine's registers r, standing just
+// The start-up code for the booted machine's registers r, to stand just
 // below its SP; its length.
 unsigned startcode(const z80regs &r, unsigned addr, long stack, unsigned char code[codemax])
 {

@@ -1,5 +1,4 @@
-// The templates that tavrik links into: a Spectrum booted from its ROM, one that starts a program,
-// a bare machine.
+// The templates that tavrik links into: booted from a ROM, starting a program, or bare.
 #ifndef TAVRIK_MAKETEMPLATE_H
 #define TAVRIK_MAKETEMPLATE_H
 
@@ -40,7 +39,6 @@
 // less than half a second), and then on to the next frame interrupt.
 constexpr unsigned long bootframes = 150;
 
-// A range of addresses, its first and its last.
 struct addrrange {
     long first, last;
     bool holds(long addr) const
@@ -79,7 +77,6 @@ constexpr bool stackonstart(long start, long stack)
 // interrupts on, IY at the system variables).
 bool boot(spectrum &zx, const unsigned char *rom);
 
-// The template of the booted machine zx, saved as an emulator saves it.
 void bootsna(const spectrum &zx, unsigned char sna[snalen]);
 
 // The RAM a --start template of the booted machine zx keeps for its

@@ -1,4 +1,4 @@
-// The command line of tavrik-template: its options, their checks and its help.
+// The options through readcmdline, each address checked against its range; the help wrapped.
 #include "templateargs.h"
 
 #include <unistd.h>
@@ -22,8 +22,7 @@ const std::vector<optiondef> optiondefs = {
     {"stack", 'S', stack, true}, {"force", 'f', force, false},
 };
 
-// Reads the decimal address text of the option opt into *addr, by the rule
-// of readdecimal, when it lies in range; else complains.
+// Reads the decimal address of the option opt into *addr; complains unless it lies in range.
 bool readaddr(const std::string &opt, const char *text, addrrange range, long *addr)
 {
     *addr = readdecimal(text);
@@ -33,8 +32,7 @@ bool readaddr(const std::string &opt, const char *text, addrrange range, long *a
                     std::to_string(range.last) + ", not: " + text);
 }
 
-// Writes the option names opt, then text in lines of at most 79 columns,
-// each from the column indent.
+// Writes opt, then text in lines of at most 79 columns from the column indent.
 void describe(std::FILE *out, const char *opt, const std::string &text)
 {
     constexpr std::size_t width = 79, indent = 20; // as the rest of the help

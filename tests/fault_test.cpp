@@ -1,5 +1,4 @@
-// Every file system call of a run made to fail in turn, under strace: each fault is reported, and
-// no file is lost.
+// Every file system call of a run failed in turn under strace: each fault reported, no file lost.
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>

@@ -1,5 +1,4 @@
-// The linked hello example in the Fuse emulator itself: its window shows the screen the machine's
-// memory holds.
+// The linked hello example in Fuse itself: its window shows the screen the memory holds.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-// A fresh folder to run the built programs in, and the bytes they leave there.
+// Programs forked in the test's temporary folder, their output caught in files; Wine for Windows.
 #include "harness.h"
 
 #include <fcntl.h>

@@ -1,5 +1,4 @@
-// The machine in-process: its keyboard, its frames, its state as an SNA, and its screen as a
-// picture and as text.
+// The machine in-process: its keyboard, its frames, its state as an SNA, its screen and text.
 #include <algorithm>
 #include <cstring>
 #include <string>

@@ -1,5 +1,4 @@
-// tavrik-run as a user runs it: snapshots linked by tavrik into templates of tavrik-template, run
-// with keys typed, and what they show as text, in memory, as a PNG and saved.
+// tavrik-run as a user runs it on linked templates: keys typed, text, memory, PNG and save.
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>

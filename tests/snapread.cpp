@@ -1,5 +1,4 @@
-// Snapshots read back with libspectrum, the library the Fuse emulator loads them with, and started
-// on the machine.
+// libspectrum's 48K RAM pages laid out by address, and its registers set on z80ex.
 #include "snapread.h"
 
 #include <algorithm>

@@ -1,5 +1,4 @@
-// Snapshots read back with libspectrum, the library the Fuse emulator loads them with, and started
-// on the machine.
+// Snapshots read back with libspectrum, Fuse's own library, and started on the machine.
 #ifndef TAVRIK_TESTS_SNAPREAD_H
 #define TAVRIK_TESTS_SNAPREAD_H
 

@@ -1,5 +1,4 @@
-// tavrik-template as a user runs it: booted, starting and bare templates, read by libspectrum and
-// run on the machine.
+// tavrik-template as a user runs it: booted, starting and bare templates, read back and run.
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>

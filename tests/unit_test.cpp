@@ -1,5 +1,4 @@
-// The output name rule, the decimal rule, the load address, the template copy and the link
-// run's files, case by case.
+// The name rule, the decimal rule, the load address, the template copy and the link, case by case.
 #include <unistd.h>
 
 #include <cstdio>

@@ -1,5 +1,4 @@
-// The speaker's WAV file: its samples, the pitch and level of what a program plays, its length, its
-// header as sox reads it, and its write failures.
+// The speaker's WAV: its samples, pitch, level and length, its header as sox reads it, failures.
 #include <sys/resource.h>
 
 #include <algorithm>

@@ -1,5 +1,4 @@
-// Programs assembled here, linked by tavrik into templates of tavrik-template and run on the
-// machine.
+// Programs assembled here, linked by tavrik into tavrik-template's templates, run on the machine.
 #include <string>
 
 #include "harness.h"
