@@ -65,13 +65,18 @@ void savesna(const spectrum &zx, unsigned char sna[snalen])
     saveregs(r, zx.border, sna);
 }
 
+bool pushable(unsigned sp)
+{
+    return ((sp - 2) & 0xffffu) >= imgaddr && ((sp - 1) & 0xffffu) >= imgaddr;
+}
+
 std::string unsavable(const spectrum &zx)
 {
-    const unsigned sp = zx.regs().sp, low = (sp - 2) & 0xffffu, high = (sp - 1) & 0xffffu;
-    if (low >= imgaddr && high >= imgaddr)
+    const unsigned sp = zx.regs().sp;
+    if (pushable(sp))
         return "";
     return "SP is " + std::to_string(sp) + ": the program counter would be pushed at " +
-           std::to_string(low) + " and " + std::to_string(high) +
+           std::to_string((sp - 2) & 0xffffu) + " and " + std::to_string((sp - 1) & 0xffffu) +
            ", in the ROM, and lost; a snapshot cannot hold this machine";
 }
 

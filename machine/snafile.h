@@ -22,8 +22,12 @@ void saveregs(z80regs r, unsigned border, unsigned char sna[snalen]);
 // Z80 halted with its interrupt due is saved with PC past the HALT.
 void savesna(const spectrum &zx, unsigned char sna[snalen]);
 
+// Whether a word pushed with SP at sp lands in RAM, at sp - 2 and sp - 1
+// (sp 16386 to 65535, or 0, which the push wraps to 65534).
+bool pushable(unsigned sp);
+
 // Why zx cannot be saved as a 48K SNA, or "": the program counter is pushed
-// at SP - 2 and SP - 1, which must lie in RAM (SP 16386 to 65535, or 0).
+// below SP, which must be pushable.
 std::string unsavable(const spectrum &zx);
 
 // Why an emulator would refuse to run sna, or "": the program counter must

@@ -107,7 +107,7 @@ int main(int argc, char *argv[])
     if (a.call >= 0) {
         // Called from where the snapshot stands: its program counter is the
         // return address, which the run watches for with SP as it was.
-        if (((r.sp - 2) & 0xffffu) < imgaddr || ((r.sp - 1) & 0xffffu) < imgaddr)
+        if (!pushable(r.sp))
             return fail("--call", "SP is " + std::to_string(r.sp) +
                                       ": the return address cannot be pushed into RAM below it");
         stop.call = true;
