@@ -346,14 +346,15 @@ void runusage(std::FILE *out)
                  "  -h, --help          show this help and exit\n"
                  "  -V, --version       show the version and exit\n"
                  "\n"
-                 "The SNAPSHOT is a 48K SNA file of %ld bytes. Numbers are decimal, or hex after\n"
-                 "0x. The keys, the waits and the typing go in the order the options give them,\n"
-                 "from the first frame on; a program sees a key only once it runs and reads the\n"
-                 "keyboard, so give it --wait to set itself up. Each press is held for %lu\n"
-                 "frames and then let go for %lu, so that BASIC takes each once. A run that asks\n"
-                 "for a stop fails when it reaches none within its keys and frames. The files\n"
-                 "are written whole or not at all, all of them or none; a FILE of - is standard\n"
-                 "output. Memory contention is not modelled: code runs as on an uncontended\n"
-                 "machine, and the picture is the screen as it stands at a frame's end.\n",
+                 "The SNAPSHOT is a 48K SNA file of %ld bytes. Numbers are decimal, or hex\n"
+                 "after 0x. The keys, the waits and the typing go in the order the options give\n"
+                 "them, from the first frame on; a program sees a key only once it runs and\n"
+                 "reads the keyboard, so give it --wait to set itself up. Each press is held\n"
+                 "for %lu frames and then let go for %lu, so that BASIC takes each once. A run\n"
+                 "that asks for a stop fails when it reaches none within its keys and frames.\n"
+                 "The files are written whole or not at all, all of them or none; a FILE of -\n"
+                 "is standard output. Memory contention is not modelled: code runs as on an\n"
+                 "uncontended machine, and the picture is the screen as it stands at a frame's\n"
+                 "end.\n",
                  progname(), defaultframes, snalen, holdframes, upframes);
 }

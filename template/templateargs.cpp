@@ -132,7 +132,8 @@ bool readtemplateargs(int argc, char *argv[], templateargs *a)
 void templateusage(std::FILE *out)
 {
     std::fprintf(out,
-                 "Usage: %s [--rom FILE] [--start ADDR [--stack ADDR]] [--force] [FILE]\n"
+                 "Usage: %s [--rom FILE] [--start ADDR [--stack ADDR]] [--force]\n"
+                 "                       [FILE]\n"
                  "   or: %s --bare --start ADDR [--stack ADDR] [--force] [FILE]\n",
                  progname(), progname());
     std::fputs("Writes a 48K SNA snapshot template for tavrik to FILE (image.sna by default;\n"

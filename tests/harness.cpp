@@ -80,6 +80,22 @@ std::string typed(const std::vector<std::string> &args)
     return words;
 }
 
+std::string longline(const std::string &text)
+{
+    std::size_t start = 0, columns = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            if (columns > 79)
+                return text.substr(start, i - start);
+            start = i + 1;
+            columns = 0;
+        } else if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80) {
+            ++columns;
+        }
+    }
+    return "";
+}
+
 void Folder::SetUp()
 {
     std::string t = (fs::temp_directory_path() / "tavrik-XXXXXX").string();

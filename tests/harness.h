@@ -27,6 +27,9 @@ std::string casename(std::size_t index, const std::vector<std::string> &args);
 // The words of args as a shell would show them, for a test's trace.
 std::string typed(const std::vector<std::string> &args);
 
+// The first line of text over 79 columns (of UTF-8 characters), or "".
+std::string longline(const std::string &text);
+
 struct outcome {
     std::string out, err;
     int status; // the exit status, or -1 when the program did not exit

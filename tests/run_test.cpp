@@ -690,6 +690,7 @@ TEST_F(Run, HelpAndVersion)
 {
     outcome o = tavrikrun({"--help"});
     EXPECT_EQ(o.out.rfind("Usage: tavrik-run [OPTIONS] SNAPSHOT\n", 0), 0u);
+    EXPECT_EQ(longline(o.out), "") << "a line of the help is over 79 columns";
     EXPECT_EQ(o.status, 0);
     // Asked for, the help is shown whatever else the command line holds.
     const std::string help = o.out;

@@ -693,11 +693,13 @@ TEST_F(Template, HelpAndVersion)
 {
     outcome o = make({"--help"});
     EXPECT_EQ(o.out.rfind("Usage: tavrik-template [--rom FILE] [--start ADDR [--stack ADDR]] "
-                          "[--force] [FILE]\n"
+                          "[--force]\n"
+                          "                       [FILE]\n"
                           "   or: tavrik-template --bare --start ADDR [--stack ADDR] [--force] "
                           "[FILE]\n",
                           0),
               0u);
+    EXPECT_EQ(longline(o.out), "") << "a line of the help is over 79 columns";
     EXPECT_NE(o.out.find("same ROM"), std::string::npos);
     EXPECT_EQ(o.status, 0);
     const std::string help = o.out;
