@@ -79,7 +79,8 @@ bytes fixture(const std::string &name)
 // The 16-bit word at offset at of a snapshot's bytes, low byte first.
 unsigned word(const bytes &sna, std::size_t at)
 {
-    return static_cast<unsigned char>(sna[at]) | static_cast<unsigned char>(sna[at + 1]) << 8;
+    return unsigned{static_cast<unsigned char>(sna[at])} |
+           unsigned{static_cast<unsigned char>(sna[at + 1])} << 8;
 }
 
 TEST_F(Run, TextIsTheScreenHelloLeaves)
