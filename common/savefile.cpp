@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "filekind.h"
@@ -57,6 +59,20 @@ std::string linkedkind(const char *name, const struct stat &st)
     return why;
 }
 
+// Which standard stream the file st says is ("standard output"), or null:
+// a link to one (/dev/stdout when standard output is a file) is no file to
+// replace.
+const char *stdstream(const struct stat &st)
+{
+    static const char *const streams[] = {"standard input", "standard output", "standard error"};
+    for (int fd = 0; fd < 3; ++fd) {
+        struct stat s;
+        if (fstat(fd, &s) == 0 && s.st_dev == st.st_dev && s.st_ino == st.st_ino)
+            return streams[fd];
+    }
+    return nullptr;
+}
+
 // cansave's checks; *exists tells whether something stands at name.
 bool checksave(const char *name, bool replace, std::string *why, bool *exists)
 {
@@ -74,13 +90,64 @@ bool checksave(const char *name, bool replace, std::string *why, bool *exists)
             *why = std::strerror(errno);
         return why->empty();
     }
-    if (S_ISLNK(st.st_mode) && stat(name, &target) == 0)
+    if (S_ISLNK(st.st_mode) && stat(name, &target) == 0) {
         *why = linkedkind(name, target);
-    else
+        if (const char *stream = why->empty() ? stdstream(target) : nullptr) {
+            char to[PATH_MAX];
+            const ssize_t n = readlink(name, to, sizeof to - 1);
+            to[n > 0 ? n : 0] = '\0';
+            *why = std::string("it is a symbolic link to ") + to + ", " + stream +
+                   ", not a file; - writes to standard output";
+        }
+    } else {
         *why = notafile(st.st_mode);
+    }
     if (why->empty() && !replace)
         *why = "it exists; --force replaces it";
     return why->empty();
+}
+
+// The temporary names that stand until their file is in place, removed
+// should SIGINT, SIGTERM or SIGHUP end the run first (a signal that was
+// ignored stays ignored). A slot's name is whole whenever its flag is set.
+constexpr int pendingmax = 8;
+char pending[pendingmax][PATH_MAX];
+volatile std::sig_atomic_t pendingset[pendingmax];
+const int endsignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void onsignal(int sig)
+{
+    for (int i = 0; i < pendingmax; ++i)
+        if (pendingset[i])
+            unlink(pending[i]);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void holdtemp(const std::string &temp)
+{
+    static bool handled = false;
+    if (!handled) {
+        handled = true;
+        for (int sig : endsignals) {
+            struct sigaction was;
+            if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler != SIG_IGN)
+                std::signal(sig, onsignal);
+        }
+    }
+    for (int i = 0; i < pendingmax; ++i)
+        if (!pendingset[i] && temp.size() < sizeof pending[i]) {
+            std::memcpy(pending[i], temp.c_str(), temp.size() + 1);
+            pendingset[i] = 1;
+            return;
+        }
+}
+
+void releasetemp(const std::string &temp)
+{
+    for (int i = 0; i < pendingmax; ++i)
+        if (pendingset[i] && temp == pending[i])
+            pendingset[i] = 0;
 }
 
 bool flushsync(std::FILE *f)
@@ -156,6 +223,7 @@ std::FILE *opentemp(const std::string &name, std::string *temp)
         temp->clear();
         return nullptr;
     }
+    holdtemp(*temp);
     const mode_t mask = umask(0);
     umask(mask);
     if (fchmod(fd, newmode & ~mask) == 0)
@@ -166,20 +234,61 @@ std::FILE *opentemp(const std::string &name, std::string *temp)
     return nullptr;
 }
 
-// A file of no name for what goes to standard output at the end: as
-// tmpfile() makes one, but to be read back through the descriptor.
+// A file of no name for what goes to standard output at the end, in the
+// folder for temporary files: as tmpfile() makes one, but to be read back
+// through the descriptor.
 int anonymous()
 {
+    const char *tmp = std::getenv("TMPDIR");
+    const std::string dir = tmp && *tmp ? tmp : P_tmpdir;
 #ifdef O_TMPFILE
-    const int fd = ::open(P_tmpdir, O_TMPFILE | O_RDWR, 0600);
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR, 0600);
     if (fd >= 0 || !(lacksflag(errno) || errno == EISDIR))
         return fd;
 #endif
-    char name[] = P_tmpdir "/.tavrik-XXXXXX";
-    const int fd2 = mkstemp(name);
+    std::string name = dir + "/" + temppattern;
+    const int fd2 = mkstemp(name.data());
     if (fd2 >= 0)
-        unlink(name);
+        unlink(name.c_str());
     return fd2;
+}
+
+// How linking a file in under a temporary name ends.
+enum class linked { done, failed, nolinks };
+
+// Links the file open at fd in under a fresh temporary name beside name, put
+// in *temp; errno set when it fails, or the file system has no hard links.
+// A name found that cannot be removed again is told of in *warning.
+linked linktemp(int fd, const std::string &name, std::string *temp, std::string *warning)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int tries = 0; tries < 16; ++tries) {
+        // mkstemp finds a free name; the link takes it once it is free again.
+        *temp = beside(name, temppattern);
+        const int taken = mkstemp(temp->data());
+        if (taken < 0)
+            return linked::failed;
+        if (close(taken) != 0) {
+            const int err = errno;
+            unlink(temp->c_str());
+            errno = err;
+            return linked::failed;
+        }
+        if (unlink(temp->c_str()) != 0) {
+            *warning = *temp + ": left behind, remove it: " + std::strerror(errno);
+            continue;
+        }
+        holdtemp(*temp);
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp->c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return linked::done;
+        const int err = errno;
+        releasetemp(*temp);
+        temp->clear();
+        errno = err;
+        if (err != EEXIST)
+            return lackslinks(err) || err == ENOENT ? linked::nolinks : linked::failed;
+    }
+    return linked::failed;
 }
 
 } // namespace
@@ -200,6 +309,17 @@ bool cansave(const char *name, bool replace, std::string *why)
     return isstdout(name) || checksave(name, replace, why, &exists);
 }
 
+bool sameplace(const char *a, const char *b)
+{
+    struct stat sa, sb;
+    const bool fa = lstat(a, &sa) == 0, fb = lstat(b, &sb) == 0;
+    if (fa || fb)
+        return fa && fb && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    const auto leaf = [](const std::string &n) { return n.substr(n.rfind('/') + 1); };
+    return stat(beside(a, ".").c_str(), &sa) == 0 && stat(beside(b, ".").c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && leaf(a) == leaf(b);
+}
+
 bool replaces(const char *name, const char *other, std::string *why)
 {
     why->clear();
@@ -216,13 +336,19 @@ bool replaces(const char *name, const char *other, std::string *why)
 
 // Until it is saved the file is unnamed in name's folder (Linux's
 // O_TMPFILE), or under a short temporary name beside it; "-" goes to an
-// unnamed file, copied to standard output when saved.
-bool outfile::open(const char *n, bool rep, std::string *why)
+// unnamed file, copied to standard output when saved, or with live to
+// standard output itself.
+bool outfile::open(const char *n, bool rep, std::string *why, bool live)
 {
     drop();
     name = n;
     replace = rep;
     saved = false;
+    if (isstdout(n) && live) {
+        f = stdout;
+        how = way::live;
+        return true;
+    }
     if (isstdout(n)) {
         f = openfd(anonymous());
         how = way::output;
@@ -230,13 +356,10 @@ bool outfile::open(const char *n, bool rep, std::string *why)
         if (!checksave(n, rep, why, &existed))
             return false;
 #ifdef O_TMPFILE
-        // Linked in only as a new name; one that exists is replaced by a rename.
-        if (!existed) {
-            const int fd = ::open(beside(name, ".").c_str(), O_TMPFILE | O_RDWR, newmode);
-            if (fd >= 0 || !(lacksflag(errno) || errno == EISDIR)) {
-                f = openfd(fd);
-                how = way::unnamed;
-            }
+        const int fd = ::open(beside(name, ".").c_str(), O_TMPFILE | O_RDWR, newmode);
+        if (fd >= 0 || !(lacksflag(errno) || errno == EISDIR)) {
+            f = openfd(fd);
+            how = way::unnamed;
         }
 #endif
         if (how == way::none) {
@@ -256,7 +379,9 @@ bool outfile::save(std::string *why, std::string *warning)
     warning->clear();
     errno = 0;
     bool ok = f && !std::ferror(f);
-    if (ok && how == way::output)
+    if (ok && how == way::live)
+        ok = std::fflush(stdout) == 0 && !std::ferror(stdout) && settled();
+    else if (ok && how == way::output)
         ok = tooutput();
     else if (ok)
         ok = flushsync(f) && (how == way::unnamed ? linkin(warning) : placetemp(warning));
@@ -267,24 +392,35 @@ bool outfile::save(std::string *why, std::string *warning)
     return ok;
 }
 
-// The unnamed file linked in as name, which must not exist.
+// The unnamed file linked in as name: straight where nothing stands there,
+// else under a temporary name that a rename then puts over name.
 bool outfile::linkin(std::string *warning)
 {
-    const std::string self = "/proc/self/fd/" + std::to_string(fileno(f));
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    linked got = linked::failed;
+    if (existed) {
+        got = linktemp(fileno(f), name, &temp, warning);
+        if (got == linked::done && std::rename(temp.c_str(), name.c_str()) != 0)
+            return false;
+    } else {
+        const std::string self = "/proc/self/fd/" + std::to_string(fileno(f));
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            got = linked::done;
+        else if (lackslinks(errno))
+            return savedirect(name.c_str(), f) && settled();
+        else if (errno == ENOENT)
+            got = linked::nolinks;
+    }
+    if (got == linked::done) {
         // The file stands whole, synced before it was linked.
         if (std::fclose(f) != 0)
             *warning = name + ": closing it after it was written: " + std::strerror(errno);
         f = nullptr;
         return settled();
     }
-    const int err = errno;
-    if (lackslinks(err))
-        return savedirect(name.c_str(), f) && settled();
-    errno = err;
-    if (err != ENOENT || access("/proc/self/fd", F_OK) == 0)
+    if (got == linked::failed || (errno == ENOENT && access("/proc/self/fd", F_OK) == 0))
         return false;
-    // No /proc to link the file in through: a temporary name does instead.
+    // No hard links to replace name through, or no /proc to link the file in
+    // through: a temporary file of its own does instead.
     std::string t;
     std::FILE *copy = opentemp(name, &t);
     if (!copy)
@@ -332,7 +468,6 @@ bool outfile::placetemp(std::string *warning)
     }
     if (unlink(temp.c_str()) != 0)
         *warning = temp + ": left behind, remove it: " + std::strerror(errno);
-    temp.clear();
     return settled();
 }
 
@@ -348,9 +483,10 @@ bool outfile::tooutput()
 
 bool outfile::settled()
 {
-    if (f) // the unnamed file, copied to its name
+    if (f && how != way::live) // the unnamed file, copied to its name
         std::fclose(f);
     f = nullptr;
+    releasetemp(temp); // renamed to name, or removed
     temp.clear();
     how = way::none;
     saved = true;
@@ -367,11 +503,12 @@ bool outfile::unsave(std::string *why)
 
 void outfile::drop()
 {
-    if (f)
+    if (f && how != way::live)
         std::fclose(f); // an unnamed file goes with it
     f = nullptr;
     if (!temp.empty())
         unlink(temp.c_str());
+    releasetemp(temp);
     temp.clear();
     how = way::none;
 }

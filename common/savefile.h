@@ -21,13 +21,20 @@ const char *shown(const char *name);
 // with the reason in *why.
 bool cansave(const char *name, bool replace, std::string *why);
 
+// Whether two names are one place to save at: one entry (a symbolic link
+// itself, which a save replaces, not its target), or where neither stands
+// yet, one name in one folder.
+bool sameplace(const char *a, const char *b);
+
 // Whether saving at name would replace the file other leads to (an input
 // not to be saved over): the entry at name is that file, not a link to it.
 // True as well when it cannot be told, with the reason in *why, else empty.
 bool replaces(const char *name, const char *other, std::string *why);
 
 // A file written as a run goes that shows under its name only once it is
-// whole. "-" is standard output, which takes the whole file when it is saved.
+// whole. "-" is standard output, which takes the whole file when it is
+// saved, or the bytes as they are written when the file is opened live. A
+// run that SIGINT, SIGTERM or SIGHUP ends leaves no temporary name behind.
 class outfile {
   public:
     outfile() = default;
@@ -40,7 +47,7 @@ class outfile {
 
     // Opens the file to be saved as name, after the checks of cansave. False
     // with the reason in *why.
-    bool open(const char *name, bool replace, std::string *why);
+    bool open(const char *name, bool replace, std::string *why, bool live = false);
 
     // Where the file's bytes go: a stream open for writing, which may seek.
     std::FILE *stream() const
@@ -61,7 +68,7 @@ class outfile {
     void drop();
 
   private:
-    enum class way { none, unnamed, temp, output };
+    enum class way { none, unnamed, temp, output, live };
     bool linkin(std::string *warning);
     bool placetemp(std::string *warning);
     bool tooutput();

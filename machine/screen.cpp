@@ -124,7 +124,8 @@ void picturecolours(const unsigned char *mem, unsigned border, bool inverted,
 
 void picturecolours(const spectrum &zx, unsigned char colours[picturepixels])
 {
-    picturecolours(zx.mem, zx.border, flashinverted(zx.frames()), colours);
+    // The phase of the last frame run: frames() counts those that have ended.
+    picturecolours(zx.mem, zx.border, flashinverted(zx.frames() ? zx.frames() - 1 : 0), colours);
 }
 
 void screenpicture(const spectrum &zx, unsigned char out[picturelen])

@@ -31,17 +31,24 @@ std::string address(unsigned addr)
 // Why a run that asked for a stop reached none.
 std::string notreached(const runargs &a, unsigned long frames)
 {
-    const std::string in = " in " + std::to_string(frames) + (frames == 1 ? " frame" : " frames");
+    std::string options, missed;
+    const auto add = [&](const char *option, const std::string &what) {
+        options += (options.empty() ? "" : ", ") + std::string(option);
+        missed += (missed.empty() ? "" : "; ") + what;
+    };
     if (a.call >= 0)
-        return "--call: the routine at " + address(static_cast<unsigned>(a.call)) +
-               " did not return" + in;
+        add("--call",
+            "the routine at " + address(static_cast<unsigned>(a.call)) + " did not return");
     if (!a.untilpcs.empty()) {
         std::string where;
         for (unsigned pc : a.untilpcs)
             where += (where.empty() ? "" : ", ") + address(pc);
-        return "--until-pc: the program did not reach " + where + in;
+        add("--until-pc", "the program did not reach " + where);
     }
-    return "--until-halt: the program did not halt with interrupts off" + in;
+    if (a.untilhalt)
+        add("--until-halt", "the program did not halt with interrupts off");
+    return options + ": " + missed + " in " + std::to_string(frames) +
+           (frames == 1 ? " frame" : " frames");
 }
 
 } // namespace
@@ -65,8 +72,8 @@ int main(int argc, char *argv[])
 
     // A WAV file's sizes are 32-bit: a longer run would end in a refusal.
     const unsigned long long runframes = keyframes(a.keys) + a.frames;
-    if (a.wav && runframes * frametstates > speaker::longest)
-        return fail(a.wav, "a WAV file holds " + std::to_string(speaker::longest / frametstates) +
+    if (a.wav && runframes * framemax > speaker::longest)
+        return fail(a.wav, "a WAV file holds " + std::to_string(speaker::longest / framemax) +
                                " frames of sound at most, and this run is " +
                                std::to_string(runframes));
 
@@ -120,24 +127,25 @@ int main(int argc, char *argv[])
     }
     zx.setregs(r);
 
-    runfiles files;
     records rec;
     rec.counting = a.showtstates;
     std::string failed;
-    if (!files.open(a, zx, &rec, &failed, &why))
+    if (!openfiles(a, zx, &rec, &failed, &why))
         return fail(failed, why);
     const unsigned long long start = zx.clock();
     const ran run = runsession(zx, a.keys, a.frames, stop, rec);
     if (run.end == ran::failed)
         return fail(run.file, run.why);
-    if (a.asksstop() && run.end == ran::frames)
-        return fail("", notreached(a, runframes));
+    // A run that missed its stop fails, but its files still show what it did.
+    const bool missed = a.asksstop() && run.end == ran::frames;
 
     // Taken before the files are saved, which may run the machine on to its
     // interrupt for --save; printed once they are.
-    const std::string shows = report(zx, a, start, run);
-    if (!files.save(zx, a, &failed, &why))
+    const std::string shows = missed ? "" : report(zx, a, start, run);
+    if (!savefiles(zx, a, &failed, &why))
         return fail(failed, why);
+    if (missed)
+        return fail("", notreached(a, runframes));
     std::fputs(shows.c_str(), stdout);
     return reported();
 }

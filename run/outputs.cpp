@@ -58,8 +58,7 @@ std::string report(const spectrum &zx, const runargs &a, unsigned long long star
     return out;
 }
 
-bool runfiles::open(const runargs &a, spectrum &zx, records *rec, std::string *name,
-                    std::string *why)
+bool openfiles(const runargs &a, spectrum &zx, records *rec, std::string *name, std::string *why)
 {
     names[tracefile] = a.trace;
     names[wavfile] = a.wav;
@@ -70,7 +69,8 @@ bool runfiles::open(const runargs &a, spectrum &zx, records *rec, std::string *n
         if (!names[i])
             continue;
         *name = shown(names[i]);
-        if (!files[i].open(names[i], a.force, why))
+        // A trace and a GIF can go to standard output as they are written.
+        if (!files[i].open(names[i], a.force, why, i != wavfile))
             return false;
         std::FILE *f = files[i].stream();
         if (i == tracefile) {
@@ -92,7 +92,7 @@ bool runfiles::open(const runargs &a, spectrum &zx, records *rec, std::string *n
     return true;
 }
 
-bool runfiles::save(spectrum &zx, const runargs &a, std::string *name, std::string *why)
+bool savefiles(spectrum &zx, const runargs &a, std::string *name, std::string *why)
 {
     const auto failed = [&](const char *file) {
         *name = shown(file);

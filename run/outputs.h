@@ -13,21 +13,20 @@
 std::string report(const spectrum &zx, const runargs &a, unsigned long long start, const ran &r);
 
 // The files a run writes: each whole or not at all, all or none, standard
-// output's last.
-class runfiles {
-  public:
-    // Opens the files written as the run goes (--trace, --wav, --gif), and
-    // sets *rec and zx to keep them. False with the file that failed in *name
-    // and the reason in *why.
-    bool open(const runargs &a, spectrum &zx, records *rec, std::string *name, std::string *why);
+// output's last; a trace and a GIF go to standard output as they are
+// written.
 
-    // Saves every file: the ones written as the run went, the PNG of --png,
-    // and zx as the 48K SNA of --save, first taken on to its frame interrupt
-    // when interrupts are on and it comes within a frame. A machine that no
-    // snapshot can hold is refused before any file is saved. When one fails,
-    // those saved before it that did not exist before are removed again.
-    // False with the file that failed in *name and the reason in *why.
-    bool save(spectrum &zx, const runargs &a, std::string *name, std::string *why);
-};
+// Opens the files written as the run goes (--trace, --wav, --gif), and sets
+// *rec and zx to keep them. False with the file that failed in *name and the
+// reason in *why.
+bool openfiles(const runargs &a, spectrum &zx, records *rec, std::string *name, std::string *why);
+
+// Saves every file: the ones written as the run went, the PNG of --png, and
+// zx as the 48K SNA of --save, first taken on to its frame interrupt when
+// interrupts are on and it comes within a frame. A machine that no snapshot
+// can hold is refused before any file is saved. When one fails, those saved
+// before it that did not exist before are removed again. False with the
+// file that failed in *name and the reason in *why.
+bool savefiles(spectrum &zx, const runargs &a, std::string *name, std::string *why);
 
 #endif

@@ -10,7 +10,6 @@
 #include "cmdline.h"
 #include "decimal.h"
 #include "messages.h"
-#include "samefile.h"
 #include "savefile.h"
 
 namespace {
@@ -292,7 +291,7 @@ bool readrunargs(int argc, char *argv[], runargs *a)
             continue;
         }
         for (std::size_t j = 0; j < i; ++j)
-            if (files[j].name && !isstdout(files[j].name) && sameentry(files[j].name, f.name))
+            if (files[j].name && !isstdout(files[j].name) && sameplace(files[j].name, f.name))
                 return complain(std::string(files[j].opt) + " and " + f.opt +
                                 " name one file: " + f.name);
     }

@@ -40,6 +40,19 @@ class session {
             picture(since ? since : 1);
     }
 
+    // True when the machine stands at a stop, before its next instruction.
+    bool stopped()
+    {
+        const unsigned pc = zx.pc();
+        if (stop.halt && zx.stopped())
+            result.end = ran::halted;
+        else if (stop.pcs && (*stop.pcs)[pc])
+            result.end = ran::reached;
+        else if (stop.call && pc == stop.ret && zx.sp() == stop.retsp)
+            result.end = ran::returned;
+        return result.end != ran::frames;
+    }
+
     ran result = {ran::frames, 0, nullptr, ""};
 
   private:
@@ -62,17 +75,8 @@ class session {
     {
         const unsigned long end = zx.frames() + 1;
         while (zx.frames() < end) {
-            if (stop.halt && zx.stopped())
+            if (stopped())
                 return true;
-            const unsigned pc = zx.pc();
-            if (stop.pcs && (*stop.pcs)[pc]) {
-                result.end = ran::reached;
-                return true;
-            }
-            if (stop.call && pc == stop.ret && zx.sp() == stop.retsp) {
-                result.end = ran::returned;
-                return true;
-            }
             if (zx.skiphalt())
                 continue;
             const stepped s = rec.trace ? rec.trace->step(zx) : zx.step();
@@ -114,7 +118,7 @@ ran runsession(spectrum &zx, const std::vector<keystep> &keys, unsigned long fra
                const stops &stop, const records &rec)
 {
     session s(zx, stop, rec);
-    bool going = true;
+    bool going = !s.stopped(); // a stop that holds already holds at frame 0 too
     for (std::size_t i = 0; going && i < keys.size(); ++i) {
         hold(zx, keys[i].keys);
         going = s.frames(keys[i].frames);

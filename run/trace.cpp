@@ -4,6 +4,7 @@
 #include <z80ex_dasm.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "registers.h"
@@ -30,13 +31,36 @@ char *decimal(char *p, unsigned long long n)
     return p;
 }
 
+// text, then spaces to width, and at least one.
 char *padded(char *p, const char *text, std::size_t len, int width)
 {
     std::memcpy(p, text, len);
     p += len;
-    for (int n = static_cast<int>(len); n < width; ++n)
+    int n = static_cast<int>(len);
+    do
         *p++ = ' ';
+    while (++n < width);
     return p;
+}
+
+// z80ex's disassembler counts an instruction of DD CB or FD CB, always 4
+// bytes, as 5, and shows a negative displacement as +#FFFFFFxx: mended here
+// to the bytes the instruction has and -#yy.
+int mended(const unsigned char *at, int len, char *what)
+{
+    if ((at[0] == 0xdd || at[0] == 0xfd) && at[1] == 0xcb)
+        len = 4;
+    if (char *neg = std::strstr(what, "+#FFFFFF")) {
+        const unsigned d = static_cast<unsigned>(std::strtoul(neg + 8, nullptr, 16));
+        char digits[3];
+        hex2(digits, 256 - d);
+        neg[0] = '-';
+        neg[1] = '#';
+        neg[2] = digits[0];
+        neg[3] = digits[1];
+        std::memmove(neg + 4, neg + 10, std::strlen(neg + 10) + 1);
+    }
+    return len;
 }
 
 } // namespace
@@ -61,14 +85,19 @@ stepped tracer::step(spectrum &zx)
         whatlen = 4;
     } else {
         int t1, t2;
-        const int len =
-            z80ex_dasm(what, sizeof what, 0, &t1, &t2, readbyte, static_cast<Z80EX_WORD>(pc), &zx);
+        unsigned char at[4];
+        for (unsigned i = 0; i < 4; ++i)
+            at[i] = zx.mem[(pc + i) & 0xffffu];
+        const int len = mended(at,
+                               z80ex_dasm(what, sizeof what, 0, &t1, &t2, readbyte,
+                                          static_cast<Z80EX_WORD>(pc), &zx),
+                               what);
         whatlen = std::strlen(what);
         char *b = bytes;
         for (int i = 0; i < len; ++i) {
             if (i)
                 *b++ = ' ';
-            b = hex2(b, zx.mem[(pc + static_cast<unsigned>(i)) & 0xffffu]);
+            b = hex2(b, at[i]);
         }
         byteslen = static_cast<std::size_t>(b - bytes);
     }

@@ -66,15 +66,13 @@ int main(int argc, char *argv[])
                             "lands on the RAM this template keeps for its start-up code and "
                             "BASIC's machine stack, " +
                                 range(kept) + "; take a lower address, or one above RAMTOP");
-            if (a.stack >= 0 && (kept.holds(a.stack - pclen) || kept.holds(a.stack - 1)))
+            // A stack in or above what is kept would grow down onto it.
+            if (a.stack > kept.first)
                 return fail("--stack " + std::to_string(a.stack),
-                            "would push the return address at " + std::to_string(a.stack - pclen) +
-                                " and " + std::to_string(a.stack - 1) +
-                                ", on the RAM this template keeps, " + range(kept) + "; take " +
-                                std::to_string(kept.first) + " or less" +
-                                (stackrange.holds(kept.last + pclen + 1)
-                                     ? ", or " + std::to_string(kept.last + pclen + 1) + " or more"
-                                     : ""));
+                            "puts the program's stack on the RAM this template keeps, " +
+                                range(kept) + ", or above it, from where it grows down onto it; "
+                                              "take " +
+                                std::to_string(kept.first) + " or less");
             startsna(zx, static_cast<unsigned>(a.start), a.stack, sna);
             report += ", starts the program at " + std::to_string(a.start);
             if (a.stack >= 0)
@@ -88,7 +86,11 @@ int main(int argc, char *argv[])
         return fail(shown(a.file), why);
     if (!warning.empty())
         warn(warning);
-    // With the template on standard output, the report goes to standard error.
-    std::fprintf(isstdout(a.file) ? stderr : stdout, "%s: %s\n", shown(a.file), report.c_str());
+    // With the template on standard output, the report goes to standard
+    // error: one that does not reach it fails the run, which cannot say so.
+    std::FILE *to = isstdout(a.file) ? stderr : stdout;
+    if (std::fprintf(to, "%s: %s\n", shown(a.file), report.c_str()) < 0 ||
+        (to == stderr && std::fflush(stderr) != 0))
+        return EXIT_FAILURE;
     return reported();
 }

@@ -110,16 +110,13 @@ bool readtemplateargs(int argc, char *argv[], templateargs *a)
         return false;
     if (a->bare && !startat)
         return complain("--bare needs --start ADDR");
-    if (stackat && stackonstart(a->start, a->stack)) {
-        const long above = a->start + pclen + 1; // the first stack clear of the start
-        return complain(
-            stackopt + " " + stackat + " would push " +
-            (a->bare ? "the program's address" : "the return address") + " at " +
-            std::to_string(a->stack - pclen) + " and " + std::to_string(a->stack - 1) +
-            ", on its start at " + std::to_string(a->start) + "; take " + std::to_string(a->start) +
-            " or less" +
-            (stackrange.holds(above) ? ", or " + std::to_string(above) + " or more" : ""));
-    }
+    if (stackat && stackonstart(a->start, a->stack))
+        return complain(stackopt + " " + stackat + ": would push " +
+                        (a->bare ? "the program's address" : "the return address") + " at " +
+                        std::to_string(a->stack - pclen) + " and " +
+                        std::to_string(a->stack - 1) + ", on its start at " +
+                        std::to_string(a->start) + "; take " + std::to_string(a->start) +
+                        " or less, below the program, or one at least 2 above its last byte");
     if (a->bare && a->rom)
         return complain("--bare boots no ROM, so it takes no --rom");
     if (a->bare && !stackat)
@@ -170,7 +167,7 @@ void templateusage(std::FILE *out)
                "system variables point into that ROM. Fuse takes a ROM with --rom-48 FILE.\n"
                "A --start template keeps the RAM of its start-up code, the registers it saves\n"
                "and BASIC's machine stack, up to RAMTOP (65280 to 65367 with OpenSE BASIC),\n"
-               "and refuses an ADDR there, or a --stack that would push onto it; the run\n"
+               "and refuses an ADDR there, or a --stack above its lowest byte; the run\n"
                "prints the range it keeps.\n",
                out);
 }

@@ -126,7 +126,7 @@ std::map<std::string, bytes> Folder::tree()
 {
     std::map<std::string, bytes> t;
     for (const auto &e : fs::recursive_directory_iterator(work)) {
-        std::string rel = fs::relative(e.path(), work).string();
+        std::string rel = e.path().lexically_relative(work).string();
         if (e.is_symlink())
             t[rel] = "-> " + fs::read_symlink(e.path()).string();
         else if (e.is_directory())

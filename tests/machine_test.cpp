@@ -410,6 +410,17 @@ TEST_F(Screen, PictureIsTheScreenInItsBorderWithFlashInItsPhase)
         EXPECT_EQ(at(48, 24), white);
         EXPECT_EQ(at(287, 215), white);
     }
+    // The machine's picture is in the phase of the last frame it ran: after
+    // 16 frames, the 16th, still as drawn; the 17th swaps ink and paper.
+    for (const auto &[frames, swapped] : {std::make_pair(16ul, false), std::make_pair(17ul, true)}) {
+        zx.poweron(nullptr); // a blank ROM runs NOPs, the screen as drawn
+        zx.mem[attraddr] = 0x80 | 5 << 3 | 2;
+        draw(0, 0, left);
+        zx.border = 1;
+        zx.runframes(frames);
+        picturecolours(zx, px);
+        EXPECT_EQ(at(32, 24), swapped ? cyan : red) << frames << " frames";
+    }
 }
 
 } // namespace

@@ -284,6 +284,38 @@ TEST_F(Run, ATraceShowsEachInstructionAndInterrupt)
     EXPECT_EQ(shows({"--until-halt", "--trace", "-", "traced.sna"}), fixture("traced.txt"));
 }
 
+TEST_F(Run, AStopMissedFailsButItsFilesShowTheRun)
+{
+    link({"--bare", "--start", "32768"}, "routines", "routines");
+    // Never reached: the run fails, its trace and picture saved all the same.
+    const outcome o = tavrikrun({"--reg", "PC=32896", "-n", "1", "--until-pc", "0x9000", "--trace",
+                                 "t.txt", "--png", "p.png", "--regs", "routines.sna"});
+    EXPECT_EQ(o.err, "tavrik-run: --until-pc: the program did not reach 36864 (0x9000) in 1 "
+                     "frame\n");
+    EXPECT_EQ(o.out, "") << "no report of a run that missed its stop";
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(get("t.txt").find("8080 18 FE       JR #8080"), std::string::npos);
+    EXPECT_EQ(get("p.png").substr(1, 3), "PNG");
+    // A stop that holds already holds before any frame.
+    EXPECT_EQ(shows({"--until-pc", "32768", "-n", "0", "--tstates", "routines.sna"}),
+              "T-states: 0, instructions: 0\n");
+}
+
+TEST_F(Run, ARunEndedByASignalLeavesNoFile)
+{
+    link({"--bare", "--start", "32768"}, "tone", "tone");
+    put("t.txt", "a trace the user keeps");
+    put("w.wav", "a sound the user keeps");
+    const auto before = tree();
+    // Interrupted half way, replacing files with --force: nothing changes.
+    const outcome o = exec("sh", {"-c",
+                                  "\"$0\" --force -n 100000 --trace t.txt --wav w.wav --gif g.gif "
+                                  "tone.sna & sleep 1; kill -INT $!; wait $!",
+                                  RUN_PATH});
+    EXPECT_NE(o.status, 0);
+    EXPECT_TRUE(tree() == before) << "a file changed or was left: " << names(tree());
+}
+
 // The samples of a 16-bit mono WAV file of 44 bytes of header.
 std::vector<int> samples(const bytes &wav)
 {
@@ -450,7 +482,11 @@ const refusal refusals[] = {
      "tavrik-run: my.rom: it is the ROM; give the file another name\n"},
     {{"-f", "--save", "./my.rom", "--rom", "my.rom", "hello.sna"},
      "tavrik-run: ./my.rom: it is the ROM; give the file another name\n"},
-    // Nor a link to what is no file, as /dev/stdout is: even with --force.
+    // Nor a link to what is no file, as /dev/stdout is, nor to standard output
+    // when that is a file, as here: even with --force.
+    {{"-f", "--png", "so.png", "hello.sna"},
+     "tavrik-run: so.png: it is a symbolic link to /proc/self/fd/1, standard output, not a file; "
+     "- writes to standard output\n"},
     {{"-f", "--png", "tonull.png", "hello.sna"},
      "tavrik-run: tonull.png: it is a symbolic link to /dev/null, a device, not a file; - "
      "writes to standard output\n"},
@@ -499,8 +535,8 @@ const refusal refusals[] = {
      "tavrik-run: --png and --save name one file: x.png" + hint},
     {{"--png", "x.png", "--save", "./x.png", "hello.sna"},
      "tavrik-run: --png and --save name one file: ./x.png" + hint},
-    {{"-f", "-p", "shot.png", "-s", "link.png", "hello.sna"},
-     "tavrik-run: --png and --save name one file: link.png" + hint},
+    {{"-f", "-p", "shot.png", "-s", "dir.sna/../shot.png", "hello.sna"},
+     "tavrik-run: --png and --save name one file: dir.sna/../shot.png" + hint},
     {{"--png", "-", "--save", "-", "hello.sna"},
      "tavrik-run: --png and --save cannot both go to standard output" + hint},
     {{"--png", "-", "--text", "hello.sna"}, stdoutboth},
@@ -520,6 +556,9 @@ const refusal refusals[] = {
       "routines.sna"},
      "tavrik-run: --until-pc: the program did not reach 36864 (0x9000), 0 (0x0000) in 9 "
      "frames\n"},
+    {{"--call", "32896", "--until-pc", "0x9000", "-n", "1", "routines.sna"},
+     "tavrik-run: --call, --until-pc: the routine at 32896 (0x8080) did not return; the program "
+     "did not reach 36864 (0x9000) in 1 frame\n"},
     {{"--call", "32768", "--reg", "SP=16385", "routines.sna"},
      "tavrik-run: --call: SP is 16385: the return address cannot be pushed into RAM below it\n"},
     // Registers, pokes and the rest of the debugger's numbers.
@@ -559,9 +598,9 @@ const refusal refusals[] = {
     {{"--wav", "shot.png", "hello.sna"}, "tavrik-run: shot.png: it exists; --force replaces it\n"},
     {{"--gif", "shot.png", "hello.sna"}, "tavrik-run: shot.png: it exists; --force replaces it\n"},
     {{"--trace", "", "hello.sna"}, "tavrik-run: --trace needs a file name" + hint},
-    {{"--wav", "w.wav", "-n", "2438691", "hello.sna"},
-     "tavrik-run: w.wav: a WAV file holds 2438690 frames of sound at most, and this run is "
-     "2438691\n"},
+    {{"--wav", "w.wav", "-n", "2437924", "hello.sna"},
+     "tavrik-run: w.wav: a WAV file holds 2437923 frames of sound at most, and this run is "
+     "2437924\n"},
     {{"-f", "--gif", "hello.sna", "hello.sna"},
      "tavrik-run: hello.sna: it is the snapshot to run; give the file another name\n"},
     {{"--wav", "x.wav", "--gif", "./x.wav", "hello.sna"},
@@ -627,6 +666,7 @@ class Refuses : public Run, public ::testing::WithParamInterface<std::size_t> {
         fs::create_symlink("gone.sna", work / "dangling.sna");
         fs::create_symlink("shot.png", work / "link.png");
         fs::create_symlink("/dev/null", work / "tonull.png");
+        fs::create_symlink("/proc/self/fd/1", work / "so.png");
         fs::create_symlink("dir.sna", work / "todir.sna");
         // Beside the work folder, out of its tree.
         ASSERT_EQ(mkfifo((root / "pipe.sna").c_str(), 0666), 0);

@@ -195,11 +195,13 @@ TEST_F(Template, AProgramThatReturnsLeavesBasicAsItWas)
     const z80regs want = before.regs();
 
     // On BASIC's stack, and on one of its own below an interrupt table at
-    // 0xfe00, as a game keeps it, and at the top of RAM.
+    // 0xfe00, as a game keeps it, and just below what the template keeps.
     const struct {
         std::vector<std::string> stack;
         unsigned sp; // SP as the program starts, its return address pushed; 0: BASIC's
-    } stacks[] = {{{}, 0}, {{"--stack", "65024"}, 65022}, {{"-S", "65536"}, 65534}};
+    } stacks[] = {{{}, 0},
+                  {{"--stack", "65024"}, 65022},
+                  {{"-S", std::to_string(stackkeptfirst)}, stackkeptfirst - 2}};
     for (const auto &st : stacks) {
         SCOPED_TRACE(st.sp);
         std::vector<std::string> args = {"--force", "--rom", rom, "--start", "32768"};
@@ -389,11 +391,10 @@ std::string kept(const char *addr)
 std::string stackkept(unsigned stack)
 {
     return "tavrik-template: --stack " + std::to_string(stack) +
-           ": would push the return address at " + std::to_string(stack - 2) + " and " +
-           std::to_string(stack - 1) + ", on the RAM this template keeps, " +
-           std::to_string(stackkeptfirst) + " to " + std::to_string(keptlast) + "; take " +
-           std::to_string(stackkeptfirst) + " or less, or " + std::to_string(keptlast + 3) +
-           " or more\n";
+           ": puts the program's stack on the RAM this template keeps, " +
+           std::to_string(stackkeptfirst) + " to " + std::to_string(keptlast) +
+           ", or above it, from where it grows down onto it; take " +
+           std::to_string(stackkeptfirst) + " or less\n";
 }
 
 const refusal refusals[] = {
@@ -449,16 +450,19 @@ const refusal refusals[] = {
      "tavrik-template: --stack needs a decimal address from 16386 to 65536, not: 65537" + hint},
     // The program counter pushed on the start address, which the link overwrites.
     {{"-b", "-s", "32768", "--stack", "32769"},
-     "tavrik-template: --stack 32769 would push the program's address at 32767 and 32768, on "
-     "its start at 32768; take 32768 or less, or 32771 or more" +
+     "tavrik-template: --stack 32769: would push the program's address at 32767 and 32768, on "
+     "its start at 32768; take 32768 or less, below the program, or one at least 2 above its "
+     "last byte" +
          hint},
     {{"-b", "-s", "65535", "-S", "65536"},
-     "tavrik-template: -S 65536 would push the program's address at 65534 and 65535, on its "
-     "start at 65535; take 65535 or less" +
+     "tavrik-template: -S 65536: would push the program's address at 65534 and 65535, on its "
+     "start at 65535; take 65535 or less, below the program, or one at least 2 above its last "
+     "byte" +
          hint},
     {{"-b", "-s", "32768", "-S", "32770"},
-     "tavrik-template: -S 32770 would push the program's address at 32768 and 32769, on its "
-     "start at 32768; take 32768 or less, or 32771 or more" +
+     "tavrik-template: -S 32770: would push the program's address at 32768 and 32769, on its "
+     "start at 32768; take 32768 or less, below the program, or one at least 2 above its last "
+     "byte" +
          hint},
     {{"--start"}, "tavrik-template: --start needs a value" + hint},
     {{"--fast"}, "tavrik-template: unknown option: --fast" + hint},
@@ -493,14 +497,20 @@ const refusal refusals[] = {
     // A booted template's own stack, its return address pushed on the
     // start address, or on the RAM it keeps, at its edges.
     {{"--rom", rom, "-s", "32768", "-S", "32769"},
-     "tavrik-template: -S 32769 would push the return address at 32767 and 32768, on its "
-     "start at 32768; take 32768 or less, or 32771 or more" +
+     "tavrik-template: -S 32769: would push the return address at 32767 and 32768, on its "
+     "start at 32768; take 32768 or less, below the program, or one at least 2 above its last "
+     "byte" +
          hint},
     {{"--rom", rom, "-s", "32768", "--stack", std::to_string(stackkeptfirst + 1)},
      stackkept(stackkeptfirst + 1)},
-    {{"--rom", rom, "-s", "32768", "--stack", std::to_string(keptlast + 2)},
-     stackkept(keptlast + 2)},
-    // Nor a link to what is no file, even with --force.
+    {{"--rom", rom, "-s", "32768", "--stack", std::to_string(keptlast + 3)},
+     stackkept(keptlast + 3)},
+    {{"--rom", rom, "-s", "32768", "--stack", "65536"}, stackkept(65536)},
+    // Nor a link to what is no file, even with --force: nor to standard
+    // output when that is a file, as here.
+    {{"-fb", "-s", "32768", "so.sna"},
+     "tavrik-template: so.sna: it is a symbolic link to /proc/self/fd/1, standard output, not a "
+     "file; - writes to standard output\n"},
     {{"-fb", "-s", "32768", "tonull.sna"},
      "tavrik-template: tonull.sna: it is a symbolic link to /dev/null, a device, not a file; "
      "- writes to standard output\n"},
@@ -549,6 +559,7 @@ class Refuses : public Template, public ::testing::WithParamInterface<std::size_
         fs::create_directory(work / "dir.rom");
         put("existing.sna", "a template the user keeps");
         fs::create_symlink("/dev/null", work / "tonull.sna");
+        fs::create_symlink("/proc/self/fd/1", work / "so.sna");
         put("48.rom", get(rom));
         fs::create_symlink("48.rom", work / "link.rom");
     }
@@ -614,10 +625,6 @@ TEST_F(Template, StartsAProgramRightOutsideWhatItKeeps)
         {32768,
          {"-S", std::to_string(stackkeptfirst)},
          "32768 with its stack below " + std::to_string(stackkeptfirst) + ", keeps " + stackrange,
-         stackkeptfirst},
-        {32768,
-         {"-S", std::to_string(keptlast + 3)},
-         "32768 with its stack below " + std::to_string(keptlast + 3) + ", keeps " + stackrange,
          stackkeptfirst},
     };
     for (const auto &c : cases) {

@@ -1,6 +1,7 @@
 ; traced: a few instructions, a frame interrupt taken by a routine of its
-; own (IM 2), and a halt with interrupts off: what a trace shows. Needs
-; nothing from the ROM; load it at 32768, in a bare template.
+; own (IM 2), instructions of DD CB and of negative displacements, and a halt
+; with interrupts off: what a trace shows. Needs nothing from the ROM; load
+; it at 32768, in a bare template.
 
         org 32768
 
@@ -15,6 +16,10 @@ vector: equ 0x9dff      ; IM 2 with I = 0x9d reads the routine's address here
         halt            ; until the frame interrupt
         ld ix,40000
         inc (ix+1)
+        set 0,(ix+5)    ; DD CB d op, four bytes
+        bit 0,(ix-2)
+        ld a,(ix-2)
+        ld (ix-128),0x12
         di
         halt
 
