@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -13,7 +14,7 @@
 
 #include "filekind.h"
 
-// openfd, copyall, savedirect, opentemp and anonymous fail with errno set.
+// The helpers that fail do so with errno set.
 namespace {
 
 constexpr mode_t newmode = 0666; // less the umask, as any created file
@@ -29,6 +30,11 @@ std::string beside(const std::string &name, const char *leaf)
     return (slash == std::string::npos ? "" : name.substr(0, slash + 1)) + leaf;
 }
 
+std::string lastname(const std::string &name)
+{
+    return name.substr(name.rfind('/') + 1);
+}
+
 // Whether a file system refuses a call for want of a feature rather than
 // for a fault: a flag it does not know (O_TMPFILE, RENAME_NOREPLACE)...
 bool lacksflag(int err)
@@ -42,78 +48,26 @@ bool lackslinks(int err)
     return err == EPERM || err == EOPNOTSUPP;
 }
 
-// Why the symbolic link at name, leading to what st says, may not be
-// replaced, or "" when it may.
-std::string linkedkind(const char *name, const struct stat &st)
+std::string linktarget(const char *name)
 {
-    const char *kind = kindof(st.st_mode);
-    if (!kind)
-        return "";
-    char target[PATH_MAX];
-    const ssize_t n = readlink(name, target, sizeof target - 1);
-    target[n > 0 ? n : 0] = '\0';
-    std::string why =
-        std::string("it is a symbolic link to ") + target + ", " + kind + ", not a file";
-    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))
-        why += "; - writes to standard output";
-    return why;
+    char to[PATH_MAX];
+    const ssize_t n = readlink(name, to, sizeof to - 1);
+    return std::string(to, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
-// Which standard stream the file st says is ("standard output"), or null:
-// a link to one (/dev/stdout when standard output is a file) is no file to
-// replace.
-const char *stdstream(const struct stat &st)
+// The name that links to the file open at fd, for linkat.
+std::string selfname(int fd)
 {
-    static const char *const streams[] = {"standard input", "standard output", "standard error"};
-    for (int fd = 0; fd < 3; ++fd) {
-        struct stat s;
-        if (fstat(fd, &s) == 0 && s.st_dev == st.st_dev && s.st_ino == st.st_ino)
-            return streams[fd];
-    }
-    return nullptr;
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// cansave's checks; *exists tells whether something stands at name.
-bool checksave(const char *name, bool replace, std::string *why, bool *exists)
-{
-    struct stat st, target;
-    *exists = lstat(name, &st) == 0;
-    why->clear();
-    if (!*exists) {
-        const int err = errno;
-        const std::size_t len = std::strlen(name);
-        if (err != ENOENT)
-            *why = std::strerror(err);
-        else if (len && name[len - 1] == '/')
-            *why = "a file's name does not end in /";
-        else if (access(beside(name, ".").c_str(), F_OK) != 0) // no folder to make it in
-            *why = std::strerror(errno);
-        return why->empty();
-    }
-    if (S_ISLNK(st.st_mode) && stat(name, &target) == 0) {
-        *why = linkedkind(name, target);
-        if (const char *stream = why->empty() ? stdstream(target) : nullptr) {
-            char to[PATH_MAX];
-            const ssize_t n = readlink(name, to, sizeof to - 1);
-            to[n > 0 ? n : 0] = '\0';
-            *why = std::string("it is a symbolic link to ") + to + ", " + stream +
-                   ", not a file; - writes to standard output";
-        }
-    } else {
-        *why = notafile(st.st_mode);
-    }
-    if (why->empty() && !replace)
-        *why = "it exists; --force replaces it";
-    return why->empty();
-}
-
-// The temporary names that stand until their file is in place, removed
-// should SIGINT, SIGTERM or SIGHUP end the run first (a signal that was
-// ignored stays ignored). A slot's name is whole whenever its flag is set.
+// The names that stand until their file is whole and in place: removed
+// should a signal end the run first. A slot's name is whole whenever its
+// flag is set; signals are held while names come and go.
+const int endsignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 constexpr int pendingmax = 8;
 char pending[pendingmax][PATH_MAX];
 volatile std::sig_atomic_t pendingset[pendingmax];
-const int endsignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void onsignal(int sig)
 {
@@ -124,30 +78,64 @@ void onsignal(int sig)
     std::raise(sig);
 }
 
-void holdtemp(const std::string &temp)
+// Catches the signals that end a run, once; one that was ignored stays so.
+void catchsignals()
 {
-    static bool handled = false;
-    if (!handled) {
-        handled = true;
-        for (int sig : endsignals) {
-            struct sigaction was;
-            if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler != SIG_IGN)
-                std::signal(sig, onsignal);
-        }
+    static bool caught = false;
+    if (caught)
+        return;
+    caught = true;
+    for (int sig : endsignals) {
+        struct sigaction was;
+        if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler != SIG_IGN)
+            std::signal(sig, onsignal);
     }
+}
+
+void holdname(const std::string &name)
+{
     for (int i = 0; i < pendingmax; ++i)
-        if (!pendingset[i] && temp.size() < sizeof pending[i]) {
-            std::memcpy(pending[i], temp.c_str(), temp.size() + 1);
+        if (!pendingset[i] && name.size() < sizeof pending[i]) {
+            std::memcpy(pending[i], name.c_str(), name.size() + 1);
+            std::atomic_signal_fence(std::memory_order_seq_cst);
             pendingset[i] = 1;
             return;
         }
 }
 
-void releasetemp(const std::string &temp)
+void releasename(const std::string &name)
 {
     for (int i = 0; i < pendingmax; ++i)
-        if (pendingset[i] && temp == pending[i])
+        if (pendingset[i] && name == pending[i])
             pendingset[i] = 0;
+}
+
+// fd moved off the descriptors of the standard streams, should one be
+// closed: a file opened there would take what is written to it.
+int above2(int fd)
+{
+    if (fd < 0 || fd > 2)
+        return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int err = errno;
+    close(fd);
+    errno = err;
+    return moved;
+}
+
+// A stream for writing on fd, closed when none can be made. The file is read
+// back, when it is, through fd: a stream open for reading too would read
+// ahead whenever it seeks back.
+std::FILE *openfd(int fd)
+{
+    fd = above2(fd);
+    std::FILE *f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!f && fd >= 0) {
+        const int err = errno;
+        close(fd);
+        errno = err;
+    }
+    return f;
 }
 
 bool flushsync(std::FILE *f)
@@ -164,20 +152,6 @@ bool closeafter(std::FILE *f, bool ok)
         return closed;
     errno = err;
     return false;
-}
-
-// A stream for writing on fd, closed when none can be made. The file is read
-// back, when it is, through fd: a stream open for reading too would read
-// ahead whenever it seeks back.
-std::FILE *openfd(int fd)
-{
-    std::FILE *f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (!f && fd >= 0) {
-        const int err = errno;
-        close(fd);
-        errno = err;
-    }
-    return f;
 }
 
 bool copyall(std::FILE *from, std::FILE *to)
@@ -202,6 +176,7 @@ bool copyall(std::FILE *from, std::FILE *to)
 // copied in and synced; removed again on any failure.
 bool savedirect(const char *name, std::FILE *from)
 {
+    const signalsheld held; // no signal ends the run with name half written
     std::FILE *to = openfd(open(name, O_WRONLY | O_CREAT | O_EXCL, newmode));
     if (!to)
         return false;
@@ -213,44 +188,41 @@ bool savedirect(const char *name, std::FILE *from)
     return false;
 }
 
-// A new file under a temporary name beside name, put in *temp; given the
-// mode a created file gets, as mkstemp's is 0600.
-std::FILE *opentemp(const std::string &name, std::string *temp)
+// A new file under a temporary name beside name, its descriptor; the name
+// in *temp, held for removal by a signal. -1 when there is none.
+int maketemp(const std::string &name, std::string *temp)
 {
+    const signalsheld held; // a signal waits until the name is held
     *temp = beside(name, temppattern);
     const int fd = mkstemp(temp->data());
     if (fd < 0) {
         temp->clear();
-        return nullptr;
+        return -1;
     }
-    holdtemp(*temp);
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, newmode & ~mask) == 0)
-        return openfd(fd);
-    const int err = errno;
-    close(fd);
-    errno = err;
-    return nullptr;
+    holdname(*temp);
+    return fd;
 }
 
-// A file of no name for what goes to standard output at the end, in the
-// folder for temporary files: as tmpfile() makes one, but to be read back
-// through the descriptor.
-int anonymous()
+// The same open as a stream, given the mode a created file gets (mkstemp's
+// is 0600). A file system that keeps no modes (FAT) keeps its own.
+std::FILE *opentemp(const std::string &name, std::string *temp)
 {
-    const char *tmp = std::getenv("TMPDIR");
-    const std::string dir = tmp && *tmp ? tmp : P_tmpdir;
-#ifdef O_TMPFILE
-    const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR, 0600);
-    if (fd >= 0 || !(lacksflag(errno) || errno == EISDIR))
-        return fd;
-#endif
-    std::string name = dir + "/" + temppattern;
-    const int fd2 = mkstemp(name.data());
-    if (fd2 >= 0)
-        unlink(name.c_str());
-    return fd2;
+    const int fd = maketemp(name, temp);
+    if (fd < 0)
+        return nullptr;
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd, newmode & ~mask) == 0 || errno == EPERM || lacksflag(errno))
+        if (std::FILE *f = openfd(fd))
+            return f;
+    const int err = errno;
+    if (fcntl(fd, F_GETFD) != -1)
+        close(fd);
+    unlink(temp->c_str());
+    releasename(*temp);
+    temp->clear();
+    errno = err;
+    return nullptr;
 }
 
 // How linking a file in under a temporary name ends.
@@ -261,28 +233,27 @@ enum class linked { done, failed, nolinks };
 // A name found that cannot be removed again is told of in *warning.
 linked linktemp(int fd, const std::string &name, std::string *temp, std::string *warning)
 {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int tries = 0; tries < 16; ++tries) {
         // mkstemp finds a free name; the link takes it once it is free again.
-        *temp = beside(name, temppattern);
-        const int taken = mkstemp(temp->data());
+        const int taken = maketemp(name, temp);
         if (taken < 0)
             return linked::failed;
         if (close(taken) != 0) {
             const int err = errno;
             unlink(temp->c_str());
+            releasename(*temp);
             errno = err;
             return linked::failed;
         }
         if (unlink(temp->c_str()) != 0) {
             *warning = *temp + ": left behind, remove it: " + std::strerror(errno);
+            releasename(*temp);
             continue;
         }
-        holdtemp(*temp);
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp->c_str(), AT_SYMLINK_FOLLOW) == 0)
+        if (linkat(AT_FDCWD, selfname(fd).c_str(), AT_FDCWD, temp->c_str(), AT_SYMLINK_FOLLOW) == 0)
             return linked::done;
         const int err = errno;
-        releasetemp(*temp);
+        releasename(*temp);
         temp->clear();
         errno = err;
         if (err != EEXIST)
@@ -291,7 +262,105 @@ linked linktemp(int fd, const std::string &name, std::string *temp, std::string 
     return linked::failed;
 }
 
+// A file of no name for what goes to standard output at the end, in the
+// folder for temporary files (TMPDIR, else /tmp): as tmpfile() makes one,
+// but to be read back through the descriptor.
+int anonymous()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    for (const std::string dir : {tmp && *tmp ? tmp : P_tmpdir, P_tmpdir}) {
+#ifdef O_TMPFILE
+        const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR, 0600);
+        if (fd >= 0)
+            return above2(fd);
+#endif
+        std::string name = dir + "/" + temppattern;
+        const signalsheld held;
+        const int fd2 = mkstemp(name.data());
+        if (fd2 >= 0) {
+            unlink(name.c_str());
+            return above2(fd2);
+        }
+    }
+    return -1;
+}
+
+// Which standard stream the file st says is ("standard output"), or null.
+const char *stdstream(const struct stat &st)
+{
+    static const char *const streams[] = {"standard input", "standard output", "standard error"};
+    for (int fd = 0; fd < 3; ++fd) {
+        struct stat s;
+        if (fstat(fd, &s) == 0 && s.st_dev == st.st_dev && s.st_ino == st.st_ino)
+            return streams[fd];
+    }
+    return nullptr;
+}
+
+// Why the symbolic link at name may not be replaced, or "" when it may: it
+// leads to what is no file (stat's st, when it leads anywhere), to a
+// standard stream, or is the name of a descriptor's (/dev/stdout), which
+// stays one whatever it leads to now.
+std::string linkedkind(const char *name, const struct stat *st)
+{
+    const std::string to = linktarget(name);
+    const char *kind = st ? kindof(st->st_mode) : nullptr;
+    const char *stream = st ? stdstream(*st) : nullptr;
+    const bool descriptor = to.rfind("/proc/self/fd/", 0) == 0 || to.rfind("/dev/fd/", 0) == 0;
+    if (!kind && !stream && !descriptor)
+        return "";
+    std::string why = "it is a symbolic link to " + to + ", " +
+                      (kind     ? kind
+                       : stream ? stream
+                                : "a descriptor's name") +
+                      ", not a file";
+    if (!st || !S_ISDIR(st->st_mode))
+        why += "; - writes to standard output";
+    return why;
+}
+
+// cansave's checks; *exists tells whether something stands at name.
+bool checksave(const char *name, bool replace, std::string *why, bool *exists)
+{
+    struct stat st, target;
+    *exists = lstat(name, &st) == 0;
+    why->clear();
+    if (!*exists) {
+        const int err = errno;
+        const std::size_t len = std::strlen(name);
+        if (err != ENOENT)
+            *why = std::strerror(err);
+        else if (len && name[len - 1] == '/')
+            *why = "a file's name does not end in /";
+    } else if (S_ISLNK(st.st_mode)) {
+        *why = linkedkind(name, stat(name, &target) == 0 ? &target : nullptr);
+    } else {
+        *why = notafile(st.st_mode);
+    }
+    if (why->empty() && *exists && !replace)
+        *why = "it exists; --force replaces it";
+    // The file is made in the folder, so it must be one that takes it.
+    if (why->empty() && access(beside(name, ".").c_str(), W_OK) != 0)
+        *why = std::strerror(errno);
+    return why->empty();
+}
+
 } // namespace
+
+signalsheld::signalsheld()
+{
+    catchsignals();
+    sigset_t ends;
+    sigemptyset(&ends);
+    for (int sig : endsignals)
+        sigaddset(&ends, sig);
+    sigprocmask(SIG_BLOCK, &ends, &was);
+}
+
+signalsheld::~signalsheld()
+{
+    sigprocmask(SIG_SETMASK, &was, nullptr);
+}
 
 bool isstdout(const char *name)
 {
@@ -312,12 +381,9 @@ bool cansave(const char *name, bool replace, std::string *why)
 bool sameplace(const char *a, const char *b)
 {
     struct stat sa, sb;
-    const bool fa = lstat(a, &sa) == 0, fb = lstat(b, &sb) == 0;
-    if (fa || fb)
-        return fa && fb && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    const auto leaf = [](const std::string &n) { return n.substr(n.rfind('/') + 1); };
-    return stat(beside(a, ".").c_str(), &sa) == 0 && stat(beside(b, ".").c_str(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && leaf(a) == leaf(b);
+    return lastname(a) == lastname(b) && stat(beside(a, ".").c_str(), &sa) == 0 &&
+           stat(beside(b, ".").c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 bool replaces(const char *name, const char *other, std::string *why)
@@ -341,6 +407,7 @@ bool replaces(const char *name, const char *other, std::string *why)
 bool outfile::open(const char *n, bool rep, std::string *why, bool live)
 {
     drop();
+    catchsignals();
     name = n;
     replace = rep;
     saved = false;
@@ -376,6 +443,7 @@ bool outfile::open(const char *n, bool rep, std::string *why, bool live)
 
 bool outfile::save(std::string *why, std::string *warning)
 {
+    const signalsheld held; // the file stands whole under its name, or not at all
     warning->clear();
     errno = 0;
     bool ok = f && !std::ferror(f);
@@ -397,18 +465,21 @@ bool outfile::save(std::string *why, std::string *warning)
 bool outfile::linkin(std::string *warning)
 {
     linked got = linked::failed;
-    if (existed) {
-        got = linktemp(fileno(f), name, &temp, warning);
-        if (got == linked::done && std::rename(temp.c_str(), name.c_str()) != 0)
-            return false;
-    } else {
-        const std::string self = "/proc/self/fd/" + std::to_string(fileno(f));
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    if (!existed) {
+        if (linkat(AT_FDCWD, selfname(fileno(f)).c_str(), AT_FDCWD, name.c_str(),
+                   AT_SYMLINK_FOLLOW) == 0)
             got = linked::done;
         else if (lackslinks(errno))
             return savedirect(name.c_str(), f) && settled();
         else if (errno == ENOENT)
             got = linked::nolinks;
+        else if (errno == EEXIST && replace) // made while the run went
+            existed = true;
+    }
+    if (existed) {
+        got = linktemp(fileno(f), name, &temp, warning);
+        if (got == linked::done && std::rename(temp.c_str(), name.c_str()) != 0)
+            return false;
     }
     if (got == linked::done) {
         // The file stands whole, synced before it was linked.
@@ -421,14 +492,12 @@ bool outfile::linkin(std::string *warning)
         return false;
     // No hard links to replace name through, or no /proc to link the file in
     // through: a temporary file of its own does instead.
-    std::string t;
-    std::FILE *copy = opentemp(name, &t);
+    std::FILE *copy = opentemp(name, &temp);
     if (!copy)
         return false;
     const bool copied = copyall(f, copy) && flushsync(copy);
     std::fclose(f); // the unnamed file goes with it
     f = copy;
-    temp = t;
     how = way::temp;
     return copied && placetemp(warning);
 }
@@ -486,7 +555,7 @@ bool outfile::settled()
     if (f && how != way::live) // the unnamed file, copied to its name
         std::fclose(f);
     f = nullptr;
-    releasetemp(temp); // renamed to name, or removed
+    releasename(temp); // renamed to name, or removed
     temp.clear();
     how = way::none;
     saved = true;
@@ -508,7 +577,7 @@ void outfile::drop()
     f = nullptr;
     if (!temp.empty())
         unlink(temp.c_str());
-    releasetemp(temp);
+    releasename(temp);
     temp.clear();
     how = way::none;
 }

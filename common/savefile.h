@@ -2,6 +2,7 @@
 #ifndef TAVRIK_SAVEFILE_H
 #define TAVRIK_SAVEFILE_H
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -13,17 +14,30 @@ constexpr char stdoutname[] = "-";
 bool isstdout(const char *name);
 const char *shown(const char *name);
 
+// While one stands, the signals that end a run (SIGINT, SIGTERM, SIGHUP,
+// SIGPIPE) wait: for files saved all or none, or a name made and noted.
+class signalsheld {
+  public:
+    signalsheld();
+    ~signalsheld();
+    signalsheld(const signalsheld &) = delete;
+    signalsheld &operator=(const signalsheld &) = delete;
+
+  private:
+    sigset_t was;
+};
+
 // Whether a file may be saved at name, asked before any work: when nothing
 // stands there (a dangling symbolic link is something) in a folder that
-// exists, or with replace when a regular file or a symbolic link stands
-// there, the link itself then replaced; never a folder, a device, a named
-// pipe, a socket or a link to one. "-" may always be saved. Otherwise false
-// with the reason in *why.
+// takes files, or with replace when a regular file or a symbolic link
+// stands there, the link itself then replaced; never a folder, a device, a
+// named pipe, a socket, a link to one or to a standard stream, or a
+// descriptor's name (/dev/stdout). "-" may always be saved. Otherwise
+// false with the reason in *why.
 bool cansave(const char *name, bool replace, std::string *why);
 
-// Whether two names are one place to save at: one entry (a symbolic link
-// itself, which a save replaces, not its target), or where neither stands
-// yet, one name in one folder.
+// Whether two names are one place to save at: one name in one folder (a
+// symbolic link being a name of its own, which a save replaces).
 bool sameplace(const char *a, const char *b);
 
 // Whether saving at name would replace the file other leads to (an input

@@ -124,8 +124,10 @@ void picturecolours(const unsigned char *mem, unsigned border, bool inverted,
 
 void picturecolours(const spectrum &zx, unsigned char colours[picturepixels])
 {
-    // The phase of the last frame run: frames() counts those that have ended.
-    picturecolours(zx.mem, zx.border, flashinverted(zx.frames() ? zx.frames() - 1 : 0), colours);
+    // The phase of the frame the machine stands in, or at a frame's start of
+    // the last one run: frames() counts those that have ended.
+    const unsigned long frame = zx.tstate() > 0 || zx.frames() == 0 ? zx.frames() : zx.frames() - 1;
+    picturecolours(zx.mem, zx.border, flashinverted(frame), colours);
 }
 
 void screenpicture(const spectrum &zx, unsigned char out[picturelen])

@@ -78,10 +78,10 @@ void spectrum::setregs(const z80regs &r)
 }
 
 // z80ex steps a prefix (CB, DD, ED, FD, and DD CB d, FD CB d) as a step of
-// its own; the instruction goes on until its opcode has run. A chain of DD
-// and FD prefixes, each dropping the one before it, ends the instruction at
-// each link: else memory full of them would never end one, and a machine
-// saved there runs the same prefixes again.
+// its own; the instruction goes on until its opcode has run. A DD or FD
+// before another DD, FD or ED is dropped by it, and ends as an instruction
+// of its own, as the disassembler shows it: else memory full of DD would
+// never end one, and a machine saved there runs the same as the one it was.
 int spectrum::instruction()
 {
     int t = 0;
@@ -94,7 +94,7 @@ int spectrum::instruction()
             return t;
         if (prefix == 0xdd || prefix == 0xfd) {
             const unsigned next = mem[z80ex_get_reg(cpu, regPC)];
-            if (next == 0xdd || next == 0xfd)
+            if (next == 0xdd || next == 0xfd || next == 0xed)
                 return t;
         }
     }

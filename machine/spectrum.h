@@ -27,8 +27,9 @@
 // uncontended machine.
 constexpr std::size_t romlen = 16384;
 constexpr long frametstates = 69888; // T-states from one frame interrupt to the next
-constexpr long framemax = frametstates + 22; // the longest a frame runs: an instruction is 23 at most
-constexpr long intlen = 32;          // T-states the interrupt is held at a frame's start
+constexpr long framemax =
+    frametstates + 22;      // the longest a frame runs: an instruction is 23 at most
+constexpr long intlen = 32; // T-states the interrupt is held at a frame's start
 
 constexpr unsigned lowbyte(unsigned w)
 {

@@ -136,16 +136,14 @@ int main(int argc, char *argv[])
     const ran run = runsession(zx, a.keys, a.frames, stop, rec);
     if (run.end == ran::failed)
         return fail(run.file, run.why);
-    // A run that missed its stop fails, but its files still show what it did.
-    const bool missed = a.asksstop() && run.end == ran::frames;
+    if (a.asksstop() && run.end == ran::frames)
+        return fail("", notreached(a, runframes));
 
     // Taken before the files are saved, which may run the machine on to its
     // interrupt for --save; printed once they are.
-    const std::string shows = missed ? "" : report(zx, a, start, run);
+    const std::string shows = report(zx, a, start, run);
     if (!savefiles(zx, a, &failed, &why))
         return fail(failed, why);
-    if (missed)
-        return fail("", notreached(a, runframes));
     std::fputs(shows.c_str(), stdout);
     return reported();
 }

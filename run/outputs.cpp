@@ -123,6 +123,8 @@ bool savefiles(spectrum &zx, const runargs &a, std::string *name, std::string *w
         savesna(zx, sna);
     }
 
+    // A signal waits until the files are saved, all or none.
+    const signalsheld held;
     int order[filecount], n = 0;
     for (int i = 0; i < filecount; ++i)
         if (names[i] && !isstdout(names[i]))

@@ -352,7 +352,8 @@ void runusage(std::FILE *out)
                  "for %lu frames and then let go for %lu, so that BASIC takes each once. A run\n"
                  "that asks for a stop fails when it reaches none within its keys and frames.\n"
                  "The files are written whole or not at all, all of them or none; a FILE of -\n"
-                 "is standard output. Memory contention is not modelled: code runs as on an\n"
+                 "is standard output, which takes a trace or a GIF as the run goes and other\n"
+                 "files at its end. Memory contention is not modelled: code runs as on an\n"
                  "uncontended machine, and the picture is the screen as it stands at a frame's\n"
                  "end.\n",
                  progname(), defaultframes, snalen, holdframes, upframes);

@@ -88,10 +88,10 @@ stepped tracer::step(spectrum &zx)
         unsigned char at[4];
         for (unsigned i = 0; i < 4; ++i)
             at[i] = zx.mem[(pc + i) & 0xffffu];
-        const int len = mended(at,
-                               z80ex_dasm(what, sizeof what, 0, &t1, &t2, readbyte,
-                                          static_cast<Z80EX_WORD>(pc), &zx),
-                               what);
+        const int len = mended(
+            at,
+            z80ex_dasm(what, sizeof what, 0, &t1, &t2, readbyte, static_cast<Z80EX_WORD>(pc), &zx),
+            what);
         whatlen = std::strlen(what);
         char *b = bytes;
         for (int i = 0; i < len; ++i) {

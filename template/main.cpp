@@ -70,8 +70,9 @@ int main(int argc, char *argv[])
             if (a.stack > kept.first)
                 return fail("--stack " + std::to_string(a.stack),
                             "puts the program's stack on the RAM this template keeps, " +
-                                range(kept) + ", or above it, from where it grows down onto it; "
-                                              "take " +
+                                range(kept) +
+                                ", or above it, from where it grows down onto it; "
+                                "take " +
                                 std::to_string(kept.first) + " or less");
             startsna(zx, static_cast<unsigned>(a.start), a.stack, sna);
             report += ", starts the program at " + std::to_string(a.start);

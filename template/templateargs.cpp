@@ -113,10 +113,12 @@ bool readtemplateargs(int argc, char *argv[], templateargs *a)
     if (stackat && stackonstart(a->start, a->stack))
         return complain(stackopt + " " + stackat + ": would push " +
                         (a->bare ? "the program's address" : "the return address") + " at " +
-                        std::to_string(a->stack - pclen) + " and " +
-                        std::to_string(a->stack - 1) + ", on its start at " +
-                        std::to_string(a->start) + "; take " + std::to_string(a->start) +
-                        " or less, below the program, or one at least 2 above its last byte");
+                        std::to_string(a->stack - pclen) + " and " + std::to_string(a->stack - 1) +
+                        ", on its start at " + std::to_string(a->start) + "; take " +
+                        std::to_string(a->start) + " or less, below the program" +
+                        (a->start + pclen + 1 <= stackrange.last
+                             ? ", or one at least 2 above its last byte"
+                             : ""));
     if (a->bare && a->rom)
         return complain("--bare boots no ROM, so it takes no --rom");
     if (a->bare && !stackat)
@@ -152,8 +154,8 @@ void templateusage(std::FILE *out)
                "                    interrupts on; when it returns, BASIC goes on as it was\n"
                "  -b, --bare        a machine that never booted instead: no ROM needed,\n"
                "                    interrupts off, a white screen (needs --start)\n"
-               "  -S, --stack ADDR  the program's stack just below ADDR (decimal; 65536 is\n"
-               "                    the top of RAM): with --bare, the program counter is\n"
+               "  -S, --stack ADDR  the program's stack just below ADDR (decimal; 65536, the\n"
+               "                    top of RAM, for a bare one): with --bare, the PC is\n"
                "                    pushed at ADDR-2 and ADDR-1 (by default ADDR is the\n"
                "                    --start address); booted, the start-up code calls the\n"
                "                    program with SP at ADDR, and puts BASIC's back after\n"
@@ -166,8 +168,8 @@ void templateusage(std::FILE *out)
                "Load a booted template in an emulator that runs the same ROM: its stack and\n"
                "system variables point into that ROM. Fuse takes a ROM with --rom-48 FILE.\n"
                "A --start template keeps the RAM of its start-up code, the registers it saves\n"
-               "and BASIC's machine stack, up to RAMTOP (65280 to 65367 with OpenSE BASIC),\n"
-               "and refuses an ADDR there, or a --stack above its lowest byte; the run\n"
-               "prints the range it keeps.\n",
+               "and BASIC's machine stack, up to RAMTOP (65280 to 65367 with OpenSE BASIC,\n"
+               "65276 with --stack), and refuses an ADDR there, or a --stack above its lowest\n"
+               "byte; the run prints the range it keeps.\n",
                out);
 }

@@ -529,4 +529,34 @@ TEST_F(Faults, TavrikRunWritesItsFilesWholeOrNotAtAll)
     sweep("tavrik-run", runs);
 }
 
+TEST_F(Faults, ARunEndedByASignalLeavesNoTemporaryName)
+{
+    // On a file system without unnamed files a file stands under a short
+    // temporary name until it is saved: a signal that ends the run first
+    // removes it. The first open of an unnamed file fails, as there.
+    ASSERT_EQ(exec(TEMPLATE_PATH, {"--bare", "--start", "32768", "bare.sna"}).status, 0);
+    put("g.gif", "a picture the user keeps");
+    const std::vector<std::string> run = {RUN_PATH, "--force", "-n",      "1000000",
+                                          "--gif",  "g.gif",   "bare.sna"};
+    const std::vector<std::string> clean = {
+        "-qq", "-o",    (root / "clean.log").string(), "-e",      "trace=openat", RUN_PATH, "-n",
+        "0",   "--gif", (root / "clean.gif").string(), "bare.sna"};
+    ASSERT_EQ(exec(STRACE, clean).status, 0);
+    int when = 0, n = 0;
+    for (const call &c : readtrace(get(root / "clean.log")))
+        if (++n && !when && c.line.find("O_TMPFILE") != std::string::npos)
+            when = n;
+    ASSERT_GT(when, 0) << "no open of an unnamed file";
+    const auto before = tree();
+    std::string line = "\"$0\" -qq -o /dev/null -e trace=openat -e inject=openat:error=EOPNOTSUPP:"
+                       "when=" +
+                       std::to_string(when);
+    for (const std::string &w : run)
+        line += " '" + w + "'";
+    line += " & s=$!; sleep 1; ls -a | grep -c '^[.]tavrik-'; pkill -TERM -P $s; wait $s";
+    const outcome o = exec("sh", {"-c", line, STRACE});
+    EXPECT_EQ(o.out, "1\n") << "no temporary name while the run went";
+    EXPECT_EQ(tree(), before) << "a temporary name or a file was left";
+}
+
 } // namespace

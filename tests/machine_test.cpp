@@ -410,16 +410,24 @@ TEST_F(Screen, PictureIsTheScreenInItsBorderWithFlashInItsPhase)
         EXPECT_EQ(at(48, 24), white);
         EXPECT_EQ(at(287, 215), white);
     }
-    // The machine's picture is in the phase of the last frame it ran: after
-    // 16 frames, the 16th, still as drawn; the 17th swaps ink and paper.
-    for (const auto &[frames, swapped] : {std::make_pair(16ul, false), std::make_pair(17ul, true)}) {
+    // The machine's picture is in the phase of the frame it stands in, or at
+    // a frame's start of the last it ran: after 16 frames, the 16th, still as
+    // drawn; the 17th, begun or run, swaps ink and paper.
+    const struct {
+        unsigned long frames;
+        int steps; // into the next frame
+        bool swapped;
+    } ends[] = {{16, 0, false}, {16, 10, true}, {17, 0, true}};
+    for (const auto &e : ends) {
         zx.poweron(nullptr); // a blank ROM runs NOPs, the screen as drawn
         zx.mem[attraddr] = 0x80 | 5 << 3 | 2;
         draw(0, 0, left);
         zx.border = 1;
-        zx.runframes(frames);
+        zx.runframes(e.frames);
+        for (int i = 0; i < e.steps; ++i)
+            zx.step();
         picturecolours(zx, px);
-        EXPECT_EQ(at(32, 24), swapped ? cyan : red) << frames << " frames";
+        EXPECT_EQ(at(32, 24), e.swapped ? cyan : red) << e.frames << " frames, " << e.steps;
     }
 }
 

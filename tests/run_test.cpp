@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -284,19 +285,9 @@ TEST_F(Run, ATraceShowsEachInstructionAndInterrupt)
     EXPECT_EQ(shows({"--until-halt", "--trace", "-", "traced.sna"}), fixture("traced.txt"));
 }
 
-TEST_F(Run, AStopMissedFailsButItsFilesShowTheRun)
+TEST_F(Run, AStopThatHoldsAtTheStartStopsAtOnce)
 {
     link({"--bare", "--start", "32768"}, "routines", "routines");
-    // Never reached: the run fails, its trace and picture saved all the same.
-    const outcome o = tavrikrun({"--reg", "PC=32896", "-n", "1", "--until-pc", "0x9000", "--trace",
-                                 "t.txt", "--png", "p.png", "--regs", "routines.sna"});
-    EXPECT_EQ(o.err, "tavrik-run: --until-pc: the program did not reach 36864 (0x9000) in 1 "
-                     "frame\n");
-    EXPECT_EQ(o.out, "") << "no report of a run that missed its stop";
-    EXPECT_EQ(o.status, 1);
-    EXPECT_NE(get("t.txt").find("8080 18 FE       JR #8080"), std::string::npos);
-    EXPECT_EQ(get("p.png").substr(1, 3), "PNG");
-    // A stop that holds already holds before any frame.
     EXPECT_EQ(shows({"--until-pc", "32768", "-n", "0", "--tstates", "routines.sna"}),
               "T-states: 0, instructions: 0\n");
 }
@@ -304,15 +295,14 @@ TEST_F(Run, AStopMissedFailsButItsFilesShowTheRun)
 TEST_F(Run, ARunEndedByASignalLeavesNoFile)
 {
     link({"--bare", "--start", "32768"}, "tone", "tone");
-    put("t.txt", "a trace the user keeps");
-    put("w.wav", "a sound the user keeps");
+    put("g.gif", "a picture the user keeps");
     const auto before = tree();
-    // Interrupted half way, replacing files with --force: nothing changes.
+    // Ended half way by SIGTERM, replacing a file with --force: nothing changes.
     const outcome o = exec("sh", {"-c",
-                                  "\"$0\" --force -n 100000 --trace t.txt --wav w.wav --gif g.gif "
-                                  "tone.sna & sleep 1; kill -INT $!; wait $!",
+                                  "\"$0\" --force -n 1000000 --gif g.gif --png p.png --save s.sna "
+                                  "tone.sna & sleep 0.5; kill -TERM $!; wait $!",
                                   RUN_PATH});
-    EXPECT_NE(o.status, 0);
+    EXPECT_EQ(o.status, 128 + SIGTERM) << "the run ended before the signal";
     EXPECT_TRUE(tree() == before) << "a file changed or was left: " << names(tree());
 }
 
@@ -484,6 +474,9 @@ const refusal refusals[] = {
      "tavrik-run: ./my.rom: it is the ROM; give the file another name\n"},
     // Nor a link to what is no file, as /dev/stdout is, nor to standard output
     // when that is a file, as here: even with --force.
+    {{"-f", "--png", "fd9.png", "hello.sna"},
+     "tavrik-run: fd9.png: it is a symbolic link to /proc/self/fd/9, a descriptor's name, not a "
+     "file; - writes to standard output\n"},
     {{"-f", "--png", "so.png", "hello.sna"},
      "tavrik-run: so.png: it is a symbolic link to /proc/self/fd/1, standard output, not a file; "
      "- writes to standard output\n"},
@@ -556,6 +549,9 @@ const refusal refusals[] = {
       "routines.sna"},
      "tavrik-run: --until-pc: the program did not reach 36864 (0x9000), 0 (0x0000) in 9 "
      "frames\n"},
+    {{"--reg", "PC=32896", "-n", "1", "--until-pc", "0x9000", "--trace", "t.txt", "--png", "p.png",
+      "--gif", "g.gif", "--save", "s.sna", "routines.sna"},
+     "tavrik-run: --until-pc: the program did not reach 36864 (0x9000) in 1 frame\n"},
     {{"--call", "32896", "--until-pc", "0x9000", "-n", "1", "routines.sna"},
      "tavrik-run: --call, --until-pc: the routine at 32896 (0x8080) did not return; the program "
      "did not reach 36864 (0x9000) in 1 frame\n"},
@@ -667,6 +663,7 @@ class Refuses : public Run, public ::testing::WithParamInterface<std::size_t> {
         fs::create_symlink("shot.png", work / "link.png");
         fs::create_symlink("/dev/null", work / "tonull.png");
         fs::create_symlink("/proc/self/fd/1", work / "so.png");
+        fs::create_symlink("/proc/self/fd/9", work / "fd9.png"); // no descriptor 9: dangling
         fs::create_symlink("dir.sna", work / "todir.sna");
         // Beside the work folder, out of its tree.
         ASSERT_EQ(mkfifo((root / "pipe.sna").c_str(), 0666), 0);
@@ -725,6 +722,37 @@ TEST_F(Run, AReportThatDoesNotReachStandardOutputFails)
         exec("sh", {"-c", "\"$0\" --peek 0:65536 stripes.sna | head -c5", RUN_PATH});
     EXPECT_EQ(piped.out, "0: 24");
     EXPECT_EQ(piped.err, "");
+}
+
+TEST_F(Run, FilesWithStandardOutputClosedOrNoFolderToTakeThem)
+{
+    link({"--bare", "--start", "32768"}, "tone", "tone");
+    // Standard output closed: no file put where it was takes its bytes.
+    for (const char *file : {"--wav", "--png", "--trace"}) {
+        SCOPED_TRACE(file);
+        const outcome o = exec("sh", {"-c", "\"$0\" -n 5 \"$1\" - tone.sna >&-", RUN_PATH, file});
+        EXPECT_EQ(o.err, "tavrik-run: standard output: Bad file descriptor\n");
+        EXPECT_EQ(o.status, 1);
+    }
+    // A folder that takes no file is refused before the run, however long;
+    // run by root, which writes anywhere, as the user nobody.
+    fs::create_directory(work / "ro");
+    fs::permissions(work / "ro", fs::perms::owner_read | fs::perms::owner_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    std::vector<std::string> args = {"timeout",  "20",    RUN_PATH,   "-n",
+                                     "99999999", "--png", "ro/x.png", "tone.sna"};
+    if (geteuid() == 0) {
+        for (const fs::path &p : {root, work})
+            fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
+        fs::permissions(work / "tone.sna", fs::perms::others_read, fs::perm_options::add);
+        args.insert(args.begin(), {"runuser", "-u", "nobody", "--"});
+    }
+    const std::string program = args[0];
+    args.erase(args.begin());
+    const outcome o = exec(program, args);
+    EXPECT_EQ(o.err, "tavrik-run: ro/x.png: Permission denied\n");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_FALSE(fs::exists(work / "ro/x.png"));
 }
 
 TEST_F(Run, HelpAndVersion)

@@ -456,8 +456,7 @@ const refusal refusals[] = {
          hint},
     {{"-b", "-s", "65535", "-S", "65536"},
      "tavrik-template: -S 65536: would push the program's address at 65534 and 65535, on its "
-     "start at 65535; take 65535 or less, below the program, or one at least 2 above its last "
-     "byte" +
+     "start at 65535; take 65535 or less, below the program" +
          hint},
     {{"-b", "-s", "32768", "-S", "32770"},
      "tavrik-template: -S 32770: would push the program's address at 32768 and 32769, on its "
