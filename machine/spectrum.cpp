@@ -1,7 +1,9 @@
-// z80ex's callbacks as the Spectrum's buses, and frames run whole instructions at a time.
+// z80ex's callbacks as the Spectrum's buses, timed as the ULA times them, and frames run whole instructions at a time.
 #include "spectrum.h"
 
 #include <cstring>
+
+#include "ula.h"
 
 namespace {
 constexpr Z80EX_BYTE nokey = 0xff;   // the keyboard's half-rows with no key down
@@ -48,6 +50,7 @@ void spectrum::poweron(const unsigned char *rom)
     frametstate = 0;
     elapsed = 0;
     inttaken = false;
+    changes[0].n = changes[1].n = 0;
 }
 
 z80regs spectrum::regs() const
@@ -77,6 +80,113 @@ void spectrum::setregs(const z80regs &r)
     set(regIFF2, r.iff2);
 }
 
+// The bus, T-state by T-state, as the ULA times it: an access to memory or
+// a port it contends waits first for as long as ulawait says. z80ex's own
+// count of an instruction's T-states knows no waits: it only tells how
+// many the Z80 spends after its last access.
+
+// An opcode's fetch: 4 T-states, then I and R on the bus while the Z80
+// refreshes memory. Which opcode it is tells the internal T-states ahead.
+void spectrum::fetch(unsigned addr)
+{
+    if (contended(addr))
+        frametstate += ulawait(frametstate);
+    frametstate += 4;
+    uncontended += 4;
+    const unsigned op = mem[addr];
+    opcodes table = opcodes::base;
+    switch (z80ex_last_op_type(cpu)) {
+    case 0xcb:
+        table = opcodes::cb;
+        break;
+    case 0xed:
+        table = opcodes::ed;
+        break;
+    case 0xdd:
+    case 0xfd:
+        table = op == 0xcb ? opcodes::indexedcb : opcodes::indexed;
+        break;
+    default:
+        break;
+    }
+    gap = gapsof(table, op);
+    accesses = 0;
+    busaddr = z80ex_get_reg(cpu, regI) << 8;
+}
+
+// A read or write of memory: 3 T-states, after the internal ones before it.
+void spectrum::access(unsigned addr)
+{
+    if (acknowledge) {
+        frametstate += 7;
+        uncontended += 7;
+        acknowledge = false;
+    }
+    internal(gap.before(accesses));
+    if (gap.swapped && accesses - gap.swapped < 2) // the address the Z80 puts on the bus
+        addr = (accesses == gap.swapped ? addr + 1 : addr - 1) & 0xffffu;
+    if (contended(addr))
+        frametstate += ulawait(frametstate);
+    frametstate += 3;
+    uncontended += 3;
+    busaddr = addr;
+    ++accesses;
+}
+
+// T-states the Z80 spends on its own, each waiting when the address it
+// holds on the bus is one the ULA contends.
+void spectrum::internal(long n)
+{
+    uncontended += n;
+    if (!contended(busaddr)) {
+        frametstate += n;
+        return;
+    }
+    for (long i = 0; i < n; ++i)
+        frametstate += ulawait(frametstate) + 1;
+}
+
+// A port's access, 4 T-states: the ULA (an even port) waits the Z80 from
+// its second T-state, a port in contended memory's addresses at each; the
+// value is written after the first, read at the last.
+void spectrum::io(unsigned port, bool write, unsigned value)
+{
+    internal(gap.before(accesses));
+    const bool ula = (port & 1) == 0, high = contended(port);
+    if (high)
+        frametstate += ulawait(frametstate);
+    frametstate += 1;
+    if (write && ula) {
+        if ((value & 7u) != border)
+            changed(screenlen, border);
+        border = value & 7u;
+        if (onula)
+            onula(ulacontext, clock(), value);
+    }
+    if (ula) {
+        frametstate += ulawait(frametstate) + 2;
+    } else if (high) {
+        for (int i = 0; i < 2; ++i)
+            frametstate += ulawait(frametstate) + 1;
+        frametstate += ulawait(frametstate);
+    } else {
+        frametstate += 2;
+    }
+    frametstate += 1;
+    uncontended += 4;
+    busaddr = port;
+    ++accesses;
+}
+
+// Notes a change to the screen or the border for the beam.
+void spectrum::changed(unsigned at, unsigned was)
+{
+    framechanges &c = changes[thisframe];
+    if (c.n < framechanges::most)
+        c.change[c.n++] = {static_cast<int>(frametstate), static_cast<unsigned short>(at),
+                           static_cast<unsigned char>(was)};
+}
+
 // z80ex steps a prefix (CB, DD, ED, FD, and DD CB d, FD CB d) as a step of
 // its own; the instruction goes on until its opcode has run. A DD or FD
 // before another DD, FD or ED is dropped by it, and ends as an instruction
@@ -84,37 +194,56 @@ void spectrum::setregs(const z80regs &r)
 // never end one, and a machine saved there runs the same as the one it was.
 int spectrum::instruction()
 {
-    int t = 0;
+    const long start = frametstate;
     for (;;) {
+        uncontended = 0;
         const int s = z80ex_step(cpu);
-        t += s;
-        frametstate += s;
+        internal(s - uncontended);
         const unsigned prefix = z80ex_last_op_type(cpu);
         if (prefix == 0)
-            return t;
+            return static_cast<int>(frametstate - start);
         if (prefix == 0xdd || prefix == 0xfd) {
             const unsigned next = mem[z80ex_get_reg(cpu, regPC)];
             if (next == 0xdd || next == 0xfd || next == 0xed)
-                return t;
+                return static_cast<int>(frametstate - start);
         }
     }
 }
 
+// The interrupt's acknowledge when the Z80 takes it now: 7 T-states, the
+// pushes of PC and, in IM 2, the vector's reads. 0 when it does not.
+int spectrum::interrupt()
+{
+    const long start = frametstate;
+    uncontended = 0;
+    gap = {};
+    accesses = 0;
+    acknowledge = true;
+    const int s = z80ex_int(cpu);
+    acknowledge = false;
+    if (s == 0)
+        return 0;
+    inttaken = true;
+    internal(s - uncontended);
+    return static_cast<int>(frametstate - start);
+}
+
 void spectrum::nextframe()
 {
-    elapsed += static_cast<unsigned long long>(frametstate);
-    frametstate = 0;
+    frametstate -= frametstates;
+    elapsed += static_cast<unsigned long long>(frametstates);
     ++framecount;
     inttaken = false;
+    thisframe ^= 1;
+    changes[thisframe].n = 0;
 }
 
 stepped spectrum::step()
 {
     stepped s = {0, false};
     if (frametstate < intlen && !inttaken) {
-        s.tstates = z80ex_int(cpu);
-        s.interrupt = inttaken = s.tstates != 0;
-        frametstate += s.tstates;
+        s.tstates = interrupt();
+        s.interrupt = s.tstates != 0;
     }
     if (!s.interrupt)
         s.tstates = instruction();
@@ -140,32 +269,31 @@ bool spectrum::runframe(bool untilstopped)
     bool stop = false;
     // While INT is held, the interrupt is offered before every step, as step() offers it.
     while (!stop && frametstate < intlen && !inttaken) {
-        const int t = z80ex_int(cpu);
-        if (t != 0) {
-            inttaken = true;
-            frametstate += t;
+        if (interrupt() != 0)
             break;
-        }
-        if (instruction() == haltstep && z80ex_doing_halt(cpu) && !z80ex_int_possible(cpu))
+        instruction();
+        if (halted() && !z80ex_int_possible(cpu))
             stop = idle(untilstopped);
     }
-    while (!stop && frametstate < frametstates)
-        if (instruction() == haltstep && z80ex_doing_halt(cpu))
+    while (!stop && frametstate < frametstates) {
+        instruction();
+        if (halted())
             stop = idle(untilstopped);
+    }
     if (frametstate >= frametstates)
         nextframe();
     return stop;
 }
 
-// While halted, the Z80 fetches the instruction after the HALT every 4
-// T-states, and each fetch counts up the low 7 bits of R, until an interrupt
-// ends the HALT. None can come before the frame's end here: its fetches are
-// counted at once.
+// While halted, the Z80 fetches the HALT again every 4 T-states, and each
+// fetch counts up the low 7 bits of R, until an interrupt ends the HALT.
+// None can come before the frame's end here: its fetches are counted at
+// once, unless the HALT is in contended memory, where each fetch may wait.
 bool spectrum::idle(bool untilstopped)
 {
     if (untilstopped && stopped())
         return true;
-    if (frametstate < frametstates) {
+    if (frametstate < frametstates && !contended(z80ex_get_reg(cpu, regPC))) {
         const long fetches = (frametstates - frametstate + haltstep - 1) / haltstep;
         const long r = z80ex_get_reg(cpu, regR);
         z80ex_set_reg(cpu, regR, static_cast<Z80EX_WORD>((r + fetches) & 0xff));
@@ -176,7 +304,7 @@ bool spectrum::idle(bool untilstopped)
 
 bool spectrum::skiphalt()
 {
-    if (!halted() || interruptdue())
+    if (!halted() || interruptdue() || contended(z80ex_get_reg(cpu, regPC)))
         return false;
     idle(false);
     nextframe();
@@ -206,37 +334,44 @@ bool spectrum::stopped() const
     return halted() && z80ex_get_reg(cpu, regIFF1) == 0;
 }
 
-Z80EX_BYTE spectrum::memread(Z80EX_CONTEXT *, Z80EX_WORD addr, int, void *zx)
+Z80EX_BYTE spectrum::memread(Z80EX_CONTEXT *, Z80EX_WORD addr, int m1, void *zx)
 {
-    return static_cast<spectrum *>(zx)->mem[addr];
+    spectrum *m = static_cast<spectrum *>(zx);
+    if (m1)
+        m->fetch(addr);
+    else
+        m->access(addr);
+    return m->mem[addr];
 }
 
 void spectrum::memwrite(Z80EX_CONTEXT *, Z80EX_WORD addr, Z80EX_BYTE value, void *zx)
 {
-    if (addr >= romlen)
-        static_cast<spectrum *>(zx)->mem[addr] = value;
+    spectrum *m = static_cast<spectrum *>(zx);
+    m->access(addr);
+    if (addr < romlen)
+        return;
+    const unsigned at = addr - screenstart;
+    if (at < screenlen && m->mem[addr] != value)
+        m->changed(at, m->mem[addr]);
+    m->mem[addr] = value;
 }
 
 Z80EX_BYTE spectrum::portread(Z80EX_CONTEXT *, Z80EX_WORD port, void *zx)
 {
+    spectrum *m = static_cast<spectrum *>(zx);
+    m->io(port, false, 0);
     if (port & 1)
         return idlebus;
-    const unsigned char *keys = static_cast<spectrum *>(zx)->keys;
     unsigned down = 0;
     for (unsigned row = 0; row < halfrows; ++row)
         if ((port >> (8 + row) & 1) == 0)
-            down |= keys[row];
+            down |= m->keys[row];
     return static_cast<Z80EX_BYTE>(nokey & ~(down & 0x1fu));
 }
 
-void spectrum::portwrite(Z80EX_CONTEXT *cpu, Z80EX_WORD port, Z80EX_BYTE value, void *zx)
+void spectrum::portwrite(Z80EX_CONTEXT *, Z80EX_WORD port, Z80EX_BYTE value, void *zx)
 {
-    if (port & 1)
-        return;
-    spectrum *m = static_cast<spectrum *>(zx);
-    m->border = value & 7u;
-    if (m->onula) // frametstate stands at the start of the step that writes
-        m->onula(m->ulacontext, m->clock() + static_cast<unsigned>(z80ex_op_tstate(cpu)), value);
+    static_cast<spectrum *>(zx)->io(port, true, value);
 }
 
 Z80EX_BYTE spectrum::intvector(Z80EX_CONTEXT *, void *)

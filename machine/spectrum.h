@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "cycles.h"
 #include "sna.h"
 
 // The machine as a 48K Spectrum's code sees it:
@@ -16,19 +17,21 @@
 //     0-2), MIC (bit 3) and the speaker (EAR, bit 4); other ports read 0xff;
 //   - the frame interrupt: a frame lasts 69888 T-states, and the ULA holds
 //     INT for the first 32 of them; the Z80 takes it if it accepts
-//     interrupts in that time.
+//     interrupts in that time;
+//   - the ULA's timing, as ula.h tells it: the Z80 waits for memory and
+//     ports the ULA contends, and each frame's picture is drawn as the beam
+//     passes, from the screen and border as they stand then.
 // The machine moves a whole instruction at a time, prefixes and all, so
 // that it always stands between two instructions, as a snapshot holds it.
 // A frame ends with the instruction that runs past its 69888th T-state, and
-// the next starts at its T-state 0: a machine at a frame's start is wholly
-// its registers and memory, and one loaded from a snapshot goes on exactly
-// as the saved one. A frame so runs up to one instruction longer than the
-// real ULA's. Memory contention is not modelled: code runs as fast as on an
-// uncontended machine.
+// the next goes on from there: its T-state 0 is 69888 T-states after the
+// last one's, as the ULA keeps time. A snapshot has no place for the
+// T-state: one is loaded at T-state 0.
 constexpr std::size_t romlen = 16384;
 constexpr long frametstates = 69888; // T-states from one frame interrupt to the next
 constexpr long framemax =
-    frametstates + 22;      // the longest a frame runs: an instruction is 23 at most
+    frametstates + 22;      // the longest a frame runs: an instruction is 23 at most, and
+                            // none waits for the ULA at the frame's end
 constexpr long intlen = 32; // T-states the interrupt is held at a frame's start
 
 constexpr unsigned lowbyte(unsigned w)
@@ -50,6 +53,24 @@ struct z80regs {
     unsigned i, r; // r with its bit 7
     unsigned im;
     bool iff1, iff2;
+};
+
+// The screen's bitmap and attributes (screen.h), and the border colour
+// beside them, as the beam reads them: a change to one is noted with the
+// T-state of the frame it is made at and the value it replaced, so that a
+// frame can be drawn as the beam met them. The border stands as byte
+// screenlen of the screen.
+constexpr unsigned screenstart = 16384, screenlen = 6912;
+struct screenchange {
+    int t;
+    unsigned short at; // 0 to screenlen
+    unsigned char was;
+};
+struct framechanges {
+    // Every change takes a bus access of 3 T-states at the least.
+    static constexpr std::size_t most = framemax / 3 + 1;
+    std::size_t n = 0;
+    screenchange change[most];
 };
 
 struct stepped {
@@ -141,6 +162,17 @@ class spectrum {
         ulacontext = listener;
     }
 
+    // The changes to the screen in the frame that runs, and in the last
+    // one that ended (none before the first).
+    const framechanges &changesnow() const
+    {
+        return changes[thisframe];
+    }
+    const framechanges &changesbefore() const
+    {
+        return changes[thisframe ^ 1];
+    }
+
     unsigned char mem[memlen] = {};
     // Bit b of keys[row] is 1 while the key at bit b of half-row row is down;
     // whoever drives the machine sets them between frames.
@@ -148,13 +180,19 @@ class spectrum {
     unsigned border = 0; // the colour last written to the ULA
 
   private:
-    static Z80EX_BYTE memread(Z80EX_CONTEXT *, Z80EX_WORD addr, int, void *zx);
+    static Z80EX_BYTE memread(Z80EX_CONTEXT *, Z80EX_WORD addr, int m1, void *zx);
     static void memwrite(Z80EX_CONTEXT *, Z80EX_WORD addr, Z80EX_BYTE value, void *zx);
-    static Z80EX_BYTE portread(Z80EX_CONTEXT *, Z80EX_WORD port, void *);
+    static Z80EX_BYTE portread(Z80EX_CONTEXT *, Z80EX_WORD port, void *zx);
     static void portwrite(Z80EX_CONTEXT *, Z80EX_WORD port, Z80EX_BYTE value, void *zx);
     static Z80EX_BYTE intvector(Z80EX_CONTEXT *, void *);
 
+    void fetch(unsigned addr);
+    void access(unsigned addr);
+    void internal(long n);
+    void io(unsigned port, bool write, unsigned value);
+    void changed(unsigned at, unsigned was);
     int instruction();
+    int interrupt();
     void nextframe();
     bool runframe(bool untilstopped);
     bool idle(bool untilstopped);
@@ -164,6 +202,18 @@ class spectrum {
     long frametstate = 0;
     unsigned long long elapsed = 0; // the T-states of the frames that have ended
     bool inttaken = false;          // the interrupt of this frame has been taken
+    // The instruction that runs, for the ULA's waits: z80ex's T-states of
+    // its step so far (none waited), the address on the bus when the Z80
+    // runs a T-state of its own, its accesses since its opcode's fetch and
+    // the internal T-states before them, and whether it is the interrupt's
+    // acknowledge, whose first 7 T-states no device waits.
+    long uncontended = 0;
+    unsigned busaddr = 0;
+    unsigned accesses = 0;
+    gaps gap = {};
+    bool acknowledge = false;
+    framechanges changes[2];
+    unsigned thisframe = 0;
     ulalistener onula = nullptr;
     void *ulacontext = nullptr;
 };

@@ -1,0 +1,106 @@
+// The Z80's internal T-states that come before a later access, opcode by opcode.
+#include "cycles.h"
+
+namespace {
+
+constexpr gaps none = {{0, 0}, {0, 0}, 0};
+
+constexpr gaps one(unsigned access, unsigned len)
+{
+    return {{static_cast<unsigned char>(access), 0}, {static_cast<unsigned char>(len), 0}, 0};
+}
+
+// The unprefixed opcodes, which DD and FD leave as they are unless they
+// make them use (IX+d) or (IY+d).
+gaps base(unsigned op)
+{
+    switch (op) {
+    case 0x10: // DJNZ: a T-state with I and R on the bus before the displacement's read
+        return one(0, 1);
+    case 0x34: // INC (HL), DEC (HL): one between the read and the write
+    case 0x35:
+        return one(1, 1);
+    case 0xe3: // EX (SP),HL: one between its reads and its writes
+        return {{2, 0}, {1, 0}, 2};
+    case 0xcd: // CALL nn, and CALL cc taken: one after the address, before the pushes
+        return one(2, 1);
+    default:
+        break;
+    }
+    if ((op & 0xc7) == 0xc4) // CALL cc,nn
+        return one(2, 1);
+    // PUSH rr, RST n and RET cc: a T-state with I and R on the bus first.
+    if ((op & 0xcf) == 0xc5 || (op & 0xc7) == 0xc7 || (op & 0xc7) == 0xc0)
+        return one(0, 1);
+    return none;
+}
+
+// After CB: the rotations, shifts, RES and SET of (HL) take one T-state
+// between the read and the write (BIT has no write).
+gaps cb(unsigned op)
+{
+    const bool hl = (op & 7) == 6, bit = (op & 0xc0) == 0x40;
+    return hl && !bit ? one(1, 1) : none;
+}
+
+gaps ed(unsigned op)
+{
+    switch (op) {
+    case 0x67: // RRD, RLD: four between the read and the write
+    case 0x6f:
+        return one(1, 4);
+    case 0xa2: // INI, IND, INIR, INDR, OUTI, OUTD, OTIR, OTDR: a T-state
+    case 0xaa: // with I and R on the bus before the port's and memory's accesses
+    case 0xb2:
+    case 0xba:
+    case 0xa3:
+    case 0xab:
+    case 0xb3:
+    case 0xbb:
+        return one(0, 1);
+    default:
+        return none;
+    }
+}
+
+// After DD or FD: (IX+d) takes five T-states to add the displacement, read
+// as access 0; LD (IX+d),n reads n first and takes two.
+gaps indexed(unsigned op)
+{
+    switch (op) {
+    case 0x34: // INC (IX+d), DEC (IX+d): then one between the read and the write
+    case 0x35:
+        return {{1, 2}, {5, 1}, 0};
+    case 0x36: // LD (IX+d),n
+        return one(2, 2);
+    default:
+        break;
+    }
+    const bool fromindex = (op & 0xc7) == 0x46 && op != 0x76;  // LD r,(IX+d)
+    const bool toindex = (op & 0xf8) == 0x70 && op != 0x76;    // LD (IX+d),r
+    const bool arithmetic = (op & 0xc7) == 0x86;               // ADD A,(IX+d) to CP (IX+d)
+    return fromindex || toindex || arithmetic ? one(1, 5) : base(op);
+}
+
+// After DD CB or FD CB, once the displacement and the opcode are read: two
+// T-states before (IX+d) is read, one before it is written.
+constexpr gaps indexedcb = {{2, 3}, {2, 1}, 0};
+
+} // namespace
+
+gaps gapsof(opcodes table, unsigned op)
+{
+    switch (table) {
+    case opcodes::base:
+        return base(op);
+    case opcodes::cb:
+        return cb(op);
+    case opcodes::ed:
+        return ed(op);
+    case opcodes::indexed:
+        return indexed(op);
+    case opcodes::indexedcb:
+        return indexedcb;
+    }
+    return none;
+}

@@ -1,0 +1,33 @@
+// Where a Z80 instruction runs T-states of its own between two of its bus accesses.
+#ifndef TAVRIK_CYCLES_H
+#define TAVRIK_CYCLES_H
+
+// z80ex calls the machine back for every memory and port access of an
+// instruction, in their order, but keeps to itself when the Z80 spends
+// T-states between them: the ULA contends those too, by the address the
+// Z80 holds on the bus (the last one it put there; I and R just after an
+// opcode's fetch). The T-states after an instruction's last access are its
+// whole length less what came before; the ones before a later access are
+// these, from the Z80's documented machine cycles.
+//
+// An instruction's accesses are counted from 0, the first after the fetch
+// of its opcode (a prefix and the CB of DD CB are fetched before it).
+struct gaps {
+    unsigned char at[2];  // the accesses the internal T-states come before
+    unsigned char len[2]; // how many come before each
+    // EX (SP),HL writes SP+1, then SP; z80ex writes them the other way
+    // round. The first of the two, or 0.
+    unsigned char swapped;
+    unsigned before(unsigned access) const
+    {
+        return access == at[0] ? len[0] : access == at[1] ? len[1] : 0;
+    }
+};
+
+// The opcode tables: unprefixed, after CB, after ED, after DD or FD, and
+// after DD CB or FD CB (whose opcode follows the displacement).
+enum class opcodes { base, cb, ed, indexed, indexedcb };
+
+gaps gapsof(opcodes table, unsigned opcode);
+
+#endif
