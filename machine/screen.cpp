@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "sysvars.h"
+#include "ula.h"
 
 namespace {
 
@@ -122,12 +123,107 @@ void picturecolours(const unsigned char *mem, unsigned border, bool inverted,
         }
 }
 
+namespace {
+
+constexpr unsigned blockcols = picturew / 8; // the picture's blocks of 8 pixels a row
+constexpr unsigned bordercols = borderw / 8;
+
+// The bitmap bytes, attributes and border colour of a frame as the beam met
+// them, block by block: in the screen's blocks, the bitmap byte and the
+// attribute (one a line of its cell) drawn there; elsewhere the border.
+struct beamview {
+    unsigned char bits[screenh][textcols], attrs[screenh][textcols];
+    unsigned char border[pictureh][blockcols];
+};
+
+// Undoes the changes c: the screen and border (its byte screenlen) as they
+// stood before the first.
+void undo(unsigned char screen[screenlen + 1], const framechanges &c)
+{
+    for (std::size_t i = c.n; i-- > 0;)
+        screen[c.change[i].at] = c.change[i].was;
+}
+
+// What the beam met in a frame that made the changes c and ended with
+// screen: each block has the values that stood before its blocktime, the
+// values of the earliest change from then on before it was made.
+void meet(const unsigned char screen[screenlen + 1], const framechanges &c, beamview &v)
+{
+    for (unsigned y = 0; y < screenh; ++y)
+        for (unsigned x = 0; x < textcols; ++x) {
+            v.bits[y][x] = screen[bitmapbyte(x * 8, y) - screenstart];
+            v.attrs[y][x] = screen[attraddr - screenstart + y / 8 * textcols + x];
+        }
+    for (std::size_t i = c.n; i-- > 0;) {
+        const screenchange &ch = c.change[i];
+        if (ch.at >= attraddr - screenstart && ch.at < screenlen) {
+            const unsigned cell = ch.at - (attraddr - screenstart);
+            const unsigned x = cell % textcols, top = cell / textcols * 8;
+            for (unsigned y = top; y < top + 8; ++y)
+                if (blocktime(borderh + y, bordercols + x) <= ch.t)
+                    v.attrs[y][x] = ch.was;
+        } else if (ch.at < attraddr - screenstart) {
+            // The bitmap byte's place: the inverse of bitmapbyte.
+            const unsigned a = ch.at;
+            const unsigned y = (a >> 5 & 0xc0) | (a >> 8 & 7) | (a >> 2 & 0x38), x = a & 31;
+            if (blocktime(borderh + y, bordercols + x) <= ch.t)
+                v.bits[y][x] = ch.was;
+        }
+    }
+    // The border's changes in their order, against the blocks in theirs.
+    std::size_t next = 0;
+    for (unsigned y = 0; y < pictureh; ++y)
+        for (unsigned b = 0; b < blockcols; ++b) {
+            const long t = blocktime(y, b);
+            while (next < c.n && (c.change[next].at != screenlen || c.change[next].t < t))
+                ++next;
+            v.border[y][b] = next < c.n ? c.change[next].was : screen[screenlen];
+        }
+}
+
+// Draws the blocks of v that the beam draws before T-state upto.
+void draw(const beamview &v, long upto, bool inverted, unsigned char colours[picturepixels])
+{
+    for (unsigned y = 0; y < pictureh; ++y)
+        for (unsigned b = 0; b < blockcols; ++b) {
+            if (blocktime(y, b) >= upto)
+                return;
+            unsigned char *p = colours + std::size_t{y} * picturew + b * 8;
+            const unsigned sy = y - borderh, sx = b - bordercols;
+            if (y < borderh || sy >= screenh || b < bordercols || sx >= textcols) {
+                std::memset(p, v.border[y][b] & 7, 8);
+                continue;
+            }
+            const unsigned attr = v.attrs[sy][sx], bits = v.bits[sy][sx];
+            const unsigned lit = attr & brightbit ? 8 : 0;
+            const bool swap = attr & flashbit && inverted;
+            for (unsigned i = 0; i < 8; ++i) {
+                const bool ink = (bits & 0x80 >> i) != 0;
+                p[i] = static_cast<unsigned char>((ink != swap ? attr & 7 : attr >> 3 & 7) | lit);
+            }
+        }
+}
+
+} // namespace
+
 void picturecolours(const spectrum &zx, unsigned char colours[picturepixels])
 {
-    // The phase of the frame the machine stands in, or at a frame's start of
-    // the last one run: frames() counts those that have ended.
-    const unsigned long frame = zx.tstate() > 0 || zx.frames() == 0 ? zx.frames() : zx.frames() - 1;
-    picturecolours(zx.mem, zx.border, flashinverted(frame), colours);
+    if (zx.stopped()) { // every frame from now on shows the memory as it stands
+        picturecolours(zx.mem, zx.border, flashinverted(zx.frames()), colours);
+        return;
+    }
+    static unsigned char screen[screenlen + 1];
+    static beamview v;
+    std::memcpy(screen, zx.mem + screenstart, screenlen);
+    screen[screenlen] = static_cast<unsigned char>(zx.border);
+    // The blocks the beam has drawn in this frame, over the last frame's.
+    undo(screen, zx.changesnow());
+    meet(screen, zx.changesbefore(), v);
+    draw(v, framemax, flashinverted(zx.frames() > 0 ? zx.frames() - 1 : 0), colours);
+    std::memcpy(screen, zx.mem + screenstart, screenlen);
+    screen[screenlen] = static_cast<unsigned char>(zx.border);
+    meet(screen, zx.changesnow(), v);
+    draw(v, zx.tstate() + 1, flashinverted(zx.frames()), colours);
 }
 
 void screenpicture(const spectrum &zx, unsigned char out[picturelen])

@@ -48,6 +48,7 @@ void spectrum::poweron(const unsigned char *rom)
     border = 0;
     framecount = 0;
     frametstate = 0;
+    framebegan = 0;
     elapsed = 0;
     inttaken = false;
     changes[0].n = changes[1].n = 0;
@@ -231,6 +232,7 @@ int spectrum::interrupt()
 void spectrum::nextframe()
 {
     frametstate -= frametstates;
+    framebegan = frametstate;
     elapsed += static_cast<unsigned long long>(frametstates);
     ++framecount;
     inttaken = false;

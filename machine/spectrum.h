@@ -148,6 +148,12 @@ class spectrum {
     {
         return frametstate;
     }
+    // Nothing of this frame has run but what the last one's last
+    // instruction ran past its end: tstate() is that much.
+    bool framestart() const
+    {
+        return frametstate == framebegan;
+    }
     unsigned long long clock() const // T-states since power-on
     {
         return elapsed + static_cast<unsigned long long>(frametstate);
@@ -200,6 +206,7 @@ class spectrum {
     Z80EX_CONTEXT *cpu;
     unsigned long framecount = 0;
     long frametstate = 0;
+    long framebegan = 0; // the T-state the frame began at
     unsigned long long elapsed = 0; // the T-states of the frames that have ended
     bool inttaken = false;          // the interrupt of this frame has been taken
     // The instruction that runs, for the ULA's waits: z80ex's T-states of

@@ -36,7 +36,7 @@ class session {
     // The picture as the run ends, unless the last one added shows it.
     void last()
     {
-        if (rec.movie && result.end != ran::failed && (since || zx.tstate() || !pictures))
+        if (rec.movie && result.end != ran::failed && (since || !zx.framestart() || !pictures))
             picture(since ? since : 1);
     }
 

@@ -53,8 +53,9 @@ std::vector<unsigned char> readport(unsigned port)
             0x78, 0x32, b(resultaddr), b(resultaddr >> 8), 0x76};
 }
 
-// Expects the two machines to be in the same state: registers, memory, ULA, frame phase.
-void expectsame(const spectrum &a, const spectrum &b)
+// Expects the two machines to be in the same state: registers, memory, ULA,
+// frame phase, and T-state unless sametime is false.
+void expectsame(const spectrum &a, const spectrum &b, bool sametime = true)
 {
     const z80regs ra = a.regs(), rb = b.regs();
     const struct {
@@ -71,7 +72,9 @@ void expectsame(const spectrum &a, const spectrum &b)
     EXPECT_EQ(ra.iff2, rb.iff2);
     EXPECT_EQ(a.halted(), b.halted());
     EXPECT_EQ(a.border, b.border);
-    EXPECT_EQ(a.tstate(), b.tstate());
+    if (sametime) {
+        EXPECT_EQ(a.tstate(), b.tstate());
+    }
     EXPECT_EQ(a.interruptdue(), b.interruptdue());
     EXPECT_EQ(std::memcmp(a.mem, b.mem, memlen), 0) << "the memory differs";
 }
@@ -187,18 +190,23 @@ TEST(Snapshot, LoadingIsTheInverseOfSavingAtTheInterrupt)
     static unsigned char sna[snalen];
     savesna(saved, sna);
     loadsna(sna, testrom(), loaded);
+    // A snapshot has no place for the T-state: the loaded machine starts its
+    // frame at 0, the saved one where its last frame's last instruction
+    // ended, past the frame's end.
     EXPECT_EQ(loaded.frames(), 0u);
-    EXPECT_EQ(loaded.tstate(), saved.tstate());
+    EXPECT_EQ(loaded.tstate(), 0);
+    EXPECT_GT(saved.tstate(), 0);
+    EXPECT_LT(saved.tstate(), intlen);
     EXPECT_TRUE(loaded.interruptdue());
     // The saved PC stands below SP in the loaded RAM only; the interrupt, due
     // in both, pushes it there in the saved machine too.
     saved.step();
     loaded.step();
-    expectsame(saved, loaded);
+    expectsame(saved, loaded, false);
 
-    // A machine run n + m frames is the one saved after n, loaded and run m:
-    // busy, and halted (the snapshot's program counter past the HALT, where
-    // the interrupt returns to).
+    // A machine run n + m frames is the one saved after n, loaded and run m,
+    // but for those T-states: busy, and halted (the snapshot's program
+    // counter past the HALT, where the interrupt returns to).
     for (const auto &code : {std::vector<unsigned char>{}, halting}) {
         SCOPED_TRACE(code.size());
         spectrum original, again;
@@ -213,7 +221,7 @@ TEST(Snapshot, LoadingIsTheInverseOfSavingAtTheInterrupt)
         original.runframes(13);
         again.runframes(13);
         EXPECT_EQ(again.frames(), 13u);
-        expectsame(original, again);
+        expectsame(original, again, false);
     }
 }
 
@@ -410,14 +418,15 @@ TEST_F(Screen, PictureIsTheScreenInItsBorderWithFlashInItsPhase)
         EXPECT_EQ(at(48, 24), white);
         EXPECT_EQ(at(287, 215), white);
     }
-    // The machine's picture is in the phase of the frame it stands in, or at
-    // a frame's start of the last it ran: after 16 frames, the 16th, still as
-    // drawn; the 17th, begun or run, swaps ink and paper.
+    // The machine's picture is the frame the beam draws, over the last one
+    // where it has not come yet: after 16 frames, the 16th, still as drawn
+    // 10 NOPs into the 17th; 4000 in, the beam has drawn the 17th's cell,
+    // which swaps ink and paper.
     const struct {
         unsigned long frames;
         int steps; // into the next frame
         bool swapped;
-    } ends[] = {{16, 0, false}, {16, 10, true}, {17, 0, true}};
+    } ends[] = {{16, 0, false}, {16, 10, false}, {16, 4000, true}, {17, 0, true}};
     for (const auto &e : ends) {
         zx.poweron(nullptr); // a blank ROM runs NOPs, the screen as drawn
         zx.mem[attraddr] = 0x80 | 5 << 3 | 2;

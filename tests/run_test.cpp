@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -203,14 +204,23 @@ TEST_F(Run, ASavedStateGoesOnAsTheOriginal)
 TEST_F(Run, AStateSavedAmidPrefixedInstructionsGoesOn)
 {
     // Loops of instructions with prefixes, interrupts off and on: whatever
-    // frame a save ends, the saved state goes on as the original.
+    // frame a save ends, the saved state is the original's, and goes on with
+    // whole instructions (the trap, byte 4, counts an opcode run without its
+    // prefix). It goes on earlier by the T-states the original's frame began
+    // late, which a snapshot does not keep: the counts may run ahead.
     link({"--bare", "--start", "32768"}, "prefixed", "off");
     link({"--bare", "--start", "32771"}, "prefixed", "on");
     for (const char *sna : {"off.sna", "on.sna"})
         for (unsigned n = 1; n <= 12; ++n) {
             SCOPED_TRACE(std::string(sna) + " saved after " + std::to_string(n) + " frames");
-            const auto [saved, original] = goneon(sna, n, 3);
+            const auto [saved, original] = goneon(sna, n, 0);
             EXPECT_EQ(saved, original);
+            const std::string later = goneon(sna, n, 3).first;
+            std::istringstream counts(later.substr(later.find(':') + 1));
+            unsigned b[5] = {};
+            for (unsigned &v : b)
+                counts >> v;
+            EXPECT_EQ(b[4], 0u) << later;
         }
 }
 
