@@ -76,9 +76,9 @@ gaps indexed(unsigned op)
     default:
         break;
     }
-    const bool fromindex = (op & 0xc7) == 0x46 && op != 0x76;  // LD r,(IX+d)
-    const bool toindex = (op & 0xf8) == 0x70 && op != 0x76;    // LD (IX+d),r
-    const bool arithmetic = (op & 0xc7) == 0x86;               // ADD A,(IX+d) to CP (IX+d)
+    const bool fromindex = (op & 0xc7) == 0x46 && op != 0x76; // LD r,(IX+d)
+    const bool toindex = (op & 0xf8) == 0x70 && op != 0x76;   // LD (IX+d),r
+    const bool arithmetic = (op & 0xc7) == 0x86;              // ADD A,(IX+d) to CP (IX+d)
     return fromindex || toindex || arithmetic ? one(1, 5) : base(op);
 }
 

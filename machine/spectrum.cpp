@@ -1,4 +1,5 @@
-// z80ex's callbacks as the Spectrum's buses, timed as the ULA times them, and frames run whole instructions at a time.
+// z80ex's callbacks as the Spectrum's buses, timed as the ULA times them, and frames run whole
+// instructions at a time.
 #include "spectrum.h"
 
 #include <cstring>

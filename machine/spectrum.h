@@ -28,10 +28,9 @@
 // last one's, as the ULA keeps time. A snapshot has no place for the
 // T-state: one is loaded at T-state 0.
 constexpr std::size_t romlen = 16384;
-constexpr long frametstates = 69888; // T-states from one frame interrupt to the next
-constexpr long framemax =
-    frametstates + 22;      // the longest a frame runs: an instruction is 23 at most, and
-                            // none waits for the ULA at the frame's end
+constexpr long frametstates = 69888;         // T-states from one frame interrupt to the next
+constexpr long framemax = frametstates + 22; // the longest a frame runs: an instruction is 23 at
+                                             // most, and none waits for the ULA at the frame's end
 constexpr long intlen = 32; // T-states the interrupt is held at a frame's start
 
 constexpr unsigned lowbyte(unsigned w)
@@ -206,7 +205,7 @@ class spectrum {
     Z80EX_CONTEXT *cpu;
     unsigned long framecount = 0;
     long frametstate = 0;
-    long framebegan = 0; // the T-state the frame began at
+    long framebegan = 0;            // the T-state the frame began at
     unsigned long long elapsed = 0; // the T-states of the frames that have ended
     bool inttaken = false;          // the interrupt of this frame has been taken
     // The instruction that runs, for the ULA's waits: z80ex's T-states of

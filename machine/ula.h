@@ -1,4 +1,5 @@
-// The 48K ULA's timing: when it makes the Z80 wait, and when its beam draws each block of the picture.
+// The 48K ULA's timing: when it makes the Z80 wait, and when its beam draws each block of the
+// picture.
 #ifndef TAVRIK_ULA_H
 #define TAVRIK_ULA_H
 
@@ -20,12 +21,12 @@
 // times: a block of the picture shows the border colour and the screen's
 // bytes written before the T-state blocktime gives it, and not those
 // written from then on.
-constexpr long linetstates = 224;     // T-states a line of the picture takes
+constexpr long linetstates = 224;      // T-states a line of the picture takes
 constexpr long firstcontended = 14335; // the first T-state the ULA makes the Z80 wait
-constexpr long fetchtstates = 128;    // the T-states of a line in which it fetches the screen
+constexpr long fetchtstates = 128;     // the T-states of a line in which it fetches the screen
 constexpr long screenlines = 192;
-constexpr long blocktstates = 4;     // the T-states the beam takes for 8 pixels
-constexpr long firstblock = 8948;    // the T-state the top left block is drawn at
+constexpr long blocktstates = 4;  // the T-states the beam takes for 8 pixels
+constexpr long firstblock = 8948; // the T-state the top left block is drawn at
 
 // The T-states the Z80 waits at T-state t of the frame for an access the ULA contends.
 inline unsigned ulawait(long t)
@@ -47,7 +48,8 @@ constexpr bool contended(unsigned addr)
 // block (0 to 39) of row y (0 to 239) of the picture.
 constexpr long blocktime(unsigned y, unsigned block)
 {
-    return firstblock + static_cast<long>(y) * linetstates + static_cast<long>(block) * blocktstates;
+    return firstblock + static_cast<long>(y) * linetstates +
+           static_cast<long>(block) * blocktstates;
 }
 
 #endif

@@ -353,8 +353,8 @@ void runusage(std::FILE *out)
                  "that asks for a stop fails when it reaches none within its keys and frames.\n"
                  "The files are written whole or not at all, all of them or none; a FILE of -\n"
                  "is standard output, which takes a trace or a GIF as the run goes and other\n"
-                 "files at its end. Memory contention is not modelled: code runs as on an\n"
-                 "uncontended machine, and the picture is the screen as it stands at a frame's\n"
-                 "end.\n",
+                 "files at its end. The machine keeps a 48K Spectrum's timing, as Fuse does:\n"
+                 "code waits for contended memory and ports, and the picture is drawn as the\n"
+                 "beam passes.\n",
                  progname(), defaultframes, snalen, holdframes, upframes);
 }

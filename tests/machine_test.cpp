@@ -12,6 +12,7 @@
 #include "snafile.h"
 #include "sysvars.h"
 #include "testrom.h"
+#include "ula.h"
 
 namespace {
 
@@ -179,6 +180,115 @@ TEST(Frames, RunningFramesIsSteppingThemOneByOne)
     expectsame(fast, stepped);
     EXPECT_TRUE(fast.runframes(1, true)) << "a stopped machine stays stopped";
     EXPECT_EQ(fast.tstate(), stepped.tstate());
+}
+
+// Steps NOPs (a blank machine's memory) from 32768 until T-state t of the
+// first frame, then puts code at addr and the program counter on it.
+void runto(spectrum &zx, long t, unsigned addr, const std::vector<unsigned char> &code)
+{
+    zx.poweron(nullptr);
+    z80regs r = zx.regs();
+    r.pc = 0x8000;
+    zx.setregs(r);
+    while (zx.tstate() < t)
+        zx.step();
+    ASSERT_EQ(zx.tstate(), t);
+    std::copy(code.begin(), code.end(), zx.mem + addr);
+    r = zx.regs();
+    r.pc = addr;
+    zx.setregs(r);
+}
+
+TEST(Contention, TheUlaWaitsTheZ80WhileItFetchesTheScreen)
+{
+    // The pattern at a line's edges: none before T-state 14335, 6 5 4 3 2 1
+    // 0 0 from there for 128 T-states of each of the screen's 192 lines.
+    const struct {
+        long t;
+        unsigned wait;
+    } waits[] = {{14334, 0},       {14335, 6},       {14336, 5}, {14340, 1},
+                 {14341, 0},       {14342, 0},       {14343, 6}, {14335 + 127, 0},
+                 {14335 + 128, 0}, {14335 + 224, 6}, {57119, 6}, {57119 + 127, 0},
+                 {57119 + 128, 0}, {57343, 0},       {0, 0},     {69887, 0}};
+    for (const auto &w : waits)
+        EXPECT_EQ(ulawait(w.t), w.wait) << w.t;
+
+    // Whole instructions, from their documented machine cycles: the fetch
+    // waits in contended memory, and so does each T-state JR spends with its
+    // displacement's address on the bus; IN from the ULA waits from its
+    // second T-state, wherever the code is.
+    const unsigned char nop = 0x00, jr[] = {0x18, 0x00}, in[] = {0xdb, 0xfe};
+    const struct {
+        long t;
+        unsigned addr;
+        std::vector<unsigned char> code;
+        int tstates;
+    } runs[] = {
+        {14332, 0x6000, {nop}, 4},           // before the screen's first fetch
+        {14336, 0x6000, {nop}, 9},           // 5 + 4
+        {14340, 0x6000, {nop}, 5},           // 1 + 4
+        {14336, 0x8000, {nop}, 4},           // upper memory never waits
+        {14464, 0x6000, {nop}, 4},           // past the line's fetches
+        {57120, 0x6000, {nop}, 9},           // the screen's last line
+        {57344, 0x6000, {nop}, 4},           // below the screen
+        {14336, 0x6000, {jr[0], jr[1]}, 38}, // 5+4, 4+3, then 6+1, 1, 7, 1, 7
+        {14328, 0x8000, {in[0], in[1]}, 16}, // 4, 3, then 1, 5+2, 1
+    };
+    for (const auto &r : runs) {
+        SCOPED_TRACE(std::to_string(r.t) + " at " + std::to_string(r.addr));
+        spectrum zx;
+        ASSERT_TRUE(zx);
+        runto(zx, r.t, r.addr, r.code);
+        EXPECT_EQ(zx.step().tstates, r.tstates);
+    }
+}
+
+TEST(Contention, ThePictureIsDrawnAsTheBeamPasses)
+{
+    // An attribute written at T-state 16955 (LD (HL),A writes at its write's
+    // end), between the beam's passes of the screen's lines 11 and 12,
+    // shows from line 12 on; the border turned red at T-state 60508 (OUT
+    // writes after its port cycle's first T-state), when the beam comes to
+    // block 10 of the picture's line 230, leaves that block black and turns
+    // the next.
+    spectrum zx;
+    ASSERT_TRUE(zx);
+    // ld (hl),a; ld a,2; inc bc (7 + 6 T-states: the NOPs after come to 60500)
+    runto(zx, 16948, 0x9000, {0x77, 0x3e, 0x02, 0x03});
+    z80regs r = zx.regs();
+    r.hl = 0x5820; // the attribute of the cell at column 0, row 1
+    r.af = 0x1700; // white ink on red paper
+    zx.setregs(r);
+    while (zx.tstate() < 60500)
+        zx.step();
+    ASSERT_EQ(zx.tstate(), 60500);
+    zx.mem[0xa000] = 0xd3; // out (254),a
+    zx.mem[0xa001] = 0xfe;
+    r = zx.regs();
+    r.pc = 0xa000;
+    zx.setregs(r);
+    zx.runframes(1);
+
+    static unsigned char px[picturepixels];
+    const auto at = [](unsigned x, unsigned y) { return px[std::size_t{y} * picturew + x]; };
+    const unsigned black = 0, red = 2;
+    picturecolours(zx, px);
+    EXPECT_EQ(at(32, borderh + 11), black);
+    EXPECT_EQ(at(32, borderh + 12), red);
+    EXPECT_EQ(at(39, borderh + 15), red);
+    EXPECT_EQ(at(40, borderh + 12), black) << "the next cell";
+    EXPECT_EQ(at(32, borderh + 16), black) << "the next row of cells";
+    EXPECT_EQ(at(10 * 8 + 7, 230), black);
+    EXPECT_EQ(at(11 * 8, 230), red);
+    EXPECT_EQ(at(319, 229), black);
+    EXPECT_EQ(at(0, 231), red);
+    EXPECT_EQ(at(0, borderh + 12), black) << "the border beside line 12 was drawn before";
+
+    // The frame after shows them whole.
+    zx.runframes(1);
+    picturecolours(zx, px);
+    EXPECT_EQ(at(32, borderh + 8), red);
+    EXPECT_EQ(at(0, 0), red);
 }
 
 TEST(Snapshot, LoadingIsTheInverseOfSavingAtTheInterrupt)
