@@ -3,16 +3,27 @@
 
 namespace {
 
-constexpr gaps none = {{0, 0}, {0, 0}, 0};
+constexpr gaps none = {};
 
 constexpr gaps one(unsigned access, unsigned len)
 {
-    return {{static_cast<unsigned char>(access), 0}, {static_cast<unsigned char>(len), 0}, 0};
+    gaps g = {};
+    g.at[0] = static_cast<unsigned char>(access);
+    g.len[0] = static_cast<unsigned char>(len);
+    return g;
+}
+
+constexpr gaps two(unsigned access0, unsigned len0, unsigned access1, unsigned len1)
+{
+    gaps g = one(access0, len0);
+    g.at[1] = static_cast<unsigned char>(access1);
+    g.len[1] = static_cast<unsigned char>(len1);
+    return g;
 }
 
 // The unprefixed opcodes, which DD and FD leave as they are unless they
 // make them use (IX+d) or (IY+d).
-gaps base(unsigned op)
+constexpr gaps base(unsigned op)
 {
     switch (op) {
     case 0x10: // DJNZ: a T-state with I and R on the bus before the displacement's read
@@ -20,8 +31,11 @@ gaps base(unsigned op)
     case 0x34: // INC (HL), DEC (HL): one between the read and the write
     case 0x35:
         return one(1, 1);
-    case 0xe3: // EX (SP),HL: one between its reads and its writes
-        return {{2, 0}, {1, 0}, 2};
+    case 0xe3: { // EX (SP),HL: one between its reads and its writes
+        gaps g = one(2, 1);
+        g.swapped = 2;
+        return g;
+    }
     case 0xcd: // CALL nn, and CALL cc taken: one after the address, before the pushes
         return one(2, 1);
     default:
@@ -37,15 +51,20 @@ gaps base(unsigned op)
 
 // After CB: the rotations, shifts, RES and SET of (HL) take one T-state
 // between the read and the write (BIT has no write).
-gaps cb(unsigned op)
+constexpr gaps cb(unsigned op)
 {
     const bool hl = (op & 7) == 6, bit = (op & 0xc0) == 0x40;
     return hl && !bit ? one(1, 1) : none;
 }
 
-gaps ed(unsigned op)
+constexpr gaps ed(unsigned op)
 {
     switch (op) {
+    case 0x47: { // LD I,A
+        gaps g = none;
+        g.oldi = true;
+        return g;
+    }
     case 0x67: // RRD, RLD: four between the read and the write
     case 0x6f:
         return one(1, 4);
@@ -63,14 +82,20 @@ gaps ed(unsigned op)
     }
 }
 
+// After DD CB or FD CB, once the displacement and the opcode are read: two
+// T-states before (IX+d) is read, one before it is written.
+constexpr gaps indexedcb = two(2, 2, 3, 1);
+
 // After DD or FD: (IX+d) takes five T-states to add the displacement, read
 // as access 0; LD (IX+d),n reads n first and takes two.
-gaps indexed(unsigned op)
+constexpr gaps indexed(unsigned op)
 {
     switch (op) {
+    case 0xcb:
+        return indexedcb;
     case 0x34: // INC (IX+d), DEC (IX+d): then one between the read and the write
     case 0x35:
-        return {{1, 2}, {5, 1}, 0};
+        return two(1, 5, 2, 1);
     case 0x36: // LD (IX+d),n
         return one(2, 2);
     default:
@@ -82,13 +107,7 @@ gaps indexed(unsigned op)
     return fromindex || toindex || arithmetic ? one(1, 5) : base(op);
 }
 
-// After DD CB or FD CB, once the displacement and the opcode are read: two
-// T-states before (IX+d) is read, one before it is written.
-constexpr gaps indexedcb = {{2, 3}, {2, 1}, 0};
-
-} // namespace
-
-gaps gapsof(opcodes table, unsigned op)
+constexpr gaps ofopcode(opcodes table, unsigned op)
 {
     switch (table) {
     case opcodes::base:
@@ -97,10 +116,44 @@ gaps gapsof(opcodes table, unsigned op)
         return cb(op);
     case opcodes::ed:
         return ed(op);
-    case opcodes::indexed:
+    default:
         return indexed(op);
-    case opcodes::indexedcb:
-        return indexedcb;
     }
-    return none;
 }
+
+// What a prefix leaves for the next fetch; CB after DD or FD is DD CB d,
+// fetched whole in its step.
+constexpr opcodes after(opcodes table, unsigned op)
+{
+    const bool prefixes = table == opcodes::base || table == opcodes::indexed;
+    if (!prefixes)
+        return opcodes::base;
+    switch (op) {
+    case 0xcb:
+        return table == opcodes::base ? opcodes::cb : opcodes::base;
+    case 0xed:
+        return opcodes::ed;
+    case 0xdd:
+    case 0xfd:
+        return opcodes::indexed;
+    default:
+        return opcodes::base;
+    }
+}
+
+constexpr opcodetables tables()
+{
+    opcodetables t = {};
+    for (std::size_t table = 0; table < t.size(); ++table)
+        for (unsigned op = 0; op < 256; ++op) {
+            gaps g = ofopcode(static_cast<opcodes>(table), op);
+            g.any = g.len[0] != 0 || g.oldi;
+            g.next = after(static_cast<opcodes>(table), op);
+            t[table][op] = g;
+        }
+    return t;
+}
+
+} // namespace
+
+constexpr opcodetables opcodegaps = tables();

@@ -2,6 +2,9 @@
 #ifndef TAVRIK_CYCLES_H
 #define TAVRIK_CYCLES_H
 
+#include <array>
+#include <cstddef>
+
 // z80ex calls the machine back for every memory and port access of an
 // instruction, in their order, but keeps to itself when the Z80 spends
 // T-states between them: the ULA contends those too, by the address the
@@ -12,22 +15,32 @@
 //
 // An instruction's accesses are counted from 0, the first after the fetch
 // of its opcode (a prefix and the CB of DD CB are fetched before it).
+// The opcode tables: unprefixed, after CB, after ED, and after DD or FD,
+// where CB stands for DD CB d and FD CB d, whose opcode follows d.
+enum class opcodes : unsigned char { base, cb, ed, indexed, count };
+
 struct gaps {
     unsigned char at[2];  // the accesses the internal T-states come before
     unsigned char len[2]; // how many come before each
     // EX (SP),HL writes SP+1, then SP; z80ex writes them the other way
     // round. The first of the two, or 0.
     unsigned char swapped;
+    bool oldi;    // LD I,A: the T-state after its fetch holds I as it was
+    bool any;     // any of the above
+    opcodes next; // the table of the next fetch: another after a prefix
     unsigned before(unsigned access) const
     {
         return access == at[0] ? len[0] : access == at[1] ? len[1] : 0;
     }
 };
 
-// The opcode tables: unprefixed, after CB, after ED, after DD or FD, and
-// after DD CB or FD CB (whose opcode follows the displacement).
-enum class opcodes { base, cb, ed, indexed, indexedcb };
+// Every opcode's gaps, table by table, worked out as the program is built.
+using opcodetables = std::array<std::array<gaps, 256>, static_cast<std::size_t>(opcodes::count)>;
+extern const opcodetables opcodegaps;
 
-gaps gapsof(opcodes table, unsigned opcode);
+inline const std::array<gaps, 256> &gapsof(opcodes table)
+{
+    return opcodegaps[static_cast<std::size_t>(table)];
+}
 
 #endif

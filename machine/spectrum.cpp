@@ -2,6 +2,7 @@
 // instructions at a time.
 #include "spectrum.h"
 
+#include <array>
 #include <cstring>
 
 #include "ula.h"
@@ -10,6 +11,20 @@ namespace {
 constexpr Z80EX_BYTE nokey = 0xff;   // the keyboard's half-rows with no key down
 constexpr Z80EX_BYTE idlebus = 0xff; // what the data bus holds when no device drives it
 constexpr int haltstep = 4;          // the T-states of a HALT, and of each fetch while halted
+constexpr unsigned halt = 0x76;
+
+// ulawait for every T-state a frame runs, worked out as the program is built.
+constexpr std::array<unsigned char, framemax + 1> waits = [] {
+    std::array<unsigned char, framemax + 1> w = {};
+    for (long t = 0; t <= framemax; ++t)
+        w[static_cast<std::size_t>(t)] = static_cast<unsigned char>(ulawait(t));
+    return w;
+}();
+
+unsigned waitat(long t)
+{
+    return waits[static_cast<std::size_t>(t)];
+}
 
 // The fields of z80regs that are z80ex's registers as they stand, in the order they are set.
 constexpr struct {
@@ -51,6 +66,10 @@ void spectrum::poweron(const unsigned char *rom)
     frametstate = 0;
     framebegan = 0;
     elapsed = 0;
+    lastop = 0;
+    ibus = 0; // I, as the reset leaves it
+    next = opcodes::base;
+    optable = gapsof(next).data();
     inttaken = false;
     changes[0].n = changes[1].n = 0;
 }
@@ -80,6 +99,7 @@ void spectrum::setregs(const z80regs &r)
     set(regIM, r.im);
     set(regIFF1, r.iff1);
     set(regIFF2, r.iff2);
+    ibus = (r.i & 0xff) << 8;
 }
 
 // The bus, T-state by T-state, as the ULA times it: an access to memory or
@@ -87,65 +107,64 @@ void spectrum::setregs(const z80regs &r)
 // count of an instruction's T-states knows no waits: it only tells how
 // many the Z80 spends after its last access.
 
+// As long as the ULA makes the Z80 wait now.
+inline void spectrum::wait()
+{
+    const unsigned w = waitat(frametstate);
+    frametstate += w;
+    waited += w;
+}
+
 // An opcode's fetch: 4 T-states, then I and R on the bus while the Z80
 // refreshes memory. Which opcode it is tells the internal T-states ahead.
 void spectrum::fetch(unsigned addr)
 {
     if (contended(addr))
-        frametstate += ulawait(frametstate);
+        wait();
     frametstate += 4;
-    uncontended += 4;
-    const unsigned op = mem[addr];
-    opcodes table = opcodes::base;
-    switch (z80ex_last_op_type(cpu)) {
-    case 0xcb:
-        table = opcodes::cb;
-        break;
-    case 0xed:
-        table = opcodes::ed;
-        break;
-    case 0xdd:
-    case 0xfd:
-        table = op == 0xcb ? opcodes::indexedcb : opcodes::indexed;
-        break;
-    default:
-        break;
-    }
-    gap = gapsof(table, op);
+    lastop = mem[addr];
+    const gaps &g = optable[lastop];
+    gap = g.any ? &g : nullptr;
+    next = g.next;
     accesses = 0;
-    busaddr = z80ex_get_reg(cpu, regI) << 8;
+    busaddr = ibus;
 }
 
 // A read or write of memory: 3 T-states, after the internal ones before it.
 void spectrum::access(unsigned addr)
 {
-    if (acknowledge) {
-        frametstate += 7;
-        uncontended += 7;
-        acknowledge = false;
-    }
-    internal(gap.before(accesses));
-    if (gap.swapped && accesses - gap.swapped < 2) // the address the Z80 puts on the bus
-        addr = (accesses == gap.swapped ? addr + 1 : addr - 1) & 0xffffu;
+    if (gap)
+        addr = gapsbefore(addr);
     if (contended(addr))
-        frametstate += ulawait(frametstate);
+        wait();
     frametstate += 3;
-    uncontended += 3;
     busaddr = addr;
     ++accesses;
+}
+
+// The internal T-states before an access of an opcode that has them, and
+// the address the Z80 puts on the bus for it.
+unsigned spectrum::gapsbefore(unsigned addr)
+{
+    if (const unsigned n = gap->before(accesses))
+        internal(n);
+    if (gap->swapped && accesses - gap->swapped < 2)
+        return (accesses == gap->swapped ? addr + 1 : addr - 1) & 0xffffu;
+    return addr;
 }
 
 // T-states the Z80 spends on its own, each waiting when the address it
 // holds on the bus is one the ULA contends.
 void spectrum::internal(long n)
 {
-    uncontended += n;
     if (!contended(busaddr)) {
         frametstate += n;
         return;
     }
-    for (long i = 0; i < n; ++i)
-        frametstate += ulawait(frametstate) + 1;
+    for (long i = 0; i < n; ++i) {
+        wait();
+        ++frametstate;
+    }
 }
 
 // A port's access, 4 T-states: the ULA (an even port) waits the Z80 from
@@ -153,10 +172,11 @@ void spectrum::internal(long n)
 // value is written after the first, read at the last.
 void spectrum::io(unsigned port, bool write, unsigned value)
 {
-    internal(gap.before(accesses));
+    if (gap)
+        port = gapsbefore(port);
     const bool ula = (port & 1) == 0, high = contended(port);
     if (high)
-        frametstate += ulawait(frametstate);
+        wait();
     frametstate += 1;
     if (write && ula) {
         if ((value & 7u) != border)
@@ -166,16 +186,18 @@ void spectrum::io(unsigned port, bool write, unsigned value)
             onula(ulacontext, clock(), value);
     }
     if (ula) {
-        frametstate += ulawait(frametstate) + 2;
+        wait();
+        frametstate += 2;
     } else if (high) {
-        for (int i = 0; i < 2; ++i)
-            frametstate += ulawait(frametstate) + 1;
-        frametstate += ulawait(frametstate);
+        for (int i = 0; i < 2; ++i) {
+            wait();
+            ++frametstate;
+        }
+        wait();
     } else {
         frametstate += 2;
     }
     frametstate += 1;
-    uncontended += 4;
     busaddr = port;
     ++accesses;
 }
@@ -194,19 +216,24 @@ void spectrum::changed(unsigned at, unsigned was)
 // before another DD, FD or ED is dropped by it, and ends as an instruction
 // of its own, as the disassembler shows it: else memory full of DD would
 // never end one, and a machine saved there runs the same as the one it was.
-int spectrum::instruction()
+inline int spectrum::instruction()
 {
     const long start = frametstate;
     for (;;) {
-        uncontended = 0;
+        const long stepped = frametstate;
+        waited = 0;
         const int s = z80ex_step(cpu);
-        internal(s - uncontended);
-        const unsigned prefix = z80ex_last_op_type(cpu);
-        if (prefix == 0)
+        const long ran = frametstate - stepped - waited; // as z80ex counts them
+        if (s != ran)
+            internal(s - ran);
+        if (gap && gap->oldi) // LD I,A: the refresh shows its I from now on
+            ibus = z80ex_get_reg(cpu, regI) << 8;
+        optable = gapsof(next).data();
+        if (next == opcodes::base)
             return static_cast<int>(frametstate - start);
-        if (prefix == 0xdd || prefix == 0xfd) {
-            const unsigned next = mem[z80ex_get_reg(cpu, regPC)];
-            if (next == 0xdd || next == 0xfd || next == 0xed)
+        if (next == opcodes::indexed) {
+            const unsigned op = mem[z80ex_get_reg(cpu, regPC)];
+            if (op == 0xdd || op == 0xfd || op == 0xed)
                 return static_cast<int>(frametstate - start);
         }
     }
@@ -216,17 +243,19 @@ int spectrum::instruction()
 // pushes of PC and, in IM 2, the vector's reads. 0 when it does not.
 int spectrum::interrupt()
 {
+    static constexpr gaps acknowledge = {{0, 0}, {7, 0}, 0, false, true, opcodes::base};
     const long start = frametstate;
-    uncontended = 0;
-    gap = {};
+    waited = 0;
+    gap = &acknowledge;
     accesses = 0;
-    acknowledge = true;
+    busaddr = 0; // no device makes the acknowledge wait
     const int s = z80ex_int(cpu);
-    acknowledge = false;
     if (s == 0)
         return 0;
     inttaken = true;
-    internal(s - uncontended);
+    const long ran = frametstate - start - waited;
+    if (s != ran)
+        internal(s - ran);
     return static_cast<int>(frametstate - start);
 }
 
@@ -275,12 +304,12 @@ bool spectrum::runframe(bool untilstopped)
         if (interrupt() != 0)
             break;
         instruction();
-        if (halted() && !z80ex_int_possible(cpu))
+        if (lastop == halt && halted() && !z80ex_int_possible(cpu))
             stop = idle(untilstopped);
     }
     while (!stop && frametstate < frametstates) {
         instruction();
-        if (halted())
+        if (lastop == halt && halted())
             stop = idle(untilstopped);
     }
     if (frametstate >= frametstates)

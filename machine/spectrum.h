@@ -31,7 +31,7 @@ constexpr std::size_t romlen = 16384;
 constexpr long frametstates = 69888;         // T-states from one frame interrupt to the next
 constexpr long framemax = frametstates + 22; // the longest a frame runs: an instruction is 23 at
                                              // most, and none waits for the ULA at the frame's end
-constexpr long intlen = 32; // T-states the interrupt is held at a frame's start
+constexpr long intlen = 32;                  // T-states the interrupt is held at a frame's start
 
 constexpr unsigned lowbyte(unsigned w)
 {
@@ -193,6 +193,8 @@ class spectrum {
 
     void fetch(unsigned addr);
     void access(unsigned addr);
+    unsigned gapsbefore(unsigned addr);
+    void wait();
     void internal(long n);
     void io(unsigned port, bool write, unsigned value);
     void changed(unsigned at, unsigned was);
@@ -208,16 +210,19 @@ class spectrum {
     long framebegan = 0;            // the T-state the frame began at
     unsigned long long elapsed = 0; // the T-states of the frames that have ended
     bool inttaken = false;          // the interrupt of this frame has been taken
-    // The instruction that runs, for the ULA's waits: z80ex's T-states of
-    // its step so far (none waited), the address on the bus when the Z80
-    // runs a T-state of its own, its accesses since its opcode's fetch and
-    // the internal T-states before them, and whether it is the interrupt's
-    // acknowledge, whose first 7 T-states no device waits.
-    long uncontended = 0;
+    // The instruction that runs, for the ULA's waits: the T-states waited in
+    // z80ex's step so far, the address on the bus when the Z80 runs a
+    // T-state of its own, its accesses since its opcode's fetch and the
+    // internal T-states before them; the opcode table of the next fetch, by
+    // the prefix z80ex's last step left, and the last opcode fetched.
+    long waited = 0;
     unsigned busaddr = 0;
+    unsigned ibus = 0; // I as the refresh puts it on the bus, after an opcode's fetch
     unsigned accesses = 0;
-    gaps gap = {};
-    bool acknowledge = false;
+    const gaps *gap = nullptr; // null when the opcode has none
+    opcodes next = opcodes::base;
+    const gaps *optable = gapsof(next).data();
+    unsigned lastop = 0;
     framechanges changes[2];
     unsigned thisframe = 0;
     ulalistener onula = nullptr;

@@ -29,7 +29,7 @@ constexpr long blocktstates = 4;  // the T-states the beam takes for 8 pixels
 constexpr long firstblock = 8948; // the T-state the top left block is drawn at
 
 // The T-states the Z80 waits at T-state t of the frame for an access the ULA contends.
-inline unsigned ulawait(long t)
+constexpr unsigned ulawait(long t)
 {
     constexpr unsigned char pattern[8] = {6, 5, 4, 3, 2, 1, 0, 0};
     const long since = t - firstcontended;
