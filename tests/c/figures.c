@@ -56,8 +56,8 @@ int spread(int k)
 }
 
 /* SDCC's library is built without --reserve-regs-iy: malloc, like its
-   printf, float and 32-bit multiply, leaves IY moved, and the ROM wants it
-   at the system variables again. */
+   printf and floating point, leaves IY moved, and the ROM wants it at the
+   system variables again. */
 void restore_iy(void) __naked
 {
     __asm
