@@ -31,8 +31,9 @@
         .area   _HEAP_END
         .area   _HEADER
 
-; At ORG, where the template calls the program: a jump over the header to
-; the start-up code, which lies after the C file's code.
+; The header, at ORG, where the template calls the program: a jump to the
+; start-up code, which lies after the C file's code. The code starts 16
+; bytes on (--code-loc ORG+16), clear of it.
         .area   _HEADER
         jp      start
 
@@ -63,10 +64,10 @@ zeroed:
         ld      hl, #s__INITIALIZER
         ldir
 copied:
-; What the modules put in _GSINIT, from its start, as the C file's part
-; comes before this file's: the static variables in functions and the
-; variables placed with __at are set there, and malloc's heap. _GSFINAL
-; ends it with a RET. It runs after the zeroing, which would undo it.
+; The code the modules put in _GSINIT, run from the area's start, where the
+; C file's part is: it sets the static variables in functions, those placed
+; with __at, and malloc's heap. _GSFINAL ends it with a RET. It runs after
+; the zeroing, which would undo it.
         call    s__GSINIT
 ; Stream 2, the upper part of the screen, so that RST 16 prints where
 ; PRINT does.
