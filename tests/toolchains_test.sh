@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The toolchains of doc/toolchains.md: a section's blocks run as the page
+# gives them, the GNU as trap caught by what the page shows, and the C
+# example's Makefile as a user runs it.
+#   usage: toolchains_test.sh SOURCE_DIR TAVRIK TAVRIK_TEMPLATE TAVRIK_RUN CASE [ARG]
+set -euo pipefail
+src="$(cd "$1" && pwd)"
+tavrik="$2"
+template="$3"
+run="$4"
+case="$5"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "toolchains_test: $*" >&2; exit 1; }
+mkdir "$scratch/bin" "$scratch/home"
+ln -s "$tavrik" "$scratch/bin/tavrik"
+ln -s "$template" "$scratch/bin/tavrik-template"
+ln -s "$run" "$scratch/bin/tavrik-run"
+# The commands the page names, as a user finds them after the quick start.
+paged=(env -i "HOME=$scratch/home" "PATH=$scratch/bin:/usr/local/bin:/usr/bin:/bin" "LANG=C.UTF-8"
+       "source=$src")
+# The Makefile takes tavrik's commands from its variables, none on the PATH.
+plain=(env -i "HOME=$scratch/home" "PATH=/usr/local/bin:/usr/bin:/bin" "LANG=C.UTF-8")
+commands=("TAVRIK=$tavrik" "TAVRIK_TEMPLATE=$template")
+
+# The blocks of a section of the page as a session.
+section() { # anchor
+    (cd "$src" && scripts/doc-blocks sh "doc/toolchains.md#$1") >"$scratch/session.sh"
+    grep -q '^# doc/toolchains.md:' "$scratch/session.sh" || fail "section #$1 has no command block"
+}
+
+# A fresh copy of examples/c, with the files given beside.
+cfolder() { # file...
+    rm -rf "$scratch/c"
+    cp -r "$src/examples/c" "$scratch/c"
+    (($# == 0)) || cp "$@" "$scratch/c"
+}
+
+# The first lines of the screen once the program has returned from main.
+screen() { # lines [option...] snapshot
+    local lines="$1" text
+    shift
+    text="$("$run" --until-halt --text "$@")" || return 1
+    sed -n "1,${lines}p" <<<"$text"
+}
+
+case "$case" in
+PageBuildsAndRuns)
+    section "$6"
+    "${paged[@]}" bash -e "$scratch/session.sh" >"$scratch/log" 2>&1 ||
+        { cat "$scratch/log"; fail "the blocks of doc/toolchains.md#$6 failed (above)"; }
+    ;;
+GnuAsDecimalTtextIsCaught)
+    # Written in decimal, the address is read as 0x32768: the line the page
+    # shows for nm, and the program's line, are not what the block prints.
+    section gnu-as
+    grep -q -- '-Ttext=0x8000 ' "$scratch/session.sh" || fail "the GNU as block does not link at -Ttext=0x8000"
+    sed -i 's/-Ttext=0x8000 /-Ttext=32768 /' "$scratch/session.sh"
+    if "${paged[@]}" bash -e "$scratch/session.sh" >"$scratch/log" 2>&1; then
+        cat "$scratch/log"
+        fail "-Ttext=32768 ran as the page shows"
+    fi
+    grep -q 'the page shows a line the block did not print' "$scratch/log" ||
+        { cat "$scratch/log"; fail "-Ttext=32768 failed before the lines the page shows (above)"; }
+    ;;
+MakefileAtTwoOrgs)
+    # The higher ORG first: a template left from it would call the program
+    # where the later link has no code.
+    cfolder
+    for org in 40000 32768; do
+        (cd "$scratch/c" && "${plain[@]}" make "${commands[@]}" "ORG=$org") >"$scratch/log" 2>&1 ||
+            { cat "$scratch/log"; fail "make ORG=$org failed (above)"; }
+        shown="$(screen 1 "$scratch/c/hello.sna")" || fail "make ORG=$org: hello.sna did not run to its end"
+        [[ "$shown" == "Hello from C!" ]] || fail "make ORG=$org: hello.sna shows, instead of its line: $shown"
+    done
+    ;;
+CProgramSetUpAsCWants)
+    # Initialised data, a static set in _GSINIT, a global that must be zero
+    # even where the template's RAM is not, a function that SDCC would give
+    # IY, and the library's multiply, divide and heap.
+    cfolder "$src/tests/c/figures.c"
+    (cd "$scratch/c" && "${plain[@]}" make "${commands[@]}" PROG=figures) >"$scratch/log" 2>&1 ||
+        { cat "$scratch/log"; fail "make PROG=figures failed (above)"; }
+    start=$(sed -n 's/^ *\([0-9A-F]*\)  s__DATA *$/\1/p' "$scratch/c/figures.map")
+    length=$(sed -n 's/^ *\([0-9A-F]*\)  l__DATA *$/\1/p' "$scratch/c/figures.map")
+    [[ -n "$start" && -n "$length" ]] || fail "figures.map gives no _DATA"
+    garbage="$((16#$start))$(printf ',170%.0s' $(seq $((16#$length))))"
+    expected='1200*5=6000
+678/-34=-19
+678%-34=32
+unset=0
+calls=40
+calls=41
+spread=1017
+heap=102'
+    for poke in "" "$garbage"; do
+        shown="$(screen 8 ${poke:+--poke "$poke"} "$scratch/c/figures.sna")" ||
+            fail "figures${poke:+ with _DATA filled first} did not run to its end"
+        [[ "$shown" == "$expected" ]] ||
+            fail "figures${poke:+ with _DATA filled first} shows, instead of its lines:"$'\n'"$shown"
+    done
+    ;;
+MakefileRefusals)
+    # Each make refused with what it says, and no snapshot made.
+    while IFS='|' read -r args message; do
+        cfolder
+        # shellcheck disable=SC2086 # the arguments are words
+        if (cd "$scratch/c" && "${plain[@]}" make "${commands[@]}" $args) >"$scratch/log" 2>&1; then
+            fail "make $args was not refused"
+        fi
+        grep -qF -- "$message" "$scratch/log" ||
+            { cat "$scratch/log"; fail "make $args did not say: $message (above)"; }
+        for made in "$scratch/c/"*.sna; do
+            [[ ! -e "$made" || "$made" == */image.sna ]] || fail "make $args left $(basename "$made")"
+        done
+    done <<'EOF'
+ORG=0x8000|ORG=0x8000: the load address is a decimal number
+ORG=23754|ORG=23754: the program would lie on the ROM, the screen or the system variables
+ORG=65536|ORG=65536: past the end of memory
+ORG=65000|less than 1024 bytes below 65280, where the template keeps BASIC's stack
+ORG=65300|lands on the RAM this template keeps
+PROG=missing|There is no missing.c in this folder
+PROG=hello.old|PROG=hello.old: name a C file of this folder, without a dot
+EOF
+    ;;
+*)
+    fail "no case $case"
+    ;;
+esac
