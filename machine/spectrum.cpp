@@ -57,9 +57,13 @@ void spectrum::poweron(const unsigned char *rom)
     if (rom)
         std::memcpy(mem, rom, romlen);
     z80ex_reset(cpu);
-    // After power-on the Z80's registers hold no set values; the ones it
-    // comes up with most often, as emulators set them.
+    // After power-on the Z80's registers hold no set values; the ones Fuse
+    // gives them, so that a ROM boots here as it boots there: AF, AF' and SP
+    // 0xffff, the others 0 (z80ex's reset leaves them at 0xffff).
+    for (const Z80_REG_T r : {regBC, regDE, regHL, regBC_, regDE_, regHL_, regIX, regIY})
+        z80ex_set_reg(cpu, r, 0);
     z80ex_set_reg(cpu, regAF, 0xffff);
+    z80ex_set_reg(cpu, regAF_, 0xffff);
     z80ex_set_reg(cpu, regSP, 0xffff);
     border = 0;
     framecount = 0;
