@@ -49,6 +49,15 @@ bool readppm(const fs::path &name, picture *p)
                                     static_cast<std::streamsize>(p->px.size() * 3)));
 }
 
+bool writeppm(const fs::path &name, const picture &p)
+{
+    std::ofstream f(name, std::ios::binary);
+    f << "P6\n" << p.w << ' ' << p.h << "\n255\n";
+    f.write(reinterpret_cast<const char *>(p.px.data()),
+            static_cast<std::streamsize>(p.px.size() * 3));
+    return static_cast<bool>(f.flush());
+}
+
 // A program started in the background, stopped when this goes.
 struct background {
     pid_t pid = -1;
@@ -569,8 +578,22 @@ TEST_F(Fuse, DrawsTheBeamsPicturesAsFuseDoes)
             std::chrono::seconds(3));
         ASSERT_NE(w.scale, 0u) << "Fuse showed no window";
         EXPECT_EQ(c.shows(fuse), "");
-        EXPECT_EQ(m.pixels, 0) << "pixels of tavrik-run's PNG differ from Fuse's window, "
-                               << m.first;
+        if (m.pixels == 0)
+            continue;
+
+        // Both pictures kept in the build's folder, to be looked at.
+        const std::string kept = std::string(PICTURES_DIR "/") + c.name;
+        const fs::path ppm = root / "fuse.ppm";
+        const bool saved =
+            writeppm(ppm, fuse) &&
+            exec(CONVERT, {ppm.string(), "-strip", kept + "-fuse.png"}).status == 0 &&
+            fs::copy_file(work / (std::string(c.name) + "-run.png"), kept + "-run.png",
+                          fs::copy_options::overwrite_existing);
+        ADD_FAILURE() << m.pixels << " pixels of tavrik-run's PNG differ from Fuse's window, "
+                      << m.first
+                      << (saved
+                              ? "; the pictures are " + kept + "-fuse.png and " + kept + "-run.png"
+                              : "");
     }
 }
 
