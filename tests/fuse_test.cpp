@@ -396,16 +396,19 @@ class Fuse : public Folder {
     // The count that Fuse shows for the snapshot of loop.inc sna, once it
     // stands: the same, and not 0, in two screenshots in a row (a count
     // stands from the second frame it is drawn in, and it is drawn every
-    // other frame); -1 when Fuse shows none.
+    // other frame); 0 or -1 when Fuse shows none, its picture standing.
     long fusecount(const std::string &sna)
     {
         long last = -1;
-        watch(sna, [&](const window &w) {
-            const long n = countshown(w.seen());
-            const bool stands = n > 0 && n == last;
-            last = n;
-            return stands;
-        });
+        watch(
+            sna,
+            [&](const window &w) {
+                const long n = countshown(w.seen());
+                const bool stands = n > 0 && n == last;
+                last = n;
+                return stands;
+            },
+            std::chrono::seconds(3));
         return last;
     }
 
