@@ -394,9 +394,9 @@ class Fuse : public Folder {
     }
 
     // The count that Fuse shows for the snapshot of loop.inc sna, once it
-    // stands: the same, and not 0, in two screenshots in a row (a count
-    // stands from the second frame it is drawn in, and it is drawn every
-    // other frame); 0 or -1 when Fuse shows none, its picture standing.
+    // stands: the same, and not 0, in two screenshots in a row (the first
+    // count, after the HALT that the start-up code reached, may be another,
+    // for 2 frames); 0 or -1 when Fuse shows none, its picture standing.
     long fusecount(const std::string &sna)
     {
         long last = -1;
