@@ -1,4 +1,5 @@
-// The linked hello example in Fuse itself: its window shows the screen the memory holds.
+// The linked programs in Fuse itself: its window shows the screen the memory holds, and
+// tavrik-run draws, counts and sounds what Fuse does, timed as Fuse times the 48K Spectrum.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,7 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +47,15 @@ bool readppm(const fs::path &name, picture *p)
     p->px.resize(std::size_t{p->w} * p->h);
     return static_cast<bool>(f.read(reinterpret_cast<char *>(p->px.data()),
                                     static_cast<std::streamsize>(p->px.size() * 3)));
+}
+
+bool writeppm(const fs::path &name, const picture &p)
+{
+    std::ofstream f(name, std::ios::binary);
+    f << "P6\n" << p.w << ' ' << p.h << "\n255\n";
+    f.write(reinterpret_cast<const char *>(p.px.data()),
+            static_cast<std::streamsize>(p.px.size() * 3));
+    return static_cast<bool>(f.flush());
 }
 
 // A program started in the background, stopped when this goes.
@@ -111,8 +123,127 @@ std::string startxvfb(background &x, const fs::path &log)
     return number.empty() ? "" : ":" + number;
 }
 
+// A colour as Fuse's window shows it. Fuse draws in 16 bits a pixel, 5 of
+// red, 6 of green and 5 of blue, so that a bright 0xff shows as 0xf8 (0xfc
+// in green); the pictures are compared so, which still tells the 16 colours apart.
+rgb shown(rgb c)
+{
+    return {static_cast<unsigned char>(c.r & 0xf8), static_cast<unsigned char>(c.g & 0xfc),
+            static_cast<unsigned char>(c.b & 0xf8)};
+}
+
+// The Spectrum colour, 0 to 7 and 8 to 15 bright, that Fuse shows as c; -1 for none.
+int colourof(rgb c)
+{
+    for (unsigned i = 0; i < 16; ++i)
+        if (shown(c) == shown(fusecolour(i)))
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string hex(rgb c)
+{
+    char s[8];
+    std::snprintf(s, sizeof s, "#%02x%02x%02x", c.r, c.g, c.b);
+    return s;
+}
+
+// Fuse's window in a screenshot: where it starts and its scale.
+struct window {
+    picture shot;
+    unsigned x0 = 0, y0 = 0, scale = 0; // scale 0: no window of Fuse's seen
+
+    // The 320 x 240 picture it shows, a pixel from the middle of each scaled one.
+    picture seen() const
+    {
+        picture p;
+        p.w = fusew, p.h = fuseh;
+        for (unsigned y = 0; y < fuseh; ++y)
+            for (unsigned x = 0; x < fusew; ++x)
+                p.px.push_back(shot.at(x0 + x * scale + scale / 2, y0 + y * scale + scale / 2));
+        return p;
+    }
+};
+
+// How the 320 x 240 pictures of Fuse and of tavrik-run differ, as Fuse's window shows colours.
+struct mismatch {
+    long pixels = -1;  // -1 while there is no picture of Fuse's to compare
+    std::string first; // the first that differs, from the top left, with both colours
+};
+
+mismatch compare(const picture &fuse, const picture &run)
+{
+    mismatch m;
+    m.pixels = 0;
+    for (unsigned y = 0; y < fuseh; ++y)
+        for (unsigned x = 0; x < fusew; ++x) {
+            const rgb f = fuse.at(x, y), r = run.at(x, y);
+            if (shown(f) == shown(r))
+                continue;
+            if (!m.pixels++)
+                m.first = "the first at x " + std::to_string(x) + ", y " + std::to_string(y) +
+                          " (of 320 x 240): Fuse shows colour " + std::to_string(colourof(f)) +
+                          " (" + hex(f) + "), tavrik-run colour " + std::to_string(colourof(r)) +
+                          " (" + hex(r) + ")";
+        }
+    return m;
+}
+
+// The count that loop.inc shows in the picture p: the 16 cells at the left
+// of its top row, bit 15 first, ink (black) for a 1 and paper (white) for a
+// 0. -1 when a cell is neither.
+long countshown(const picture &p)
+{
+    long n = 0;
+    for (unsigned cell = 0; cell < 16; ++cell) {
+        const int c = colourof(p.at(borderw + cell * 8 + 4, borderh + 4));
+        if (c != 0 && c != 7)
+            return -1;
+        n = n * 2 + (c == 0);
+    }
+    return n;
+}
+
+// The speaker's edges in the samples s of a WAV, in bursts: each burst the
+// edges that follow each other within gap samples. A sample is high from
+// two thirds of the loudest, low up to a third, and an edge is a change
+// from one to the other; a half-period of more than 2 samples holds a whole
+// sample high or low, so no edge is lost.
+std::vector<long> bursts(const std::vector<int> &s, std::size_t gap)
+{
+    std::vector<long> edges;
+    const int loudest = s.empty() ? 0 : *std::max_element(s.begin(), s.end());
+    int level = -1; // 0 low, 1 high, -1 not yet known
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const int now = 3 * s[i] >= 2 * loudest ? 1 : 3 * s[i] <= loudest ? 0 : level;
+        if (level >= 0 && now != level) {
+            if (edges.empty() || i - last > gap)
+                edges.push_back(0);
+            ++edges.back();
+            last = i;
+        }
+        level = now;
+    }
+    return edges;
+}
+
 class Fuse : public Folder {
   protected:
+    void SetUp() override
+    {
+        Folder::SetUp();
+        display = startxvfb(x, root / "xvfb.log");
+        ASSERT_NE(display, "") << get(root / "xvfb.log");
+        fs::create_directory(root / "home"); // no settings of the user's
+    }
+
+    void TearDown() override
+    {
+        x.stop();
+        Folder::TearDown();
+    }
+
     // The window of Fuse in the screenshot p: where it starts and its scale.
     // False while Fuse has not drawn it.
     static bool findwindow(const picture &p, unsigned *x0, unsigned *y0, unsigned *scale)
@@ -129,6 +260,50 @@ class Fuse : public Folder {
             return false;
         *x0 = left, *y0 = top, *scale = w / fusew;
         return true;
+    }
+
+    // Runs Fuse on the snapshot sna until done holds for its window, or
+    // until its picture has stood unchanged for settle (when not 0), or two
+    // minutes have passed: the last window it showed, whose screenshot is
+    // root / "shot.ppm". Fuse may take seconds to start, and now and then it
+    // stops at once: its window is polled, and Fuse started again whenever it
+    // has gone.
+    window watch(const std::string &sna, const std::function<bool(const window &)> &done,
+                 std::chrono::seconds settle = std::chrono::seconds(0))
+    {
+        const std::vector<std::string> args = {
+            FUSE, "--machine", "48", "--rom-48", OPENSE_ROM, "--no-sound", "--no-statusbar", sna};
+        const std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy",
+                                              "HOME=" + (root / "home").string()};
+        const fs::path shot = root / "shot.ppm";
+        background fuse;
+        const auto deadline = clk::now() + std::chrono::seconds(120);
+        auto since = clk::now(); // when the picture last changed
+        int starts = 0;
+        window last;
+        while (clk::now() < deadline) {
+            if (!fuse.running()) {
+                if (starts++ == 10) {
+                    ADD_FAILURE() << "Fuse does not stay up: " << get(root / "fuse.log");
+                    break;
+                }
+                fuse.pid = spawn(args, env, root / "fuse.log");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            window w;
+            if (exec(IMPORT, {"-display", display, "-window", "root", "-depth", "8", shot.string()})
+                        .status != 0 ||
+                !readppm(shot, &w.shot) || !findwindow(w.shot, &w.x0, &w.y0, &w.scale))
+                continue;
+            if (done(w))
+                return w;
+            if (!last.scale || !(w.seen().px == last.seen().px))
+                since = clk::now();
+            last = std::move(w);
+            if (settle.count() && clk::now() - since >= settle)
+                break;
+        }
+        return last;
     }
 
     // The pixels of the screen in the window that differ from what the
@@ -183,17 +358,66 @@ class Fuse : public Folder {
         return exec(CONVERT, {png.string(), "-depth", "8", ppm.string()}).status == 0 &&
                readppm(ppm, p);
     }
+
+    // The tests' Z80 program name as assembled.
+    bytes program(const std::string &name)
+    {
+        return get(fs::path(Z80_BUILD_DIR) / (name + ".bin"));
+    }
+
+    // The code bin saved as name.bin and linked at addr into a template that
+    // tavrik-template makes with the arguments made: the snapshot's path, ""
+    // when a step failed.
+    std::string link(const std::string &name, const bytes &bin, unsigned addr,
+                     std::vector<std::string> made)
+    {
+        made.push_back("--force");
+        const outcome t = exec(TEMPLATE_PATH, made);
+        EXPECT_EQ(t.status, 0) << t.err;
+        put(name + ".bin", bin);
+        const outcome l = run({name + ".bin", std::to_string(addr)});
+        EXPECT_EQ(l.status, 0) << l.err;
+        return t.status == 0 && l.status == 0 ? (work / (name + ".sna")).string() : "";
+    }
+
+    // tavrik-run's PNG of the snapshot sna after frames frames, saved as png and read into *p.
+    bool runpicture(const std::string &sna, const fs::path &png, unsigned frames, picture *p)
+    {
+        const outcome o = exec(RUN_PATH, {"--rom", OPENSE_ROM, "-n", std::to_string(frames),
+                                          "--png", png.string(), sna});
+        EXPECT_EQ(o.status, 0) << o.err;
+        if (o.status != 0 || !readpng(png, p))
+            return false;
+        EXPECT_EQ(p->w, fusew);
+        EXPECT_EQ(p->h, fuseh);
+        return p->w == fusew && p->h == fuseh;
+    }
+
+    // The count that Fuse shows for the snapshot of loop.inc sna, once it
+    // stands: the same, and not 0, in two screenshots in a row (the first
+    // count, after the HALT that the start-up code reached, may be another,
+    // for 2 frames); 0 or -1 when Fuse shows none, its picture standing.
+    long fusecount(const std::string &sna)
+    {
+        long last = -1;
+        watch(
+            sna,
+            [&](const window &w) {
+                const long n = countshown(w.seen());
+                const bool stands = n > 0 && n == last;
+                last = n;
+                return stands;
+            },
+            std::chrono::seconds(3));
+        return last;
+    }
+
+    background x;
+    std::string display;
 };
 
 TEST_F(Fuse, ShowsWhatTheMachineAndTavrikRunShow)
 {
-    background x;
-    const std::string display = startxvfb(x, root / "xvfb.log");
-    ASSERT_NE(display, "") << get(root / "xvfb.log");
-    fs::create_directory(root / "home"); // no settings of the user's
-    const std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy",
-                                          "HOME=" + (root / "home").string()};
-
     const struct {
         const char *name;                   // the program, and its snapshot's name
         std::vector<std::string> template_; // the template it is linked into
@@ -204,14 +428,11 @@ TEST_F(Fuse, ShowsWhatTheMachineAndTavrikRunShow)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string name = c.name, sna = (work / (name + ".sna")).string();
+        const std::string name = c.name;
 
         // The snapshot, and the screen it shows on the machine.
-        std::vector<std::string> make = c.template_;
-        make.push_back("--force");
-        ASSERT_EQ(exec(TEMPLATE_PATH, make).status, 0);
-        fs::copy_file(Z80_BUILD_DIR "/" + name + ".bin", work / (name + ".bin"));
-        ASSERT_EQ(run({name + ".bin", "32768"}).status, 0);
+        const std::string sna = link(name, program(name), 32768, c.template_);
+        ASSERT_NE(sna, "");
         snapread r = readsnap(get(name + ".sna"), sna.c_str());
         ASSERT_TRUE(r.snap);
         spectrum zx;
@@ -222,60 +443,197 @@ TEST_F(Fuse, ShowsWhatTheMachineAndTavrikRunShow)
 
         // tavrik-run's picture of the same 50 frames is the machine's memory.
         const fs::path png = work / (name + "-run.png");
-        const outcome o =
-            exec(RUN_PATH, {"--rom", OPENSE_ROM, "-n", "50", "--png", png.string(), sna});
-        ASSERT_EQ(o.status, 0) << o.err;
         picture ran;
-        ASSERT_TRUE(readpng(png, &ran));
-        ASSERT_EQ(ran.w, fusew);
-        ASSERT_EQ(ran.h, fuseh);
+        ASSERT_TRUE(runpicture(sna, png, 50, &ran));
         const picture memory = frommemory(zx);
         long wrongpx = 0;
         for (std::size_t i = 0; i < ran.px.size(); ++i)
             wrongpx += !(ran.px[i] == memory.px[i]);
         EXPECT_EQ(wrongpx, 0) << "pixels of tavrik-run's PNG differ from the machine's memory";
 
-        // Fuse may take seconds to start, and now and then it stops at once:
-        // poll for its picture, and start it again whenever it has gone.
-        background fuse;
-        const std::vector<std::string> fuseargs = {
-            FUSE, "--machine", "48", "--rom-48", OPENSE_ROM, "--no-sound", "--no-statusbar", sna};
-        const fs::path shot = root / "shot.ppm";
-        const auto deadline = clk::now() + std::chrono::seconds(120);
-        int starts = 0;
         long wrong = -1, wrongrun = -1;
-        unsigned x0 = 0, y0 = 0, scale = 0;
-        while (clk::now() < deadline) {
-            if (!fuse.running()) {
-                ASSERT_LT(starts++, 10) << "Fuse does not stay up: " << get(root / "fuse.log");
-                fuse.pid = spawn(fuseargs, env, root / "fuse.log");
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            picture p;
-            if (exec(IMPORT, {"-display", display, "-window", "root", "-depth", "8", shot.string()})
-                        .status != 0 ||
-                !readppm(shot, &p) || !findwindow(p, &x0, &y0, &scale))
-                continue;
-            wrong = differences(p, x0, y0, scale, zx.mem);
-            wrongrun = differences(p, x0, y0, scale, ran);
-            if (wrong == 0 && wrongrun == 0)
-                break;
-        }
+        const window w = watch(sna, [&](const window &now) {
+            wrong = differences(now.shot, now.x0, now.y0, now.scale, zx.mem);
+            wrongrun = differences(now.shot, now.x0, now.y0, now.scale, ran);
+            return wrong == 0 && wrongrun == 0;
+        });
         EXPECT_EQ(wrong, 0) << "pixels of Fuse's screen differ from the machine's";
         EXPECT_EQ(wrongrun, 0) << "pixels of Fuse's window differ from tavrik-run's PNG";
-        fuse.stop();
 
         // The pictures the README shows: Fuse's window, and tavrik-run's PNG.
         if (c.shot && wrong == 0 && wrongrun == 0) {
-            const std::string crop = std::to_string(fusew * scale) + "x" +
-                                     std::to_string(fuseh * scale) + "+" + std::to_string(x0) +
-                                     "+" + std::to_string(y0);
-            EXPECT_EQ(
-                exec(CONVERT, {shot.string(), "-crop", crop, "+repage", "-strip", c.shot}).status,
-                0);
+            const std::string crop = std::to_string(fusew * w.scale) + "x" +
+                                     std::to_string(fuseh * w.scale) + "+" + std::to_string(w.x0) +
+                                     "+" + std::to_string(w.y0);
+            EXPECT_EQ(exec(CONVERT, {(root / "shot.ppm").string(), "-crop", crop, "+repage",
+                                     "-strip", c.shot})
+                          .status,
+                      0);
             fs::copy_file(png, c.runshot, fs::copy_options::overwrite_existing);
         }
     }
+}
+
+// The loop of loop.inc, which counts its turns in a frame, in RAM the ULA
+// contends and in RAM it does not: tavrik-run's machine counts as many
+// turns as Fuse, where the code's fetches wait for the ULA while it draws
+// the screen and the OUT to its port waits wherever the code is. (Fuse
+// 1.6.0 counts 946 turns in contended RAM, 1143 above it; a machine without
+// contention 1164 in both.)
+TEST_F(Fuse, CountsTheLoopsTurnsAsFuseDoes)
+{
+    const struct {
+        const char *name;
+        unsigned addr;
+    } cases[] = {{"loopcontended", 25000}, {"loopupper", 40000}};
+    long fuse[2] = {-1, -1}, ran[2] = {-1, -1};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string sna =
+            link(c.name, program(c.name), c.addr, {"--bare", "--start", std::to_string(c.addr)});
+        ASSERT_NE(sna, "");
+        picture p;
+        ASSERT_TRUE(runpicture(sna, work / (std::string(c.name) + "-run.png"), 50, &p));
+        ran[i] = countshown(p);
+        fuse[i] = fusecount(sna);
+        ASSERT_GT(fuse[i], 0) << "Fuse shows no count";
+        EXPECT_EQ(ran[i], fuse[i])
+            << "turns in a frame: Fuse counts " << fuse[i] << ", tavrik-run " << ran[i];
+    }
+    EXPECT_LT(fuse[0], fuse[1]) << "in Fuse, the loop in contended RAM is no slower";
+    EXPECT_LT(ran[0], ran[1]) << "in tavrik-run, the loop in contended RAM is no slower";
+}
+
+// What Fuse must show of borderstripes: down the left border, white, then
+// the stripes black to yellow, then white again. "" when it does.
+std::string stripesshown(const picture &p)
+{
+    std::vector<int> runs;
+    for (unsigned y = 0; y < fuseh; ++y)
+        if (runs.empty() || runs.back() != colourof(p.at(0, y)))
+            runs.push_back(colourof(p.at(0, y)));
+    std::ostringstream s;
+    for (int c : runs)
+        s << ' ' << c;
+    return runs == std::vector<int>{7, 0, 1, 2, 3, 4, 5, 6, 7}
+               ? ""
+               : "Fuse's left border shows the colours" + s.str() + " from top to bottom";
+}
+
+// What Fuse must show of multicolour: cell 0 of row 8 in another paper on
+// each of its 8 pixel lines, and a pixel line of row 16 with cells of the
+// old blue paper and of the new bright green. "" when it does.
+std::string multicolourshown(const picture &p)
+{
+    std::vector<int> papers;
+    for (unsigned line = 0; line < 8; ++line)
+        papers.push_back(colourof(p.at(borderw + 4, borderh + 64 + line)));
+    std::sort(papers.begin(), papers.end());
+    if (std::unique(papers.begin(), papers.end()) != papers.end())
+        return "Fuse shows row 8's cell 0 in the same paper on two of its pixel lines";
+    for (unsigned line = 0; line < 8; ++line) {
+        bool old = false, new_ = false;
+        for (unsigned cell = 0; cell < 32; ++cell) {
+            const int c = colourof(p.at(borderw + cell * 8 + 4, borderh + 128 + line));
+            old |= c == 1;
+            new_ |= c == 12;
+        }
+        if (old && new_)
+            return "";
+    }
+    return "Fuse shows no pixel line of row 16 with both its old and its new paper";
+}
+
+// Pictures that only a machine that draws them as the beam runs shows, the
+// same in every frame: tavrik-run's PNG is Fuse's window, pixel for pixel,
+// the border and the screen.
+//  - borderstripes: the border changed at fixed T-states, each stripe's
+//    first line split where the change falls in it (Fuse 1.6.0: line 8 at
+//    column 20 of 40; 24 at 2; 40 at 37; 72 at 3 and 104 at 38 and 120 at 3,
+//    where the OUTs at lines 56 and 88 behind the screen have waited for
+//    the ULA; a machine that waits for nothing would split them at 2, 36, 1);
+//  - multicolour: attributes rewritten as the beam passes, a pixel line of
+//    colours apiece in row 8, and in row 16 a staircase of new colours
+//    (Fuse 1.6.0: 1, 9, 17, 24 and 32 cells in its pixel lines 3 to 7).
+TEST_F(Fuse, DrawsTheBeamsPicturesAsFuseDoes)
+{
+    const struct {
+        const char *name;
+        std::string (*shows)(const picture &); // what Fuse's picture must show
+    } cases[] = {{"borderstripes", stripesshown}, {"multicolour", multicolourshown}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sna =
+            link(c.name, program(c.name), 32768, {"--bare", "--start", "32768"});
+        ASSERT_NE(sna, "");
+        picture ran;
+        ASSERT_TRUE(runpicture(sna, work / (std::string(c.name) + "-run.png"), 50, &ran));
+        picture fuse;
+        mismatch m;
+        const window w = watch(
+            sna,
+            [&](const window &now) {
+                fuse = now.seen();
+                m = compare(fuse, ran);
+                return m.pixels == 0;
+            },
+            std::chrono::seconds(3));
+        ASSERT_NE(w.scale, 0u) << "Fuse showed no window";
+        EXPECT_EQ(c.shows(fuse), "");
+        if (m.pixels == 0)
+            continue;
+
+        // Both pictures kept in the build's folder, to be looked at.
+        const std::string kept = std::string(PICTURES_DIR "/") + c.name;
+        const fs::path ppm = root / "fuse.ppm";
+        const bool saved =
+            writeppm(ppm, fuse) &&
+            exec(CONVERT, {ppm.string(), "-strip", kept + "-fuse.png"}).status == 0 &&
+            fs::copy_file(work / (std::string(c.name) + "-run.png"), kept + "-run.png",
+                          fs::copy_options::overwrite_existing);
+        ADD_FAILURE() << m.pixels << " pixels of tavrik-run's PNG differ from Fuse's window, "
+                      << m.first
+                      << (saved
+                              ? "; the pictures are " + kept + "-fuse.png and " + kept + "-run.png"
+                              : "");
+    }
+}
+
+// A tone that loop.inc plays from contended RAM, K 16 (turns of 255 T-states
+// and more, over 3 samples each): in tavrik-run's WAV each frame the loop
+// counts has one speaker edge a turn, as many as Fuse counts turns. (Fuse
+// 1.6.0 counts 218; a machine without contention 274.)
+TEST_F(Fuse, ToneFromContendedRamHasFusesPitch)
+{
+    bytes bin = program("loopcontended");
+    ASSERT_EQ(static_cast<unsigned char>(bin[1]), 1u) << "K stands at offset 1";
+    bin[1] = 16;
+    const std::string sna = link("loopslow", bin, 25000, {"--bare", "--start", "25000"});
+    ASSERT_NE(sna, "");
+    const long fuse = fusecount(sna);
+    ASSERT_GT(fuse, 0) << "Fuse shows no count";
+
+    // 24 frames: a burst of edges in each odd one, the last cut by the run's end.
+    const outcome o =
+        exec(RUN_PATH, {"--rom", OPENSE_ROM, "-n", "24", "--wav", "loopslow.wav", sna});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const outcome raw =
+        exec(SOX, {"loopslow.wav", "-t", "raw", "-e", "signed", "-b", "16", "-L", "loopslow.raw"});
+    ASSERT_EQ(raw.status, 0) << raw.err;
+    const bytes b = get("loopslow.raw");
+    std::vector<int> s;
+    for (std::size_t i = 0; i + 1 < b.size(); i += 2)
+        s.push_back(static_cast<short>(static_cast<unsigned char>(b[i]) |
+                                       static_cast<unsigned char>(b[i + 1]) << 8));
+    const std::vector<long> edges = bursts(s, 50); // turns are under 6 samples, frames 880
+    ASSERT_EQ(edges.size(), 12u) << "bursts of edges in 24 frames";
+
+    // The first burst follows a HALT that the start-up code reached, at
+    // another point of its 4 T-state steps than the later ones.
+    const std::vector<long> counted(edges.begin() + 1, edges.end() - 1);
+    EXPECT_EQ(counted, std::vector<long>(counted.size(), fuse))
+        << "speaker edges in each counted frame of tavrik-run's WAV, and Fuse's count of turns";
 }
 
 } // namespace
