@@ -636,4 +636,101 @@ TEST_F(Fuse, ToneFromContendedRamHasFusesPitch)
         << "speaker edges in each counted frame of tavrik-run's WAV, and Fuse's count of turns";
 }
 
+// Fuse from power-on, recording: the snapshots its recording holds (at the
+// start, at frame ends every 250 frames, and after the interrupt when it
+// quits) are the machine booting the same ROM, frame for frame: registers,
+// T-state and the whole RAM. The templates boot on this machine.
+TEST_F(Fuse, BootsTheRomAsFuseBootsIt)
+{
+    const fs::path rzx = work / "boot.rzx";
+    const std::vector<std::string> args = {FUSE,
+                                           "--machine",
+                                           "48",
+                                           "--rom-48",
+                                           OPENSE_ROM,
+                                           "--no-sound",
+                                           "--no-statusbar",
+                                           "--no-confirm-actions",
+                                           "--rzx-autosaves",
+                                           "--embed-snapshot",
+                                           "--record",
+                                           rzx.string()};
+    const std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy",
+                                          "HOME=" + (root / "home").string()};
+    // Past frame 250 at Fuse's 50 a second, and quit as SIGTERM asks, which
+    // writes the recording; Fuse now and then stops at once, so again then.
+    bytes recording;
+    for (int start = 0; start < 5 && recording.empty(); ++start) {
+        fs::remove(rzx);
+        background fuse;
+        fuse.pid = spawn(args, env, root / "fuse.log");
+        std::this_thread::sleep_for(std::chrono::seconds(7));
+        if (!fuse.running())
+            continue;
+        kill(fuse.pid, SIGTERM);
+        int status = 0;
+        waitpid(fuse.pid, &status, 0);
+        fuse.pid = -1;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            recording = get(rzx);
+    }
+    ASSERT_FALSE(recording.empty()) << "Fuse wrote no recording: " << get(root / "fuse.log");
+
+    libspectrum_rzx *r = libspectrum_rzx_alloc();
+    ASSERT_EQ(libspectrum_rzx_read(r, reinterpret_cast<const libspectrum_byte *>(recording.data()),
+                                   recording.size()),
+              LIBSPECTRUM_ERROR_NONE);
+    spectrum zx;
+    ASSERT_TRUE(zx);
+    zx.poweron(testrom());
+    std::size_t frames = 0, snapshots = 0;
+    for (libspectrum_rzx_iterator it = libspectrum_rzx_iterator_begin(r); it;
+         it = libspectrum_rzx_iterator_next(it)) {
+        if (libspectrum_rzx_iterator_get_type(it) == LIBSPECTRUM_RZX_INPUT_BLOCK) {
+            frames += libspectrum_rzx_iterator_get_frames(it);
+            continue;
+        }
+        if (libspectrum_rzx_iterator_get_type(it) != LIBSPECTRUM_RZX_SNAPSHOT_BLOCK)
+            continue;
+        libspectrum_snap *snap = libspectrum_rzx_iterator_get_snap(it);
+        SCOPED_TRACE("Fuse's snapshot at frame " + std::to_string(frames));
+        ++snapshots;
+        ASSERT_GE(frames, zx.frames());
+        zx.runframes(frames - zx.frames());
+        // A frame's end, before Fuse takes 69888 off its T-states; or past
+        // the interrupt, which Fuse quits after.
+        long t = static_cast<long>(libspectrum_snap_tstates(snap));
+        if (t >= frametstates)
+            t -= frametstates;
+        else if (frames > 0 && zx.interruptdue())
+            zx.step();
+        const z80regs g = zx.regs();
+        const auto pair = [](unsigned hi, unsigned lo) { return hi << 8 | lo; };
+        EXPECT_EQ(zx.tstate(), t);
+        EXPECT_EQ(g.pc, libspectrum_snap_pc(snap));
+        EXPECT_EQ(g.sp, libspectrum_snap_sp(snap));
+        EXPECT_EQ(g.af, pair(libspectrum_snap_a(snap), libspectrum_snap_f(snap)));
+        EXPECT_EQ(g.bc, libspectrum_snap_bc(snap));
+        EXPECT_EQ(g.de, libspectrum_snap_de(snap));
+        EXPECT_EQ(g.hl, libspectrum_snap_hl(snap));
+        EXPECT_EQ(g.af_, pair(libspectrum_snap_a_(snap), libspectrum_snap_f_(snap)));
+        EXPECT_EQ(g.bc_, libspectrum_snap_bc_(snap));
+        EXPECT_EQ(g.de_, libspectrum_snap_de_(snap));
+        EXPECT_EQ(g.hl_, libspectrum_snap_hl_(snap));
+        EXPECT_EQ(g.ix, libspectrum_snap_ix(snap));
+        EXPECT_EQ(g.iy, libspectrum_snap_iy(snap));
+        EXPECT_EQ(g.i, libspectrum_snap_i(snap));
+        EXPECT_EQ(g.r, libspectrum_snap_r(snap));
+        EXPECT_EQ(g.im, static_cast<unsigned>(libspectrum_snap_im(snap)));
+        EXPECT_EQ(g.iff1, libspectrum_snap_iff1(snap) != 0);
+        EXPECT_EQ(g.iff2, libspectrum_snap_iff2(snap) != 0);
+        EXPECT_EQ(zx.halted(), libspectrum_snap_halted(snap) != 0);
+        EXPECT_TRUE(ram48(snap) ==
+                    bytes(reinterpret_cast<const char *>(zx.mem + romlen), memlen - romlen))
+            << "the RAM differs";
+    }
+    libspectrum_rzx_free(r);
+    EXPECT_GE(snapshots, 3u) << "the start, frame 250's and the last";
+}
+
 } // namespace
