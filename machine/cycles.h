@@ -23,7 +23,7 @@ struct gaps {
     unsigned char at[2];  // the accesses the internal T-states come before
     unsigned char len[2]; // how many come before each
     // EX (SP),HL writes SP+1, then SP; z80ex writes them the other way
-    // round. The first of the two, or 0.
+    // round. The first of the two, or 0 (no access 0 is ever swapped).
     unsigned char swapped;
     bool oldi;    // LD I,A: the T-state after its fetch holds I as it was
     bool any;     // any of the above

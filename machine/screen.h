@@ -44,7 +44,9 @@ constexpr std::size_t picturelen = picturepixels * 3;
 void picturecolours(const unsigned char *mem, unsigned border, bool flashinverted,
                     unsigned char colours[picturepixels]);
 
-// The picture of zx as the ULA shows it at the end of its last frame.
+// The picture of zx as the beam has drawn it: the frame that runs where the
+// beam has come, the last one below; memory as it stands once zx has
+// stopped for good. (Its working buffers are static: one caller at a time.)
 void picturecolours(const spectrum &zx, unsigned char colours[picturepixels]);
 
 // The same picture in Fuse's colours: red, green and blue bytes a pixel.

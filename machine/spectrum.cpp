@@ -21,9 +21,20 @@ constexpr std::array<unsigned char, framemax + 1> waits = [] {
     return w;
 }();
 
+// A frame's instructions start before T-state 69888 and none runs past
+// framemax: the ULA waits none at a frame's end.
 unsigned waitat(long t)
 {
     return waits[static_cast<std::size_t>(t)];
+}
+
+// The acknowledge's 7 T-states before its first push, as an opcode's gap.
+constexpr gaps acknowledgement()
+{
+    gaps g = {};
+    g.len[0] = 7;
+    g.any = true;
+    return g;
 }
 
 // The fields of z80regs that are z80ex's registers as they stand, in the order they are set.
@@ -210,7 +221,7 @@ void spectrum::io(unsigned port, bool write, unsigned value)
 void spectrum::changed(unsigned at, unsigned was)
 {
     framechanges &c = changes[thisframe];
-    if (c.n < framechanges::most)
+    if (c.n < framechanges::most) // always: a change takes a bus cycle
         c.change[c.n++] = {static_cast<int>(frametstate), static_cast<unsigned short>(at),
                            static_cast<unsigned char>(was)};
 }
@@ -247,7 +258,7 @@ inline int spectrum::instruction()
 // pushes of PC and, in IM 2, the vector's reads. 0 when it does not.
 int spectrum::interrupt()
 {
-    static constexpr gaps acknowledge = {{0, 0}, {7, 0}, 0, false, true, opcodes::base};
+    static constexpr gaps acknowledge = acknowledgement();
     const long start = frametstate;
     waited = 0;
     gap = &acknowledge;

@@ -556,6 +556,8 @@ std::string multicolourshown(const picture &p)
 //  - multicolour: attributes rewritten as the beam passes, a pixel line of
 //    colours apiece in row 8, and in row 16 a staircase of new colours
 //    (Fuse 1.6.0: 1, 9, 17, 24 and 32 cells in its pixel lines 3 to 7).
+// Both draw the same picture every frame: the first of Fuse's windows that
+// matches stands for all of them.
 TEST_F(Fuse, DrawsTheBeamsPicturesAsFuseDoes)
 {
     const struct {
