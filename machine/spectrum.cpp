@@ -154,17 +154,17 @@ void spectrum::access(unsigned addr)
         wait();
     frametstate += 3;
     busaddr = addr;
-    ++accesses;
 }
 
 // The internal T-states before an access of an opcode that has them, and
 // the address the Z80 puts on the bus for it.
 unsigned spectrum::gapsbefore(unsigned addr)
 {
-    if (const unsigned n = gap->before(accesses))
+    const unsigned access = accesses++;
+    if (const unsigned n = gap->before(access))
         internal(n);
-    if (gap->swapped && accesses - gap->swapped < 2)
-        return (accesses == gap->swapped ? addr + 1 : addr - 1) & 0xffffu;
+    if (gap->swapped && access - gap->swapped < 2)
+        return (access == gap->swapped ? addr + 1 : addr - 1) & 0xffffu;
     return addr;
 }
 
@@ -214,7 +214,6 @@ void spectrum::io(unsigned port, bool write, unsigned value)
     }
     frametstate += 1;
     busaddr = port;
-    ++accesses;
 }
 
 // Notes a change to the screen or the border for the beam.

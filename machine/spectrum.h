@@ -217,8 +217,8 @@ class spectrum {
     // the prefix z80ex's last step left, and the last opcode fetched.
     long waited = 0;
     unsigned busaddr = 0;
-    unsigned ibus = 0; // I as the refresh puts it on the bus, after an opcode's fetch
-    unsigned accesses = 0;
+    unsigned ibus = 0;         // I as the refresh puts it on the bus, after an opcode's fetch
+    unsigned accesses = 0;     // counted only for an opcode with gaps
     const gaps *gap = nullptr; // null when the opcode has none
     opcodes next = opcodes::base;
     const gaps *optable = gapsof(next).data();
