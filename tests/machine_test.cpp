@@ -215,30 +215,41 @@ TEST(Contention, TheUlaWaitsTheZ80WhileItFetchesTheScreen)
 
     // Whole instructions, from their documented machine cycles: the fetch
     // waits in contended memory, and so does each T-state JR spends with its
-    // displacement's address on the bus; IN from the ULA waits from its
-    // second T-state, wherever the code is.
-    const unsigned char nop = 0x00, jr[] = {0x18, 0x00}, in[] = {0xdb, 0xfe};
+    // displacement's address on the bus. IN A,(n) from upper memory reads the
+    // port A n at T-state 14335, the ULA's first wait, in its four kinds: the
+    // ULA's even ports wait from their second T-state, ports of contended
+    // addresses at each, the others never.
+    const unsigned char nop = 0x00, jr[] = {0x18, 0x00}, in[] = {0xdb, 0xfe},
+                        inodd[] = {0xdb, 0xff};
     const struct {
         long t;
         unsigned addr;
         std::vector<unsigned char> code;
+        unsigned a; // A, the port's high byte for IN
         int tstates;
     } runs[] = {
-        {14332, 0x6000, {nop}, 4},           // before the screen's first fetch
-        {14336, 0x6000, {nop}, 9},           // 5 + 4
-        {14340, 0x6000, {nop}, 5},           // 1 + 4
-        {14336, 0x8000, {nop}, 4},           // upper memory never waits
-        {14464, 0x6000, {nop}, 4},           // past the line's fetches
-        {57120, 0x6000, {nop}, 9},           // the screen's last line
-        {57344, 0x6000, {nop}, 4},           // below the screen
-        {14336, 0x6000, {jr[0], jr[1]}, 38}, // 5+4, 4+3, then 6+1, 1, 7, 1, 7
-        {14328, 0x8000, {in[0], in[1]}, 16}, // 4, 3, then 1, 5+2, 1
+        {14332, 0x6000, {nop}, 0, 4},                    // before the screen's first fetch
+        {14336, 0x6000, {nop}, 0, 9},                    // 5 + 4
+        {14340, 0x6000, {nop}, 0, 5},                    // 1 + 4
+        {14336, 0x8000, {nop}, 0, 4},                    // upper memory never waits
+        {14464, 0x6000, {nop}, 0, 4},                    // past the line's fetches
+        {57120, 0x6000, {nop}, 0, 9},                    // the screen's last line
+        {57344, 0x6000, {nop}, 0, 4},                    // below the screen
+        {14336, 0x6000, {jr[0], jr[1]}, 0, 38},          // 5+4, 4+3, then 6+1, 1, 7, 1, 7
+        {14328, 0x8000, {in[0], in[1]}, 0, 16},          // 4, 3, then 1, 5+2, 1 (port 0x00fe)
+        {14328, 0x8000, {in[0], in[1]}, 0x40, 17},       // 4, 3, then 6+1, 0+3 (0x40fe)
+        {14328, 0x8000, {inodd[0], inodd[1]}, 0x40, 23}, // 4, 3, then 6+1, 0+1, 6+1, 0+1 (0x40ff)
+        {14328, 0x8000, {inodd[0], inodd[1]}, 0, 11},    // 4, 3, 4 (0x00ff)
     };
     for (const auto &r : runs) {
-        SCOPED_TRACE(std::to_string(r.t) + " at " + std::to_string(r.addr));
+        SCOPED_TRACE(std::to_string(r.t) + " at " + std::to_string(r.addr) + ", A " +
+                     std::to_string(r.a));
         spectrum zx;
         ASSERT_TRUE(zx);
         runto(zx, r.t, r.addr, r.code);
+        z80regs g = zx.regs();
+        g.af = r.a << 8;
+        zx.setregs(g);
         EXPECT_EQ(zx.step().tstates, r.tstates);
     }
 }
