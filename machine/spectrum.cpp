@@ -241,7 +241,7 @@ inline int spectrum::instruction()
         if (s != ran)
             internal(s - ran);
         if (gap && gap->oldi) // LD I,A: the refresh shows its I from now on
-            ibus = z80ex_get_reg(cpu, regI) << 8;
+            ibus = unsigned{z80ex_get_reg(cpu, regI)} << 8;
         optable = gapsof(next).data();
         if (next == opcodes::base)
             return static_cast<int>(frametstate - start);
