@@ -45,9 +45,10 @@ int fail(const std::string &why)
 // bareloop FRAMES SNA: runs FRAMES frames of the snapshot, on the ROM Fuse would use.
 int main(int argc, char **argv)
 {
-    if (argc != 3)
+    char *end = nullptr;
+    const unsigned long frames = argc == 3 ? std::strtoul(argv[1], &end, 10) : 0;
+    if (argc != 3 || end == argv[1] || *end != '\0')
         return fail("usage: bareloop FRAMES SNA");
-    const unsigned long frames = std::strtoul(argv[1], nullptr, 10);
     static unsigned char rom[romlen], sna[snalen];
     std::string why;
     const std::string romname = findrom(std::getenv("HOME"));
@@ -84,7 +85,9 @@ int main(int argc, char **argv)
         t -= frametstates;
     }
     // What it ran to, so that no compiler can leave the loop out.
-    std::printf("PC=%04X\n", z80ex_get_reg(cpu, regPC));
+    const bool written = std::printf("PC=%04X\n", z80ex_get_reg(cpu, regPC)) > 0;
     z80ex_destroy(cpu);
+    if (!written || std::fclose(stdout) != 0)
+        return fail("standard output cannot be written");
     return 0;
 }

@@ -214,14 +214,16 @@ void picturecolours(const spectrum &zx, unsigned char colours[picturepixels])
     }
     static unsigned char screen[screenlen + 1];
     static beamview v;
-    std::memcpy(screen, zx.mem + screenstart, screenlen);
-    screen[screenlen] = static_cast<unsigned char>(zx.border);
+    const auto now = [&zx] { // the screen and border as they stand
+        std::memcpy(screen, zx.mem + screenstart, screenlen);
+        screen[screenlen] = static_cast<unsigned char>(zx.border);
+    };
     // The blocks the beam has drawn in this frame, over the last frame's.
+    now();
     undo(screen, zx.changesnow());
     meet(screen, zx.changesbefore(), v);
     draw(v, framemax, flashinverted(zx.frames() > 0 ? zx.frames() - 1 : 0), colours);
-    std::memcpy(screen, zx.mem + screenstart, screenlen);
-    screen[screenlen] = static_cast<unsigned char>(zx.border);
+    now();
     meet(screen, zx.changesnow(), v);
     draw(v, zx.tstate() + 1, flashinverted(zx.frames()), colours);
 }

@@ -83,8 +83,7 @@ void spectrum::poweron(const unsigned char *rom)
     elapsed = 0;
     lastop = 0;
     ibus = 0; // I, as the reset leaves it
-    next = opcodes::base;
-    optable = gapsof(next).data();
+    table = opcodes::base;
     inttaken = false;
     changes[0].n = changes[1].n = 0;
 }
@@ -138,9 +137,9 @@ void spectrum::fetch(unsigned addr)
         wait();
     frametstate += 4;
     lastop = mem[addr];
-    const gaps &g = optable[lastop];
+    const gaps &g = gapsof(table)[lastop];
     gap = g.any ? &g : nullptr;
-    next = g.next;
+    table = g.next;
     accesses = 0;
     busaddr = ibus;
 }
@@ -236,16 +235,12 @@ inline int spectrum::instruction()
     for (;;) {
         const long stepped = frametstate;
         waited = 0;
-        const int s = z80ex_step(cpu);
-        const long ran = frametstate - stepped - waited; // as z80ex counts them
-        if (s != ran)
-            internal(s - ran);
+        after(stepped, z80ex_step(cpu));
         if (gap && gap->oldi) // LD I,A: the refresh shows its I from now on
             ibus = unsigned{z80ex_get_reg(cpu, regI)} << 8;
-        optable = gapsof(next).data();
-        if (next == opcodes::base)
+        if (table == opcodes::base)
             return static_cast<int>(frametstate - start);
-        if (next == opcodes::indexed) {
+        if (table == opcodes::indexed) {
             const unsigned op = mem[z80ex_get_reg(cpu, regPC)];
             if (op == 0xdd || op == 0xfd || op == 0xed)
                 return static_cast<int>(frametstate - start);
@@ -267,10 +262,18 @@ int spectrum::interrupt()
     if (s == 0)
         return 0;
     inttaken = true;
-    const long ran = frametstate - start - waited;
-    if (s != ran)
-        internal(s - ran);
+    after(start, s);
     return static_cast<int>(frametstate - start);
+}
+
+// The internal T-states after a z80ex step's last access, begun at T-state
+// from: z80ex counts counted in all, and the machine ran the others for the
+// accesses, waits aside.
+void spectrum::after(long from, int counted)
+{
+    const long ran = frametstate - from - waited;
+    if (counted != ran)
+        internal(counted - ran);
 }
 
 void spectrum::nextframe()

@@ -196,6 +196,7 @@ class spectrum {
     unsigned gapsbefore(unsigned addr);
     void wait();
     void internal(long n);
+    void after(long from, int counted);
     void io(unsigned port, bool write, unsigned value);
     void changed(unsigned at, unsigned was);
     int instruction();
@@ -213,15 +214,15 @@ class spectrum {
     // The instruction that runs, for the ULA's waits: the T-states waited in
     // z80ex's step so far, the address on the bus when the Z80 runs a
     // T-state of its own, its accesses since its opcode's fetch and the
-    // internal T-states before them; the opcode table of the next fetch, by
-    // the prefix z80ex's last step left, and the last opcode fetched.
+    // internal T-states before them; the opcode table of the next fetch, as
+    // the last fetch's opcode leaves it (another after a prefix), and that
+    // opcode.
     long waited = 0;
     unsigned busaddr = 0;
     unsigned ibus = 0;         // I as the refresh puts it on the bus, after an opcode's fetch
     unsigned accesses = 0;     // counted only for an opcode with gaps
     const gaps *gap = nullptr; // null when the opcode has none
-    opcodes next = opcodes::base;
-    const gaps *optable = gapsof(next).data();
+    opcodes table = opcodes::base;
     unsigned lastop = 0;
     framechanges changes[2];
     unsigned thisframe = 0;

@@ -244,6 +244,12 @@ class Fuse : public Folder {
         Folder::TearDown();
     }
 
+    // Fuse's environment: the virtual X server, no sound, no settings of the user's.
+    std::vector<std::string> fuseenv() const
+    {
+        return {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "HOME=" + (root / "home").string()};
+    }
+
     // The window of Fuse in the screenshot p: where it starts and its scale.
     // False while Fuse has not drawn it.
     static bool findwindow(const picture &p, unsigned *x0, unsigned *y0, unsigned *scale)
@@ -273,8 +279,7 @@ class Fuse : public Folder {
     {
         const std::vector<std::string> args = {
             FUSE, "--machine", "48", "--rom-48", OPENSE_ROM, "--no-sound", "--no-statusbar", sna};
-        const std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy",
-                                              "HOME=" + (root / "home").string()};
+        const std::vector<std::string> env = fuseenv();
         const fs::path shot = root / "shot.ppm";
         background fuse;
         const auto deadline = clk::now() + std::chrono::seconds(120);
@@ -657,8 +662,7 @@ TEST_F(Fuse, BootsTheRomAsFuseBootsIt)
                                            "--embed-snapshot",
                                            "--record",
                                            rzx.string()};
-    const std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy",
-                                          "HOME=" + (root / "home").string()};
+    const std::vector<std::string> env = fuseenv();
     // Past frame 250 at Fuse's 50 a second, and quit as SIGTERM asks, which
     // writes the recording; Fuse now and then stops at once, so again then.
     bytes recording;
