@@ -128,6 +128,13 @@ namespace {
 constexpr unsigned blockcols = picturew / 8; // the picture's blocks of 8 pixels a row
 constexpr unsigned bordercols = borderw / 8;
 
+// The T-state of the machine's frame at which the beam draws the block of 8
+// pixels at column block of row y: the ULA's, from INT.
+constexpr long beamat(unsigned y, unsigned block)
+{
+    return intat + blocktime(y, block);
+}
+
 // The bitmap bytes, attributes and border colour of a frame as the beam met
 // them, block by block: in the screen's blocks, the bitmap byte and the
 // attribute (one a line of its cell) drawn there; elsewhere the border.
@@ -145,7 +152,7 @@ void undo(unsigned char screen[screenlen + 1], const framechanges &c)
 }
 
 // What the beam met in a frame that made the changes c and ended with
-// screen: each block has the values that stood before its blocktime, the
+// screen: each block has the values that stood before its beamat, the
 // values of the earliest change from then on before it was made.
 void meet(const unsigned char screen[screenlen + 1], const framechanges &c, beamview &v)
 {
@@ -160,13 +167,13 @@ void meet(const unsigned char screen[screenlen + 1], const framechanges &c, beam
             const unsigned cell = ch.at - (attraddr - screenstart);
             const unsigned x = cell % textcols, top = cell / textcols * 8;
             for (unsigned y = top; y < top + 8; ++y)
-                if (blocktime(borderh + y, bordercols + x) <= ch.t)
+                if (beamat(borderh + y, bordercols + x) <= ch.t)
                     v.attrs[y][x] = ch.was;
         } else if (ch.at < attraddr - screenstart) {
             // The bitmap byte's place: the inverse of bitmapbyte.
             const unsigned a = ch.at;
             const unsigned y = (a >> 5 & 0xc0) | (a >> 8 & 7) | (a >> 2 & 0x38), x = a & 31;
-            if (blocktime(borderh + y, bordercols + x) <= ch.t)
+            if (beamat(borderh + y, bordercols + x) <= ch.t)
                 v.bits[y][x] = ch.was;
         }
     }
@@ -174,7 +181,7 @@ void meet(const unsigned char screen[screenlen + 1], const framechanges &c, beam
     std::size_t next = 0;
     for (unsigned y = 0; y < pictureh; ++y)
         for (unsigned b = 0; b < blockcols; ++b) {
-            const long t = blocktime(y, b);
+            const long t = beamat(y, b);
             while (next < c.n && (c.change[next].at != screenlen || c.change[next].t < t))
                 ++next;
             v.border[y][b] = next < c.n ? c.change[next].was : screen[screenlen];
@@ -186,7 +193,7 @@ void draw(const beamview &v, long upto, bool inverted, unsigned char colours[pic
 {
     for (unsigned y = 0; y < pictureh; ++y)
         for (unsigned b = 0; b < blockcols; ++b) {
-            if (blocktime(y, b) >= upto)
+            if (beamat(y, b) >= upto)
                 return;
             unsigned char *p = colours + std::size_t{y} * picturew + b * 8;
             const unsigned sy = y - borderh, sx = b - bordercols;

@@ -56,13 +56,9 @@ void saveregs(z80regs r, unsigned border, unsigned char sna[snalen])
 void savesna(const spectrum &zx, unsigned char sna[snalen])
 {
     std::memcpy(snaram(sna, imgaddr), zx.mem + imgaddr, imglen);
-    z80regs r = zx.regs();
-    // A Z80 halted until its interrupt keeps PC at the HALT, and the
-    // interrupt returns past it: a loader, taking the interrupt at once,
-    // must push that address. (Halted for good, it halts again.)
-    if (zx.halted() && zx.interruptdue())
-        r.pc = (r.pc + 1) & 0xffffu;
-    saveregs(r, zx.border, sna);
+    // A halted Z80 keeps PC at its HALT: the loaded one runs the HALT again
+    // and waits there for the interrupt, as the saved one does.
+    saveregs(zx.regs(), zx.border, sna);
 }
 
 bool pushable(unsigned sp)
@@ -95,7 +91,7 @@ std::string unrunnable(const unsigned char sna[snalen])
 
 void loadsna(const unsigned char sna[snalen], const unsigned char *rom, spectrum &zx)
 {
-    zx.poweron(rom);
+    zx.poweron(rom, 0);
     std::memcpy(zx.mem + imgaddr, sna + headlen, imglen);
     z80regs r;
     r.i = sna[hdi];

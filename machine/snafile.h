@@ -18,8 +18,10 @@ void snapoke(unsigned char sna[snalen], unsigned addr, unsigned b);
 // an emulator does: the header's SP is r.sp - 2.
 void saveregs(z80regs r, unsigned border, unsigned char sna[snalen]);
 
-// The snapshot of zx as it stands: its RAM, its registers and its border; a
-// Z80 halted with its interrupt due is saved with PC past the HALT.
+// The snapshot of zx as it stands: its RAM, its registers and its border.
+// Saved at a frame's start, it is the machine where a loader starts it,
+// but for the T-states its last instruction ran past (0 to 22); saved
+// within a frame, its phase in the frame is lost, as in any SNA.
 void savesna(const spectrum &zx, unsigned char sna[snalen]);
 
 // Whether a word pushed with SP at sp lands in RAM, at sp - 2 and sp - 1
@@ -34,10 +36,11 @@ std::string unsavable(const spectrum &zx);
 // be popped from RAM (SP 16384 to 65534), and the interrupt mode be 0 to 2.
 std::string unrunnable(const unsigned char sna[snalen]);
 
-// Starts zx from sna as an emulator loads it, at the start of a frame, on
-// rom (null for a blank one): PC popped as RETN pops it, IFF1 and IFF2 both
-// from the IFF2 bit. A machine that savesna saved with its interrupt due
-// goes on as it would have.
+// Starts zx from sna as an emulator loads it, at the start of a frame (224
+// T-states before its interrupt, as Fuse starts it), on rom (null for a
+// blank one): PC popped as RETN pops it, IFF1 and IFF2 both from the IFF2
+// bit. A machine that savesna saved at a frame's start goes on as it would
+// have, but for the T-states its last instruction ran past that start.
 void loadsna(const unsigned char sna[snalen], const unsigned char *rom, spectrum &zx);
 
 #endif

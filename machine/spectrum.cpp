@@ -13,11 +13,12 @@ constexpr Z80EX_BYTE idlebus = 0xff; // what the data bus holds when no device d
 constexpr int haltstep = 4;          // the T-states of a HALT, and of each fetch while halted
 constexpr unsigned halt = 0x76;
 
-// ulawait for every T-state a frame runs, worked out as the program is built.
+// ulawait for every T-state a frame runs, worked out as the program is
+// built: the ULA's T-states count from INT, which comes intat into a frame.
 constexpr std::array<unsigned char, framemax + 1> waits = [] {
     std::array<unsigned char, framemax + 1> w = {};
     for (long t = 0; t <= framemax; ++t)
-        w[static_cast<std::size_t>(t)] = static_cast<unsigned char>(ulawait(t));
+        w[static_cast<std::size_t>(t)] = static_cast<unsigned char>(ulawait(t - intat));
     return w;
 }();
 
@@ -62,7 +63,7 @@ spectrum::~spectrum()
         z80ex_destroy(cpu);
 }
 
-void spectrum::poweron(const unsigned char *rom)
+void spectrum::poweron(const unsigned char *rom, long at)
 {
     std::memset(mem, 0, sizeof mem);
     if (rom)
@@ -78,8 +79,8 @@ void spectrum::poweron(const unsigned char *rom)
     z80ex_set_reg(cpu, regSP, 0xffff);
     border = 0;
     framecount = 0;
-    frametstate = 0;
-    framebegan = 0;
+    frametstate = at;
+    framebegan = at;
     elapsed = 0;
     lastop = 0;
     ibus = 0; // I, as the reset leaves it
@@ -290,7 +291,7 @@ void spectrum::nextframe()
 stepped spectrum::step()
 {
     stepped s = {0, false};
-    if (frametstate < intlen && !inttaken) {
+    if (intheld() && !inttaken) {
         s.tstates = interrupt();
         s.interrupt = s.tstates != 0;
     }
@@ -310,67 +311,87 @@ bool spectrum::runframes(unsigned long n, bool untilstopped)
 }
 
 // The same steps as step() takes, with only the frame's end and a HALT
-// tested after each.
+// tested after each: up to INT, while it is held (the interrupt offered
+// before every step, as step() offers it), then to the frame's end.
 bool spectrum::runframe(bool untilstopped)
 {
+    const auto halts = [&] { // the HALT just run, when its fetches can be skipped
+        if (lastop != halt || !halted())
+            return false;
+        if (untilstopped && stopped())
+            return true;
+        idle(idleend());
+        return false;
+    };
     if (untilstopped && stopped())
         return true;
     bool stop = false;
-    // While INT is held, the interrupt is offered before every step, as step() offers it.
-    while (!stop && frametstate < intlen && !inttaken) {
+    while (!stop && frametstate < intat) {
+        instruction();
+        stop = halts();
+    }
+    while (!stop && intheld() && !inttaken) {
         if (interrupt() != 0)
             break;
         instruction();
-        if (lastop == halt && halted() && !z80ex_int_possible(cpu))
-            stop = idle(untilstopped);
+        stop = halts();
     }
     while (!stop && frametstate < frametstates) {
         instruction();
-        if (lastop == halt && halted())
-            stop = idle(untilstopped);
+        stop = halts();
     }
     if (frametstate >= frametstates)
         nextframe();
     return stop;
 }
 
-// While halted, the Z80 fetches the HALT again every 4 T-states, and each
-// fetch counts up the low 7 bits of R, until an interrupt ends the HALT.
-// None can come before the frame's end here: its fetches are counted at
-// once, unless the HALT is in contended memory, where each fetch may wait.
-bool spectrum::idle(bool untilstopped)
+// Where a halted Z80's fetches of its HALT go on to, nothing else happening
+// before: INT, when it comes later in the frame; the frame's end, when the
+// Z80 will not take the interrupt it holds; now, when it takes it now.
+long spectrum::idleend() const
 {
-    if (untilstopped && stopped())
-        return true;
-    if (frametstate < frametstates && !contended(z80ex_get_reg(cpu, regPC))) {
-        const long fetches = (frametstates - frametstate + haltstep - 1) / haltstep;
-        const long r = z80ex_get_reg(cpu, regR);
-        z80ex_set_reg(cpu, regR, static_cast<Z80EX_WORD>((r + fetches) & 0xff));
+    if (frametstate < intat)
+        return intat;
+    if (intheld() && !inttaken && z80ex_int_possible(cpu))
+        return frametstate;
+    return frametstates;
+}
+
+// While halted, the Z80 fetches the HALT again every 4 T-states, waiting
+// for the ULA as any fetch does, and each fetch counts up the low 7 bits of
+// R: the fetches up to T-state end, counted at once.
+void spectrum::idle(long end)
+{
+    long fetches = 0;
+    if (!contended(z80ex_get_reg(cpu, regPC))) {
+        fetches = end > frametstate ? (end - frametstate + haltstep - 1) / haltstep : 0;
         frametstate += fetches * haltstep;
+    } else {
+        for (; frametstate < end; ++fetches) {
+            wait();
+            frametstate += haltstep;
+        }
     }
-    return false;
+    const long r = z80ex_get_reg(cpu, regR);
+    z80ex_set_reg(cpu, regR, static_cast<Z80EX_WORD>((r + fetches) & 0xff));
 }
 
 bool spectrum::skiphalt()
 {
-    if (!halted() || interruptdue() || contended(z80ex_get_reg(cpu, regPC)))
+    if (!halted())
         return false;
-    idle(false);
-    nextframe();
+    const long end = idleend();
+    if (end <= frametstate)
+        return false;
+    idle(end);
+    if (frametstate >= frametstates)
+        nextframe();
     return true;
-}
-
-bool spectrum::runtointerrupt(unsigned long maxframes)
-{
-    const unsigned long end = framecount + maxframes;
-    while (!interruptdue() && framecount < end)
-        step();
-    return interruptdue();
 }
 
 bool spectrum::interruptdue() const
 {
-    return frametstate < intlen && !inttaken && z80ex_int_possible(cpu);
+    return intheld() && !inttaken && z80ex_int_possible(cpu);
 }
 
 bool spectrum::halted() const

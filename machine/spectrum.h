@@ -15,23 +15,37 @@
 //   - the ULA on every even port: reads give the keyboard's half-rows that
 //     the address's high byte selects, writes set the border colour (bits
 //     0-2), MIC (bit 3) and the speaker (EAR, bit 4); other ports read 0xff;
-//   - the frame interrupt: a frame lasts 69888 T-states, and the ULA holds
-//     INT for the first 32 of them; the Z80 takes it if it accepts
-//     interrupts in that time;
+//   - the frame interrupt: every 69888 T-states the ULA holds INT for 32;
+//     the Z80 takes it if it accepts interrupts in that time;
 //   - the ULA's timing, as ula.h tells it: the Z80 waits for memory and
 //     ports the ULA contends, and each frame's picture is drawn as the beam
 //     passes, from the screen and border as they stand then.
 // The machine moves a whole instruction at a time, prefixes and all, so
 // that it always stands between two instructions, as a snapshot holds it.
+//
+// A frame of the machine runs from one moment a loader would start a
+// snapshot to the next: 224 T-states before the ULA raises INT, where Fuse
+// starts one, so that loading, running and saving agree with Fuse. Its
+// T-states count from there (ula.h counts the ULA's from INT):
+//
+//   T-state   what happens
+//   0         a loaded snapshot starts; the picture of the last frame is whole
+//   224       the ULA raises INT, for 32 T-states (T-state 0 of ula.h)
+//   9172      the beam draws the picture's top left block (8948 of ula.h)
+//   14559     the ULA's first wait for the screen (14335 of ula.h)
+//   69888     the next frame begins
+//
 // A frame ends with the instruction that runs past its 69888th T-state, and
 // the next goes on from there: its T-state 0 is 69888 T-states after the
-// last one's, as the ULA keeps time. A snapshot has no place for the
-// T-state: one is loaded at T-state 0.
+// last one's, as the ULA keeps time. A snapshot has no place for that
+// overshoot (0 to 22 T-states, 0 to 3 halted): a loader starts at 0.
+// Power-on comes at INT, as Fuse's reset does: T-state 224 of frame 0.
 constexpr std::size_t romlen = 16384;
 constexpr long frametstates = 69888;         // T-states from one frame interrupt to the next
 constexpr long framemax = frametstates + 22; // the longest a frame runs: an instruction is 23 at
                                              // most, and none waits for the ULA at the frame's end
-constexpr long intlen = 32;                  // T-states the interrupt is held at a frame's start
+constexpr long intat = 224;                  // the T-state of the frame at which the ULA raises INT
+constexpr long intlen = 32;                  // T-states it holds INT
 
 constexpr unsigned lowbyte(unsigned w)
 {
@@ -91,8 +105,9 @@ class spectrum {
     }
 
     // All RAM zero, the ROM given (romlen bytes; null for a blank ROM of
-    // zeros), the Z80 as after a reset, at a frame's start.
-    void poweron(const unsigned char *rom);
+    // zeros), the Z80 as after a reset, at T-state at of frame 0: intat at
+    // power-on, 0 where a loader starts a snapshot.
+    void poweron(const unsigned char *rom, long at = intat);
 
     z80regs regs() const;
     void setregs(const z80regs &r);
@@ -110,22 +125,18 @@ class spectrum {
     stepped step();
 
     // Runs on as step() does until n more frames have ended, but faster: a
-    // Z80 halted until the next frame skips there at once, R counted on as
-    // the HALT's fetches count it. With untilstopped, yields true as soon as
-    // stopped() holds.
+    // Z80 halted until the interrupt skips its fetches at once, R counted on
+    // and each fetch's wait for the ULA waited as step() would. With
+    // untilstopped, yields true as soon as stopped() holds.
     bool runframes(unsigned long n, bool untilstopped = false);
 
-    // Skips to the frame's end as runframes does, when the Z80 is halted and
-    // takes no interrupt before it; false, doing nothing, otherwise.
+    // Skips a halted Z80's fetches as runframes does, up to the interrupt
+    // when it would take it, else to the frame's end; false, doing nothing,
+    // when it is not halted or takes the interrupt now.
     bool skiphalt();
 
-    // Steps until interruptdue(), for at most maxframes more frames. Yields
-    // interruptdue(): false when interrupts are off or kept from being taken that long.
-    bool runtointerrupt(unsigned long maxframes);
-
-    // At a frame's start, when the Z80 would take the interrupt now (on, not
-    // just after EI): a snapshot saved here holds the whole state, and the
-    // machine that loads it takes the interrupt next.
+    // INT is held and the Z80 would take the interrupt now (on, not just
+    // after EI): step() takes it.
     bool interruptdue() const;
 
     // The word at addr as the Z80 reads it, wrapping at 65536.
@@ -153,7 +164,7 @@ class spectrum {
     {
         return frametstate == framebegan;
     }
-    unsigned long long clock() const // T-states since power-on
+    unsigned long long clock() const // T-states since frame 0 began
     {
         return elapsed + static_cast<unsigned long long>(frametstate);
     }
@@ -203,12 +214,17 @@ class spectrum {
     int interrupt();
     void nextframe();
     bool runframe(bool untilstopped);
-    bool idle(bool untilstopped);
+    bool intheld() const // the ULA holds INT now
+    {
+        return frametstate >= intat && frametstate < intat + intlen;
+    }
+    long idleend() const;
+    void idle(long end);
 
     Z80EX_CONTEXT *cpu;
     unsigned long framecount = 0;
-    long frametstate = 0;
-    long framebegan = 0;            // the T-state the frame began at
+    long frametstate = intat;
+    long framebegan = intat;        // the T-state the frame began at
     unsigned long long elapsed = 0; // the T-states of the frames that have ended
     bool inttaken = false;          // the interrupt of this frame has been taken
     // The instruction that runs, for the ULA's waits: the T-states waited in

@@ -151,8 +151,7 @@ int main(int argc, char *argv[])
     if (a.asksstop() && run.end == ran::frames)
         return fail("", notreached(a, runframes));
 
-    // Taken before the files are saved, which may run the machine on to its
-    // interrupt for --save; printed once they are.
+    // Printed once the files are saved.
     const std::string shows = report(zx, a, start, run);
     if (!savefiles(zx, a, &failed, &why))
         return fail(failed, why);

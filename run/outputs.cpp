@@ -92,7 +92,7 @@ bool openfiles(const runargs &a, spectrum &zx, records *rec, std::string *name, 
     return true;
 }
 
-bool savefiles(spectrum &zx, const runargs &a, std::string *name, std::string *why)
+bool savefiles(const spectrum &zx, const runargs &a, std::string *name, std::string *why)
 {
     const auto failed = [&](const char *file) {
         *name = shown(file);
@@ -116,8 +116,6 @@ bool savefiles(spectrum &zx, const runargs &a, std::string *name, std::string *w
         }
     }
     if (a.save) {
-        if (zx.regs().iff1)
-            zx.runtointerrupt(1);
         if (!(*why = unsavable(zx)).empty())
             return failed(a.save);
         savesna(zx, sna);

@@ -22,11 +22,10 @@ std::string report(const spectrum &zx, const runargs &a, unsigned long long star
 bool openfiles(const runargs &a, spectrum &zx, records *rec, std::string *name, std::string *why);
 
 // Saves every file: the ones written as the run went, the PNG of --png, and
-// zx as the 48K SNA of --save, first taken on to its frame interrupt when
-// interrupts are on and it comes within a frame. A machine that no snapshot
-// can hold is refused before any file is saved. When one fails, those saved
+// zx as the 48K SNA of --save, as it stands where the run ended. A machine
+// that no snapshot can hold is refused before any file is saved. When one fails, those saved
 // before it that did not exist before are removed again. False with the
 // file that failed in *name and the reason in *why.
-bool savefiles(spectrum &zx, const runargs &a, std::string *name, std::string *why);
+bool savefiles(const spectrum &zx, const runargs &a, std::string *name, std::string *why);
 
 #endif

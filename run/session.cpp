@@ -41,7 +41,7 @@ class session {
     }
 
     // True when the machine stands at a stop, before its next instruction.
-    bool stopped()
+    bool atstop()
     {
         const unsigned pc = zx.pc();
         if (stop.halt && zx.stopped())
@@ -75,7 +75,7 @@ class session {
     {
         const unsigned long end = zx.frames() + 1;
         while (zx.frames() < end) {
-            if (stopped())
+            if (atstop())
                 return true;
             if (zx.skiphalt())
                 continue;
@@ -118,7 +118,7 @@ ran runsession(spectrum &zx, const std::vector<keystep> &keys, unsigned long fra
                const stops &stop, const records &rec)
 {
     session s(zx, stop, rec);
-    bool going = !s.stopped(); // a stop that holds already holds at frame 0 too
+    bool going = !s.atstop(); // a stop that holds already holds at frame 0 too
     for (std::size_t i = 0; going && i < keys.size(); ++i) {
         hold(zx, keys[i].keys);
         going = s.frames(keys[i].frames);

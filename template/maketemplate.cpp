@@ -10,7 +10,7 @@
 
 namespace {
 
-// How long past bootframes the machine may run to find the interrupt due.
+// How long past bootframes the machine may run for BASIC to turn interrupts on.
 constexpr unsigned long waitframes = 50;
 
 constexpr unsigned char blackonwhite = 0x38; // an attribute: paper 7, ink 0
@@ -78,9 +78,11 @@ bool boot(spectrum &zx, const unsigned char *rom)
 {
     zx.poweron(rom);
     zx.runframes(bootframes);
-    const bool due = zx.runtointerrupt(waitframes);
+    for (unsigned long f = 0; f < waitframes && !zx.regs().iff1; ++f)
+        zx.runframes(1);
     const z80regs r = zx.regs();
-    return due && r.im == 1 && r.iy == sysvarsiy && r.sp >= imgaddr + savedregs + callret + codemax;
+    return r.iff1 && r.im == 1 && r.iy == sysvarsiy &&
+           r.sp >= imgaddr + savedregs + callret + codemax;
 }
 
 void bootsna(const spectrum &zx, unsigned char sna[snalen])

@@ -36,7 +36,8 @@
 
 // The machine runs this long from power-on before the template is saved:
 // 3 s of Spectrum time, well past the start-up of a 48K ROM (which takes
-// less than half a second), and then on to the next frame interrupt.
+// less than half a second), and then on to the end of a frame at which
+// interrupts are on.
 constexpr unsigned long bootframes = 150;
 
 struct addrrange {
@@ -71,10 +72,10 @@ constexpr bool stackonstart(long start, long stack)
 }
 
 // Powers zx on with the ROM rom and runs it, no key pressed, until BASIC
-// waits at its start-up screen: bootframes frames, then on to the next
-// moment when the frame interrupt is due and would be taken. False when the
-// ROM does not get there as a 48K Spectrum's BASIC does (interrupt mode 1,
-// interrupts on, IY at the system variables).
+// waits at its start-up screen: bootframes frames, and more until a frame
+// ends with interrupts on, where a loader starts the template. False when
+// the ROM does not get there as a 48K Spectrum's BASIC does (interrupt mode
+// 1, interrupts on, IY at the system variables).
 bool boot(spectrum &zx, const unsigned char *rom);
 
 void bootsna(const spectrum &zx, unsigned char sna[snalen]);

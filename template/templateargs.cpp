@@ -168,8 +168,8 @@ void templateusage(std::FILE *out)
                "Load a booted template in an emulator that runs the same ROM: its stack and\n"
                "system variables point into that ROM. Fuse takes a ROM with --rom-48 FILE.\n"
                "A --start template keeps the RAM of its start-up code, the registers it saves\n"
-               "and BASIC's machine stack, up to RAMTOP (65284 to 65367 with OpenSE BASIC,\n"
-               "65280 with --stack), and refuses an ADDR there, or a --stack above its lowest\n"
+               "and BASIC's machine stack, up to RAMTOP (65282 to 65367 with OpenSE BASIC,\n"
+               "65278 with --stack), and refuses an ADDR there, or a --stack above its lowest\n"
                "byte; the run prints the range it keeps.\n",
                out);
 }

@@ -702,7 +702,10 @@ TEST_F(Fuse, BootsTheRomAsFuseBootsIt)
         SCOPED_TRACE("Fuse's snapshot at frame " + std::to_string(frames));
         ++snapshots;
         ASSERT_GE(frames, zx.frames());
+        // Fuse's frames end at the interrupt, intat into the machine's.
         zx.runframes(frames - zx.frames());
+        while (zx.tstate() < intat)
+            zx.step();
         // A frame's end, before Fuse takes 69888 off its T-states; or past
         // the interrupt, which Fuse quits after.
         long t = static_cast<long>(libspectrum_snap_tstates(snap));
@@ -710,6 +713,7 @@ TEST_F(Fuse, BootsTheRomAsFuseBootsIt)
             t -= frametstates;
         else if (frames > 0 && zx.interruptdue())
             zx.step();
+        t += intat;
         const z80regs g = zx.regs();
         const auto pair = [](unsigned hi, unsigned lo) { return hi << 8 | lo; };
         EXPECT_EQ(zx.tstate(), t);

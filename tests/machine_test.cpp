@@ -30,14 +30,15 @@ void startat(spectrum &zx, const unsigned char *rom, const std::vector<unsigned 
 }
 
 // Puts code (when there is any) in the RAM of the booted machine zx at
-// progaddr, and has the Z80 go on there, with interrupts on or off.
-void runat(spectrum &zx, const std::vector<unsigned char> &code, bool interrupts = true)
+// addr, and has the Z80 go on there, with interrupts on or off.
+void runat(spectrum &zx, const std::vector<unsigned char> &code, bool interrupts = true,
+           unsigned addr = progaddr)
 {
     if (code.empty())
         return;
-    std::copy(code.begin(), code.end(), zx.mem + progaddr);
+    std::copy(code.begin(), code.end(), zx.mem + addr);
     z80regs r = zx.regs();
-    r.pc = progaddr;
+    r.pc = addr;
     r.iff1 = r.iff2 = interrupts;
     zx.setregs(r);
 }
@@ -55,7 +56,7 @@ std::vector<unsigned char> readport(unsigned port)
 }
 
 // Expects the two machines to be in the same state: registers, memory, ULA,
-// frame phase, and T-state unless sametime is false.
+// and T-state and interrupt unless sametime is false.
 void expectsame(const spectrum &a, const spectrum &b, bool sametime = true)
 {
     const z80regs ra = a.regs(), rb = b.regs();
@@ -75,8 +76,8 @@ void expectsame(const spectrum &a, const spectrum &b, bool sametime = true)
     EXPECT_EQ(a.border, b.border);
     if (sametime) {
         EXPECT_EQ(a.tstate(), b.tstate());
+        EXPECT_EQ(a.interruptdue(), b.interruptdue());
     }
-    EXPECT_EQ(a.interruptdue(), b.interruptdue());
     EXPECT_EQ(std::memcmp(a.mem, b.mem, memlen), 0) << "the memory differs";
 }
 
@@ -141,21 +142,31 @@ TEST(Frames, RunningFramesIsSteppingThemOneByOne)
 {
     const struct {
         const char *what;
-        std::vector<unsigned char> code; // at progaddr; none: BASIC goes on idling
+        std::vector<unsigned char> code; // none: BASIC goes on idling
         bool interrupts;
+        unsigned addr; // where the code runs
+        long from;     // the T-state of the booted machine's frame it starts at
     } cases[] = {
-        {"BASIC idling", {}, true},
-        {"halting for each interrupt", halting, true},
-        {"halting while INT is held, just after EI", halting, false},
-        {"halted for good", {0xf3, 0x76}, true}, // di; halt
+        {"BASIC idling", {}, true, progaddr, 0},
+        {"halting for each interrupt", halting, true, progaddr, 0},
+        {"halting while INT is held, just after EI", halting, false, progaddr, intat},
+        {"halted for good", {0xf3, 0x76}, true, progaddr, 0}, // di; halt
+        // Each fetch of a HALT in contended memory waits for the ULA.
+        {"halting in contended memory", halting, true, 0x6000, 0},
+        {"halted for good in contended memory", {0xf3, 0x76}, true, 0x6000, 0},
+        {"halted in contended memory while INT is held", halting, false, 0x6000, intat + 4},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         spectrum fast, stepped;
         booted(fast);
         booted(stepped);
-        runat(fast, c.code, c.interrupts);
-        runat(stepped, c.code, c.interrupts);
+        while (fast.tstate() < c.from)
+            fast.step();
+        while (stepped.tstate() < c.from)
+            stepped.step();
+        runat(fast, c.code, c.interrupts, c.addr);
+        runat(stepped, c.code, c.interrupts, c.addr);
         const unsigned long end = fast.frames() + 40;
         EXPECT_FALSE(fast.runframes(40));
         while (stepped.frames() < end)
@@ -183,16 +194,17 @@ TEST(Frames, RunningFramesIsSteppingThemOneByOne)
 }
 
 // Steps NOPs (a blank machine's memory) from 32768 until T-state t of the
-// first frame, then puts code at addr and the program counter on it.
+// first frame, counted as ula.h counts them, from INT; then puts code at
+// addr and the program counter on it.
 void runto(spectrum &zx, long t, unsigned addr, const std::vector<unsigned char> &code)
 {
     zx.poweron(nullptr);
     z80regs r = zx.regs();
     r.pc = 0x8000;
     zx.setregs(r);
-    while (zx.tstate() < t)
+    while (zx.tstate() < intat + t)
         zx.step();
-    ASSERT_EQ(zx.tstate(), t);
+    ASSERT_EQ(zx.tstate(), intat + t);
     std::copy(code.begin(), code.end(), zx.mem + addr);
     r = zx.regs();
     r.pc = addr;
@@ -270,9 +282,9 @@ TEST(Contention, ThePictureIsDrawnAsTheBeamPasses)
     r.hl = 0x5820; // the attribute of the cell at column 0, row 1
     r.af = 0x1700; // white ink on red paper
     zx.setregs(r);
-    while (zx.tstate() < 60500)
+    while (zx.tstate() < intat + 60500)
         zx.step();
-    ASSERT_EQ(zx.tstate(), 60500);
+    ASSERT_EQ(zx.tstate(), intat + 60500);
     zx.mem[0xa000] = 0xd3; // out (254),a
     zx.mem[0xa001] = 0xfe;
     r = zx.regs();
@@ -302,32 +314,28 @@ TEST(Contention, ThePictureIsDrawnAsTheBeamPasses)
     EXPECT_EQ(at(0, 0), red);
 }
 
-TEST(Snapshot, LoadingIsTheInverseOfSavingAtTheInterrupt)
+TEST(Snapshot, LoadingIsTheInverseOfSaving)
 {
+    // Saved at a frame's start, where a loader starts it: the loaded machine
+    // stands at T-state 0, the saved one past it by what its last
+    // instruction ran over.
     spectrum saved, loaded;
     booted(saved);
     ASSERT_TRUE(loaded);
-    ASSERT_TRUE(saved.interruptdue());
+    ASSERT_TRUE(saved.framestart());
     static unsigned char sna[snalen];
     savesna(saved, sna);
     loadsna(sna, testrom(), loaded);
-    // A snapshot has no place for the T-state: the loaded machine starts its
-    // frame at 0, the saved one where its last frame's last instruction
-    // ended, past the frame's end.
     EXPECT_EQ(loaded.frames(), 0u);
     EXPECT_EQ(loaded.tstate(), 0);
-    EXPECT_GT(saved.tstate(), 0);
-    EXPECT_LT(saved.tstate(), intlen);
-    EXPECT_TRUE(loaded.interruptdue());
-    // The saved PC stands below SP in the loaded RAM only; the interrupt, due
-    // in both, pushes it there in the saved machine too.
-    saved.step();
-    loaded.step();
+    EXPECT_LE(saved.tstate(), framemax - frametstates);
+    const unsigned sp = saved.regs().sp;
+    loaded.mem[sp - 2] = saved.mem[sp - 2]; // the program counter, pushed
+    loaded.mem[sp - 1] = saved.mem[sp - 1];
     expectsame(saved, loaded, false);
 
     // A machine run n + m frames is the one saved after n, loaded and run m,
-    // but for those T-states: busy, and halted (the snapshot's program
-    // counter past the HALT, where the interrupt returns to).
+    // but for those T-states: busy, and halted.
     for (const auto &code : {std::vector<unsigned char>{}, halting}) {
         SCOPED_TRACE(code.size());
         spectrum original, again;
@@ -335,13 +343,55 @@ TEST(Snapshot, LoadingIsTheInverseOfSavingAtTheInterrupt)
         ASSERT_TRUE(again);
         runat(original, code);
         original.runframes(7);
-        ASSERT_TRUE(original.runtointerrupt(1));
         EXPECT_EQ(original.halted(), !code.empty());
         savesna(original, sna);
         loadsna(sna, testrom(), again);
         original.runframes(13);
         again.runframes(13);
         EXPECT_EQ(again.frames(), 13u);
+        expectsame(original, again, false);
+    }
+
+    // Saved anywhere in a frame, the loaded machine is the saved one as it
+    // stood: every register, halted or not, and the memory, but for the
+    // program counter pushed below SP; its phase in the frame is lost.
+    const struct {
+        const char *what;
+        std::vector<unsigned char> code;
+        bool interrupts;
+        long at; // the T-state of the frame the save stops at, or past
+    } stops[] = {
+        {"running, interrupts on, INT held", {0x23, 0x18, 0xfd}, true, intat + 8}, // inc hl; jr
+        {"just after EI", {0xfb, 0x00, 0x18, 0xfc}, false, 30000}, // ei; nop; jr
+        {"halted, interrupts off", {0xf3, 0x76}, true, 40000},     // di; halt
+        {"halted, interrupts on", {0xfb, 0x76, 0x18, 0xfd}, false, 50000},
+    };
+    for (const auto &st : stops) {
+        SCOPED_TRACE(st.what);
+        spectrum original, again;
+        booted(original);
+        ASSERT_TRUE(again);
+        runat(original, st.code, st.interrupts);
+        while (original.tstate() < st.at)
+            original.step();
+        if (st.code[0] == 0xfb) // stop just after the EI
+            while (original.regs().pc != progaddr + 1)
+                original.step();
+        savesna(original, sna);
+        loadsna(sna, testrom(), again);
+        EXPECT_EQ(again.tstate(), 0);
+        const unsigned stack = original.regs().sp;
+        again.mem[(stack - 2) & 0xffffu] = original.mem[(stack - 2) & 0xffffu];
+        again.mem[(stack - 1) & 0xffffu] = original.mem[(stack - 1) & 0xffffu];
+        const bool halted = original.halted();
+        // The loaded one is halted once it has run the HALT at its PC again.
+        if (halted)
+            again.step();
+        z80regs r = again.regs();
+        if (halted)
+            r.r = original.regs().r; // the HALT's fetch counts R once more
+        again.setregs(r);
+        EXPECT_EQ(again.halted(), halted);
         expectsame(original, again, false);
     }
 }

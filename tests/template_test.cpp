@@ -25,7 +25,7 @@ const std::string rom = OPENSE_ROM;
 
 // What a --start template keeps of the RAM with the test ROM: its start-up
 // code and the registers it saves, up to RAMTOP. Users are told these.
-constexpr unsigned keptfirst = 65284, keptlast = 65367;
+constexpr unsigned keptfirst = 65282, keptlast = 65367;
 // With a stack of its own, the start-up code is 6 bytes longer and its call's
 // return address goes there.
 constexpr unsigned stackkeptfirst = keptfirst - 6 + 2;
@@ -152,8 +152,8 @@ TEST_F(Template, BootedIsBasicWaitingAtItsStartUpScreen)
     // Where BASIC waits, with the system variables as it sets them and its
     // machine stack at the top of RAM: the frames counted since power-on,
     // the stack below RAMTOP and where the program counter waits in the ROM.
-    EXPECT_EQ(libspectrum_snap_pc(s), 5601);
-    EXPECT_EQ(libspectrum_snap_sp(s), 65356);
+    EXPECT_EQ(libspectrum_snap_pc(s), 5632);
+    EXPECT_EQ(libspectrum_snap_sp(s), 65354);
     EXPECT_EQ(zx.mem[svframes] | zx.peek16(svframes + 1) << 8, 136u);
     EXPECT_EQ(zx.peek16(svchars), 0x3c00u) << "the ROM's font, 256 bytes before its space";
     EXPECT_EQ(zx.peek16(svramtop), keptlast);
@@ -415,7 +415,7 @@ const refusal refusals[] = {
      "from a 48K Spectrum's ROM\n"},
     // The RAM a --start template keeps, at its edges (one past them is taken).
     {{"--rom", rom, "--start", "65300"}, kept("65300")},
-    {{"--rom", rom, "--start", std::to_string(keptfirst)}, kept("65284")},
+    {{"--rom", rom, "--start", std::to_string(keptfirst)}, kept("65282")},
     {{"--rom", rom, "--start", std::to_string(keptlast)}, kept("65367")},
     {{"--rom", rom, "--start", "16383"},
      "tavrik-template: --start needs a decimal address "

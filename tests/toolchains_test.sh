@@ -117,7 +117,7 @@ MakefileRefusals)
 ORG=0x8000|ORG=0x8000: the load address is a decimal number
 ORG=23754|ORG=23754: the program would lie on the ROM, the screen or the system variables
 ORG=65536|ORG=65536: past the end of memory
-ORG=65000|less than 1024 bytes below 65284, where the template keeps BASIC's stack
+ORG=65000|less than 1024 bytes below 65282, where the template keeps BASIC's stack
 ORG=65300|lands on the RAM this template keeps
 PROG=missing|There is no missing.c in this folder
 PROG=hello.old|PROG=hello.old: name a C file of this folder, without a dot
