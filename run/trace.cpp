@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "registers.h"
 
@@ -44,12 +45,18 @@ char *padded(char *p, const char *text, std::size_t len, int width)
 }
 
 // z80ex's disassembler counts an instruction of DD CB or FD CB, always 4
-// bytes, as 5, and shows a negative displacement as +#FFFFFFxx: mended here
-// to the bytes the instruction has and -#yy.
+// bytes, as 5, shows a negative displacement as +#FFFFFFxx, and LD A,R and
+// LD R,A as LD_A_R and LD_R_A: mended here to the bytes the instruction
+// has, -#yy and the mnemonics.
 int mended(const unsigned char *at, int len, char *what)
 {
     if ((at[0] == 0xdd || at[0] == 0xfd) && at[1] == 0xcb)
         len = 4;
+    for (const char *slip : {"LD_A_R", "LD_R_A"})
+        if (std::strcmp(what, slip) == 0) {
+            what[2] = ' ';
+            what[4] = ',';
+        }
     if (char *neg = std::strstr(what, "+#FFFFFF")) {
         const unsigned d = static_cast<unsigned>(std::strtoul(neg + 8, nullptr, 16));
         char digits[3];

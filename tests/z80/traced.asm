@@ -1,5 +1,6 @@
 ; traced: a few instructions, a frame interrupt taken by a routine of its
-; own (IM 2), instructions of DD CB and of negative displacements, and a halt
+; own (IM 2), instructions of DD CB and of negative displacements, the two
+; that z80ex names in a form of its own (LD R,A and LD A,R), and a halt
 ; with interrupts off: what a trace shows. Needs nothing from the ROM; load
 ; it at 32768, in a bare template.
 
@@ -19,6 +20,8 @@ vector: equ 0x9dff      ; IM 2 with I = 0x9d reads the routine's address here
         set 0,(ix+5)    ; DD CB d op, four bytes
         bit 0,(ix-2)
         ld a,(ix-2)
+        ld r,a
+        ld a,r
         ld (ix-128),0x12
         di
         halt
