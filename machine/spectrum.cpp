@@ -267,9 +267,14 @@ int spectrum::interrupt()
     return static_cast<int>(frametstate - start);
 }
 
-// The internal T-states after a z80ex step's last access, begun at T-state
-// from: z80ex counts counted in all, and the machine ran the others for the
-// accesses, waits aside.
+// The Z80's own T-states at the end of a z80ex step begun at T-state from,
+// after its last access. z80ex's count of the step's T-states, counted, is
+// the instruction's documented length, which knows no waits; the machine
+// has run the fetches, the accesses and the internal T-states before them
+// (ran, once the waits are taken off), so the rest of counted is the Z80's
+// own, after the last access: ADD HL,BC's 7 after its fetch, INC BC's 2,
+// JR's 5 after its displacement (Zilog's Z80 CPU User Manual, and the
+// contention patterns of Fuse's z80/z80_ops.c, which agree).
 void spectrum::after(long from, int counted)
 {
     const long ran = frametstate - from - waited;

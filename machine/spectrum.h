@@ -150,7 +150,7 @@ class spectrum {
     // Halted with interrupts off: so for good, a program's way to say it has finished.
     bool stopped() const;
 
-    unsigned long frames() const // frames run to their end since power-on
+    unsigned long frames() const // frames run to their end since power-on or the load
     {
         return framecount;
     }
@@ -227,19 +227,17 @@ class spectrum {
     long framebegan = intat;        // the T-state the frame began at
     unsigned long long elapsed = 0; // the T-states of the frames that have ended
     bool inttaken = false;          // the interrupt of this frame has been taken
-    // The instruction that runs, for the ULA's waits: the T-states waited in
-    // z80ex's step so far, the address on the bus when the Z80 runs a
-    // T-state of its own, its accesses since its opcode's fetch and the
-    // internal T-states before them; the opcode table of the next fetch, as
-    // the last fetch's opcode leaves it (another after a prefix), and that
-    // opcode.
-    long waited = 0;
-    unsigned busaddr = 0;
-    unsigned ibus = 0;         // I as the refresh puts it on the bus, after an opcode's fetch
-    unsigned accesses = 0;     // counted only for an opcode with gaps
-    const gaps *gap = nullptr; // null when the opcode has none
-    opcodes table = opcodes::base;
-    unsigned lastop = 0;
+    // The instruction that runs, as its callbacks time it. z80ex calls the
+    // machine back for each memory and port access, in order, but tells
+    // neither the waits nor where the Z80's own T-states fall; these carry
+    // what the next callback needs:
+    long waited = 0;               // T-states waited for the ULA since z80ex's step began
+    unsigned busaddr = 0;          // the address on the bus: the last access's, or IR after a fetch
+    unsigned ibus = 0;             // I as the refresh puts it on the bus, in the high byte
+    unsigned accesses = 0;         // accesses since the opcode's fetch (counted where it has gaps)
+    const gaps *gap = nullptr;     // the opcode's internal T-states before its accesses; null: none
+    opcodes table = opcodes::base; // the table the next fetch's opcode is in (after a prefix)
+    unsigned lastop = 0;           // the opcode fetched last
     framechanges changes[2];
     unsigned thisframe = 0;
     ulalistener onula = nullptr;
