@@ -11,9 +11,9 @@
 
 namespace {
 
-// Every T-state in this file counts from the frame interrupt, as ula.h does: tstate() is this
-// much at the interrupt, and placeat() is the one place that adds it.
-constexpr long atinterrupt = 0;
+// Every T-state in this file counts from the frame interrupt, as ula.h does: tstate() is intat
+// at the interrupt, and placeat() is the one place that adds it.
+constexpr long atinterrupt = intat;
 
 // Where a row's code stands: RAM the ULA contends, and RAM above it.
 constexpr unsigned lower = 0x6000, upper = 0x8000;
