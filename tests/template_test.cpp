@@ -463,6 +463,17 @@ const refusal refusals[] = {
      "start at 32768; take 32768 or less, below the program, or one at least 2 above its last "
      "byte" +
          hint},
+    // The stack the hint offers, its pushes above the program's last byte, can
+    // exist only for a start up to 65533.
+    {{"-b", "-s", "65533", "-S", "65535"},
+     "tavrik-template: -S 65535: would push the program's address at 65533 and 65534, on its "
+     "start at 65533; take 65533 or less, below the program, or one at least 2 above its last "
+     "byte" +
+         hint},
+    {{"-b", "-s", "65534", "-S", "65536"},
+     "tavrik-template: -S 65536: would push the program's address at 65534 and 65535, on its "
+     "start at 65534; take 65534 or less, below the program" +
+         hint},
     {{"--start"}, "tavrik-template: --start needs a value" + hint},
     {{"--fast"}, "tavrik-template: unknown option: --fast" + hint},
     {{"-xb"}, "tavrik-template: unknown option: -x" + hint},
