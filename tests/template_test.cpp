@@ -481,6 +481,17 @@ const refusal refusals[] = {
     {{"--force=yes"}, "tavrik-template: --force takes no value" + hint},
     {{"--help=1"}, "tavrik-template: --help takes no value" + hint},
     {{"a.sna", "b.sna"}, "tavrik-template: one FILE at most; this is one more: b.sna" + hint},
+    // Of two refusals, the one told: an unknown option at once, else the first
+    // empty value on the line, else the first of the checks in their order
+    // (FILE, --start, --stack); of the FILEs, the first one too many.
+    {{"a.sna", "b.sna", "c.sna"},
+     "tavrik-template: one FILE at most; this is one more: b.sna" + hint},
+    {{"--fast", "--slow"}, "tavrik-template: unknown option: --fast" + hint},
+    {{"-S", "", "--fast"}, "tavrik-template: unknown option: --fast" + hint},
+    {{"-S", "", "--rom", ""}, "tavrik-template: -S needs a value, not an empty one" + hint},
+    {{"-b", "-s", "1", "-r", ""}, "tavrik-template: -r needs a value, not an empty one" + hint},
+    {{"-b", "-S", "1", "-s", "1"},
+     "tavrik-template: -s needs a decimal address from 16386 to 65535, not: 1" + hint},
     // Empty names, refused before any boot.
     {{""},
      "tavrik-template: FILE needs a name, not an empty one; without FILE the template is "
