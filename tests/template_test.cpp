@@ -685,18 +685,28 @@ TEST_F(Template, WritesToStandardOutputAndAnyName)
                      "and 32767\n");
     EXPECT_EQ(o.status, 0);
     // Not to a terminal, nor to a full disk.
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     const int terminal = open(ptsname(master), O_WRONLY | O_NOCTTY);
     ASSERT_GE(terminal, 0);
     o = makeinto({"--bare", "-s", "32768", "-"}, "&" + std::to_string(terminal));
-    close(terminal);
-    close(master);
     EXPECT_EQ(o.err, "tavrik-template: standard output is a terminal: send the template to a file "
                      "or a pipe\nTry 'tavrik-template --help' for more information.\n");
     EXPECT_EQ(o.status, 1);
+    // Only - minds a terminal: a named FILE is written, and the report goes
+    // to the terminal, which ends its line with CR LF.
+    o = makeinto({"--bare", "-s", "32768", "term.sna"}, "&" + std::to_string(terminal));
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(get("term.sna"), get(EXAMPLE_SOURCE_DIR "/image.sna"));
+    char shown[200];
+    const ssize_t n = read(master, shown, sizeof shown);
+    EXPECT_EQ(std::string(shown, n > 0 ? static_cast<std::size_t>(n) : 0),
+              "term.sna: bare, starts the program at 32768, its address at 32766 and 32767\r\n");
+    close(terminal);
+    close(master);
     o = makeinto({"--bare", "-s", "32768", "-"}, "/dev/full");
     EXPECT_EQ(o.err, "tavrik-template: standard output: No space left on device\n");
     EXPECT_EQ(o.status, 1);
@@ -714,7 +724,7 @@ TEST_F(Template, WritesToStandardOutputAndAnyName)
     EXPECT_FALSE(fs::is_symlink(work / "rom.sna"));
     EXPECT_EQ(get("48.rom"), get(rom));
     EXPECT_EQ(get("rom.sna").size(), snalen);
-    EXPECT_EQ(tree().size(), 3u);
+    EXPECT_EQ(tree().size(), 4u);
 }
 
 TEST_F(Template, HelpAndVersion)
