@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "maketemplate.h"
 #include "romfile.h"
 #include "snapread.h"
 #include "sysvars.h"
@@ -84,6 +85,33 @@ std::string asnobody(const std::function<std::string()> &f)
     if (pid < 0 || waitpid(pid, &status, 0) != pid || status != 0)
         return "(the process as nobody failed)";
     return s;
+}
+
+// A ROM that sets up as BASIC does, SP at 65280, interrupt mode 1 and IY at
+// the system variables, and waits with interrupts off for as many frames as
+// frames says before it turns them on and loops; its interrupt routine turns
+// them on again and returns. Its wait touches no RAM, so that no access is
+// contended: a turn of the inner loop takes 26 T-states, and 2687 turns
+// with the outer loop's 31 are a frame of 69888 and 5 more. frames 0 waits
+// 65536 frames, longer than any boot.
+bytes lateei(unsigned frames)
+{
+    unsigned char code[] = {
+        0x31, 0x00, 0xff,             // ld sp,65280
+        0xed, 0x56,                   // im 1
+        0xfd, 0x21, 0x3a, 0x5c,       // ld iy,0x5c3a
+        0x11, 0,    0,                // ld de,frames
+        0x01, 0x7f, 0x0a,             // frame: ld bc,2687
+        0x0b, 0x78, 0xb1, 0x20, 0xfb, // turn: dec bc; ld a,b; or c; jr nz,turn
+        0x1b, 0x7a, 0xb3, 0x20, 0xf3, // dec de; ld a,d; or e; jr nz,frame
+        0xfb, 0x18, 0xfe,             // ei; jr $
+    };
+    code[10] = static_cast<unsigned char>(frames);
+    code[11] = static_cast<unsigned char>(frames >> 8);
+    bytes r(romlen, '\0');
+    r.replace(0, sizeof code, reinterpret_cast<const char *>(code), sizeof code);
+    r.replace(0x38, 2, "\xfb\xc9", 2); // the interrupt: ei; ret
+    return r;
 }
 
 // Runs zx for n frames; calls each(zx) before every step.
@@ -165,6 +193,19 @@ TEST_F(Template, BootedIsBasicWaitingAtItsStartUpScreen)
     fs::rename(work / "image.sna", work / "first.sna");
     ASSERT_EQ(make({"--rom", rom}).status, 0);
     EXPECT_EQ(get("image.sna"), get("first.sna"));
+}
+
+TEST_F(Template, BootsARomThatTurnsInterruptsOnAFewFramesLate)
+{
+    put("late.rom", lateei(bootframes + 5));
+    const outcome o = make({"--rom", "late.rom"});
+    EXPECT_EQ(o.out, "image.sna: booted from late.rom\n");
+    EXPECT_EQ(o.err, "");
+    ASSERT_EQ(o.status, 0);
+    snapread r = readsnap(get("image.sna"), "image.sna");
+    ASSERT_TRUE(r.snap);
+    EXPECT_EQ(libspectrum_snap_iff1(r.snap.get()), 1);
+    EXPECT_EQ(libspectrum_snap_im(r.snap.get()), 1);
 }
 
 TEST_F(Template, StartedHelloPrintsItsLineThroughTheRom)
@@ -413,6 +454,8 @@ const refusal refusals[] = {
     {{"--rom", "notbasic.rom"},
      "tavrik-template: notbasic.rom: BASIC does not start from it as "
      "from a 48K Spectrum's ROM\n"},
+    {{"--rom", "never.rom"},
+     "tavrik-template: never.rom: BASIC does not start from it as from a 48K Spectrum's ROM\n"},
     // The RAM a --start template keeps, at its edges (one past them is taken).
     {{"--rom", rom, "--start", "65300"}, kept("65300")},
     {{"--rom", rom, "--start", std::to_string(keptfirst)}, kept("65284")},
@@ -577,6 +620,8 @@ class Refuses : public Template, public ::testing::WithParamInterface<std::size_
                          8);                      // ld sp,65280; im 1; ei; jr $
         notbasic.replace(0x38, 2, "\xfb\xc9", 2); // the interrupt: ei; ret
         put("notbasic.rom", notbasic);
+        // One that is BASIC but for the interrupts, which it turns on too late.
+        put("never.rom", lateei(0));
         fs::create_directory(work / "dir.rom");
         put("existing.sna", "a template the user keeps");
         fs::create_symlink("/dev/null", work / "tonull.sna");
