@@ -1,18 +1,22 @@
 // tavrik-template as a user runs it: booted, starting and bare templates, read back and run.
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "maketemplate.h"
@@ -656,6 +660,62 @@ INSTANTIATE_TEST_SUITE_P(Template, Refuses, ::testing::Range(std::size_t{0}, std
                          [](const ::testing::TestParamInfo<std::size_t> &i) {
                              return casename(i.index, refusals[i.param].args);
                          });
+
+TEST_F(Template, RefusesARomThatChangesWhileItIsRead)
+{
+    // strace stops the command once it has opened the ROM, whose size it
+    // has checked; the ROM changes then, and the command goes on to read it.
+    const struct {
+        const char *what;
+        std::function<void(const fs::path &)> change;
+    } changes[] = {
+        {"grows",
+         [](const fs::path &p) { std::ofstream(p, std::ios::binary | std::ios::app) << 'x'; }},
+        {"shrinks", [](const fs::path &p) { fs::resize_file(p, romlen - 1); }},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(work);
+        fs::create_directory(work);
+        put("48.rom", get(rom));
+        // Named as strace finds it in a call: whole, no link in it.
+        const fs::path romfile = fs::canonical(work / "48.rom"), log = root / "strace.log";
+        fs::remove(log);
+        std::atomic<bool> ended{false};
+        outcome o = {};
+        // A sanitizer build's leak check cannot run under strace, and is left out.
+        std::thread traced([&] {
+            o = exec(STRACE,
+                     {"-f", "-qq", "-o", log.string(), "-P", romfile.string(), "-e", "trace=openat",
+                      "-e", "inject=openat:signal=SIGSTOP:when=1", "-E",
+                      "LSAN_OPTIONS=detect_leaks=0", TEMPLATE_PATH, "--rom", romfile.string()});
+            ended = true;
+        });
+        // Its line "PID --- stopped by SIGSTOP ---" stands in the log once
+        // the command is stopped, until it is continued.
+        long pid = 0;
+        while (!pid && !ended) {
+            const bytes l = get(log);
+            const std::size_t at = l.find(" --- stopped by SIGSTOP ---");
+            const std::size_t line = at == std::string::npos ? at : l.rfind('\n', at);
+            if (at == std::string::npos)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            else
+                pid = std::atol(l.c_str() + (line == std::string::npos ? 0 : line + 1));
+        }
+        if (pid) {
+            c.change(romfile);
+            kill(static_cast<pid_t>(pid), SIGCONT);
+        }
+        traced.join();
+        ASSERT_NE(pid, 0) << "strace did not stop the command: " << o.err << get(log);
+        EXPECT_EQ(o.err, "tavrik-template: " + romfile.string() +
+                             ": the file changed while it was read\n");
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.status, 1);
+        EXPECT_FALSE(fs::exists(work / "image.sna"));
+    }
+}
 
 TEST_F(Template, StartedProgramHasInterruptsOnWhateverTheLoaderLeft)
 {
