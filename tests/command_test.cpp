@@ -346,6 +346,10 @@ TEST_F(Command, WriteErrorsAreFailures)
          banner + names("big.bin", "big.sna") + writing + writeerr},
         {"limit shows only when the output is closed", "prog.bin", "65536", snalen,
          banner + names("prog.bin", "prog.sna") + writing + writeerr},
+        // The copy's last bytes wait in the stream's buffer, whose flush fails
+        // once the address is refused: the address is what is told.
+        {"limit shows only when the copy is closed, the address bad", "prog.bin", "16383",
+         snalen - 1, banner + names("prog.bin", "prog.sna") + badaddr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
