@@ -245,6 +245,19 @@ cd a && "$0" "$1/b/prog.bin" 32768 && cmp "$1/b/prog.sna" "$1/expected.sna")sh";
 TEST_F(Command, FilesThatDoNotOpen)
 {
     const bytes tpl = pattern(snalen);
+    // A chain of dangling symbolic links from the output to the template's
+    // name, longer than any system follows: it opens nothing, and creates
+    // nothing at its end.
+    constexpr int chain = 70;
+    const auto link = [](int i) {
+        return i == 0 ? std::string("prog.sna") : "l" + std::to_string(i);
+    };
+    const auto target = [&](int i) {
+        return i + 1 < chain ? link(i + 1) : std::string("image.sna");
+    };
+    std::map<std::string, bytes> chained = {{"prog.bin", object}};
+    for (int i = 0; i < chain; ++i)
+        chained[link(i)] = "-> " + target(i);
     const struct {
         const char *what, *obj;
         std::function<void()> setup;
@@ -277,6 +290,14 @@ TEST_F(Command, FilesThatDoNotOpen)
          "nodir/prog.bin",
          [&] { put("image.sna", tpl); },
          {{"image.sna", tpl}}},
+        {"output a chain of dangling links to the template's name, longer than any followed",
+         "prog.bin",
+         [&] {
+             put("prog.bin", object);
+             for (int i = 0; i < chain; ++i)
+                 fs::create_symlink(target(i), work / link(i));
+         },
+         chained},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -346,6 +367,10 @@ TEST_F(Command, WriteErrorsAreFailures)
          banner + names("big.bin", "big.sna") + writing + writeerr},
         {"limit shows only when the output is closed", "prog.bin", "65536", snalen,
          banner + names("prog.bin", "prog.sna") + writing + writeerr},
+        // The copy's last bytes wait in the stream's buffer, whose flush fails
+        // once the address is refused: the address is what is told.
+        {"limit shows only when the copy is closed, the address bad", "prog.bin", "16383",
+         snalen - 1, banner + names("prog.bin", "prog.sna") + badaddr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -446,6 +471,26 @@ TEST_F(Command, RefusesAnOutputThatIsAnInput)
              fs::create_directory(work / "sub");
              put("sub/prog.bin", object);
              fs::create_symlink(work / "image.sna", work / "sub/prog.sna");
+         },
+         linuxonly},
+        // A chain of two dangling links, in one folder and through another,
+        // each relative target read from its own link's folder.
+        {"output a chain of two dangling symbolic links to the template's name", "prog.bin",
+         [&] {
+             notemplate();
+             put("prog.bin", object);
+             fs::create_symlink("next.sna", work / "prog.sna");
+             fs::create_symlink("image.sna", work / "next.sna");
+         },
+         linuxonly},
+        {"output a chain of two dangling symbolic links through a folder to the template's name",
+         "prog.bin",
+         [&] {
+             notemplate();
+             put("prog.bin", object);
+             fs::create_directory(work / "sub");
+             fs::create_symlink("sub/next.sna", work / "prog.sna");
+             fs::create_symlink("../image.sna", work / "sub/next.sna");
          },
          linuxonly},
         {"output the template's name in capitals, template not there", "IMAGE.bin",

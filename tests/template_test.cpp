@@ -1,20 +1,25 @@
 // tavrik-template as a user runs it: booted, starting and bare templates, read back and run.
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "maketemplate.h"
 #include "romfile.h"
 #include "snapread.h"
 #include "sysvars.h"
@@ -84,6 +89,33 @@ std::string asnobody(const std::function<std::string()> &f)
     if (pid < 0 || waitpid(pid, &status, 0) != pid || status != 0)
         return "(the process as nobody failed)";
     return s;
+}
+
+// A ROM that sets up as BASIC does, SP at 65280, interrupt mode 1 and IY at
+// the system variables, and waits with interrupts off for as many frames as
+// frames says before it turns them on and loops; its interrupt routine turns
+// them on again and returns. Its wait touches no RAM, so that no access is
+// contended: a turn of the inner loop takes 26 T-states, and 2687 turns
+// with the outer loop's 31 are a frame of 69888 and 5 more. frames 0 waits
+// 65536 frames, longer than any boot.
+bytes lateei(unsigned frames)
+{
+    unsigned char code[] = {
+        0x31, 0x00, 0xff,             // ld sp,65280
+        0xed, 0x56,                   // im 1
+        0xfd, 0x21, 0x3a, 0x5c,       // ld iy,0x5c3a
+        0x11, 0,    0,                // ld de,frames
+        0x01, 0x7f, 0x0a,             // frame: ld bc,2687
+        0x0b, 0x78, 0xb1, 0x20, 0xfb, // turn: dec bc; ld a,b; or c; jr nz,turn
+        0x1b, 0x7a, 0xb3, 0x20, 0xf3, // dec de; ld a,d; or e; jr nz,frame
+        0xfb, 0x18, 0xfe,             // ei; jr $
+    };
+    code[10] = static_cast<unsigned char>(frames);
+    code[11] = static_cast<unsigned char>(frames >> 8);
+    bytes r(romlen, '\0');
+    r.replace(0, sizeof code, reinterpret_cast<const char *>(code), sizeof code);
+    r.replace(0x38, 2, "\xfb\xc9", 2); // the interrupt: ei; ret
+    return r;
 }
 
 // Runs zx for n frames; calls each(zx) before every step.
@@ -165,6 +197,19 @@ TEST_F(Template, BootedIsBasicWaitingAtItsStartUpScreen)
     fs::rename(work / "image.sna", work / "first.sna");
     ASSERT_EQ(make({"--rom", rom}).status, 0);
     EXPECT_EQ(get("image.sna"), get("first.sna"));
+}
+
+TEST_F(Template, BootsARomThatTurnsInterruptsOnAFewFramesLate)
+{
+    put("late.rom", lateei(bootframes + 5));
+    const outcome o = make({"--rom", "late.rom"});
+    EXPECT_EQ(o.out, "image.sna: booted from late.rom\n");
+    EXPECT_EQ(o.err, "");
+    ASSERT_EQ(o.status, 0);
+    snapread r = readsnap(get("image.sna"), "image.sna");
+    ASSERT_TRUE(r.snap);
+    EXPECT_EQ(libspectrum_snap_iff1(r.snap.get()), 1);
+    EXPECT_EQ(libspectrum_snap_im(r.snap.get()), 1);
 }
 
 TEST_F(Template, StartedHelloPrintsItsLineThroughTheRom)
@@ -413,6 +458,8 @@ const refusal refusals[] = {
     {{"--rom", "notbasic.rom"},
      "tavrik-template: notbasic.rom: BASIC does not start from it as "
      "from a 48K Spectrum's ROM\n"},
+    {{"--rom", "never.rom"},
+     "tavrik-template: never.rom: BASIC does not start from it as from a 48K Spectrum's ROM\n"},
     // The RAM a --start template keeps, at its edges (one past them is taken).
     {{"--rom", rom, "--start", "65300"}, kept("65300")},
     {{"--rom", rom, "--start", std::to_string(keptfirst)}, kept("65282")},
@@ -463,6 +510,17 @@ const refusal refusals[] = {
      "start at 32768; take 32768 or less, below the program, or one at least 2 above its last "
      "byte" +
          hint},
+    // The stack the hint offers, its pushes above the program's last byte, can
+    // exist only for a start up to 65533.
+    {{"-b", "-s", "65533", "-S", "65535"},
+     "tavrik-template: -S 65535: would push the program's address at 65533 and 65534, on its "
+     "start at 65533; take 65533 or less, below the program, or one at least 2 above its last "
+     "byte" +
+         hint},
+    {{"-b", "-s", "65534", "-S", "65536"},
+     "tavrik-template: -S 65536: would push the program's address at 65534 and 65535, on its "
+     "start at 65534; take 65534 or less, below the program" +
+         hint},
     {{"--start"}, "tavrik-template: --start needs a value" + hint},
     {{"--fast"}, "tavrik-template: unknown option: --fast" + hint},
     {{"-xb"}, "tavrik-template: unknown option: -x" + hint},
@@ -470,6 +528,17 @@ const refusal refusals[] = {
     {{"--force=yes"}, "tavrik-template: --force takes no value" + hint},
     {{"--help=1"}, "tavrik-template: --help takes no value" + hint},
     {{"a.sna", "b.sna"}, "tavrik-template: one FILE at most; this is one more: b.sna" + hint},
+    // Of two refusals, the one told: an unknown option at once, else the first
+    // empty value on the line, else the first of the checks in their order
+    // (FILE, --start, --stack); of the FILEs, the first one too many.
+    {{"a.sna", "b.sna", "c.sna"},
+     "tavrik-template: one FILE at most; this is one more: b.sna" + hint},
+    {{"--fast", "--slow"}, "tavrik-template: unknown option: --fast" + hint},
+    {{"-S", "", "--fast"}, "tavrik-template: unknown option: --fast" + hint},
+    {{"-S", "", "--rom", ""}, "tavrik-template: -S needs a value, not an empty one" + hint},
+    {{"-b", "-s", "1", "-r", ""}, "tavrik-template: -r needs a value, not an empty one" + hint},
+    {{"-b", "-S", "1", "-s", "1"},
+     "tavrik-template: -s needs a decimal address from 16386 to 65535, not: 1" + hint},
     // Empty names, refused before any boot.
     {{""},
      "tavrik-template: FILE needs a name, not an empty one; without FILE the template is "
@@ -555,6 +624,8 @@ class Refuses : public Template, public ::testing::WithParamInterface<std::size_
                          8);                      // ld sp,65280; im 1; ei; jr $
         notbasic.replace(0x38, 2, "\xfb\xc9", 2); // the interrupt: ei; ret
         put("notbasic.rom", notbasic);
+        // One that is BASIC but for the interrupts, which it turns on too late.
+        put("never.rom", lateei(0));
         fs::create_directory(work / "dir.rom");
         put("existing.sna", "a template the user keeps");
         fs::create_symlink("/dev/null", work / "tonull.sna");
@@ -589,6 +660,62 @@ INSTANTIATE_TEST_SUITE_P(Template, Refuses, ::testing::Range(std::size_t{0}, std
                          [](const ::testing::TestParamInfo<std::size_t> &i) {
                              return casename(i.index, refusals[i.param].args);
                          });
+
+TEST_F(Template, RefusesARomThatChangesWhileItIsRead)
+{
+    // strace stops the command once it has opened the ROM, whose size it
+    // has checked; the ROM changes then, and the command goes on to read it.
+    const struct {
+        const char *what;
+        std::function<void(const fs::path &)> change;
+    } changes[] = {
+        {"grows",
+         [](const fs::path &p) { std::ofstream(p, std::ios::binary | std::ios::app) << 'x'; }},
+        {"shrinks", [](const fs::path &p) { fs::resize_file(p, romlen - 1); }},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(work);
+        fs::create_directory(work);
+        put("48.rom", get(rom));
+        // Named as strace finds it in a call: whole, no link in it.
+        const fs::path romfile = fs::canonical(work / "48.rom"), log = root / "strace.log";
+        fs::remove(log);
+        std::atomic<bool> ended{false};
+        outcome o = {};
+        // A sanitizer build's leak check cannot run under strace, and is left out.
+        std::thread traced([&] {
+            o = exec(STRACE,
+                     {"-f", "-qq", "-o", log.string(), "-P", romfile.string(), "-e", "trace=openat",
+                      "-e", "inject=openat:signal=SIGSTOP:when=1", "-E",
+                      "LSAN_OPTIONS=detect_leaks=0", TEMPLATE_PATH, "--rom", romfile.string()});
+            ended = true;
+        });
+        // Its line "PID --- stopped by SIGSTOP ---" stands in the log once
+        // the command is stopped, until it is continued.
+        long pid = 0;
+        while (!pid && !ended) {
+            const bytes l = get(log);
+            const std::size_t at = l.find(" --- stopped by SIGSTOP ---");
+            const std::size_t line = at == std::string::npos ? at : l.rfind('\n', at);
+            if (at == std::string::npos)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            else
+                pid = std::atol(l.c_str() + (line == std::string::npos ? 0 : line + 1));
+        }
+        if (pid) {
+            c.change(romfile);
+            kill(static_cast<pid_t>(pid), SIGCONT);
+        }
+        traced.join();
+        ASSERT_NE(pid, 0) << "strace did not stop the command: " << o.err << get(log);
+        EXPECT_EQ(o.err, "tavrik-template: " + romfile.string() +
+                             ": the file changed while it was read\n");
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.status, 1);
+        EXPECT_FALSE(fs::exists(work / "image.sna"));
+    }
+}
 
 TEST_F(Template, StartedProgramHasInterruptsOnWhateverTheLoaderLeft)
 {
@@ -663,18 +790,28 @@ TEST_F(Template, WritesToStandardOutputAndAnyName)
                      "and 32767\n");
     EXPECT_EQ(o.status, 0);
     // Not to a terminal, nor to a full disk.
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     const int terminal = open(ptsname(master), O_WRONLY | O_NOCTTY);
     ASSERT_GE(terminal, 0);
     o = makeinto({"--bare", "-s", "32768", "-"}, "&" + std::to_string(terminal));
-    close(terminal);
-    close(master);
     EXPECT_EQ(o.err, "tavrik-template: standard output is a terminal: send the template to a file "
                      "or a pipe\nTry 'tavrik-template --help' for more information.\n");
     EXPECT_EQ(o.status, 1);
+    // Only - minds a terminal: a named FILE is written, and the report goes
+    // to the terminal, which ends its line with CR LF.
+    o = makeinto({"--bare", "-s", "32768", "term.sna"}, "&" + std::to_string(terminal));
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(get("term.sna"), get(EXAMPLE_SOURCE_DIR "/image.sna"));
+    char shown[200];
+    const ssize_t n = read(master, shown, sizeof shown);
+    EXPECT_EQ(std::string(shown, n > 0 ? static_cast<std::size_t>(n) : 0),
+              "term.sna: bare, starts the program at 32768, its address at 32766 and 32767\r\n");
+    close(terminal);
+    close(master);
     o = makeinto({"--bare", "-s", "32768", "-"}, "/dev/full");
     EXPECT_EQ(o.err, "tavrik-template: standard output: No space left on device\n");
     EXPECT_EQ(o.status, 1);
@@ -692,7 +829,7 @@ TEST_F(Template, WritesToStandardOutputAndAnyName)
     EXPECT_FALSE(fs::is_symlink(work / "rom.sna"));
     EXPECT_EQ(get("48.rom"), get(rom));
     EXPECT_EQ(get("rom.sna").size(), snalen);
-    EXPECT_EQ(tree().size(), 3u);
+    EXPECT_EQ(tree().size(), 4u);
 }
 
 TEST_F(Template, HelpAndVersion)
