@@ -152,15 +152,15 @@ void symboltable::index()
     keys.clear();
     traced.clear();
     for (std::size_t i = 0; i < syms.size(); ++i) {
-        const std::string_view name = syms[i].name;
-        keys.push_back({name, i});
+        keys.push_back({i, false});
         if (syms[i].cname)
-            keys.push_back({name.substr(1), i});
+            keys.push_back({i, true});
         if (syms[i].kind == symkind::label && syms[i].value <= top)
             traced.push_back(i);
     }
-    std::sort(keys.begin(), keys.end(), [](const key &a, const key &b) {
-        return a.name != b.name ? a.name < b.name : a.sym < b.sym;
+    std::sort(keys.begin(), keys.end(), [this](const key &a, const key &b) {
+        const std::string_view x = nameof(a), y = nameof(b);
+        return x != y ? x < y : a.sym < b.sym;
     });
     std::stable_sort(traced.begin(), traced.end(), [this](std::size_t a, std::size_t b) {
         return syms[a].value < syms[b].value;
@@ -177,10 +177,20 @@ void symboltable::index()
     }
 }
 
+std::string_view symboltable::nameof(const key &k) const
+{
+    return std::string_view(syms[k.sym].name).substr(k.bare ? 1 : 0);
+}
+
 symboltable::keyrange symboltable::lookup(std::string_view name) const
 {
-    return std::equal_range(keys.begin(), keys.end(), key{name, 0},
-                            [](const key &a, const key &b) { return a.name < b.name; });
+    const auto first =
+        std::lower_bound(keys.begin(), keys.end(), name,
+                         [this](const key &k, std::string_view n) { return nameof(k) < n; });
+    const auto last =
+        std::upper_bound(first, keys.end(), name,
+                         [this](std::string_view n, const key &k) { return n < nameof(k); });
+    return {first, last};
 }
 
 std::string symboltable::definition(const symbol &s) const

@@ -69,10 +69,12 @@ class symboltable {
     }
 
   private:
-    // A name symbols are looked up by: a symbol's own, and a C name's bare one.
+    // A name symbols are looked up by: a symbol's own, or a C name's bare
+    // one. Held as the symbol's place, so that a copy of the table keeps
+    // its keys.
     struct key {
-        std::string_view name;
         std::size_t sym;
+        bool bare;
     };
     using keyrange = std::pair<std::vector<key>::const_iterator, std::vector<key>::const_iterator>;
 
@@ -82,6 +84,7 @@ class symboltable {
     // out again once a file is read.
     void index();
     keyrange lookup(std::string_view name) const;
+    std::string_view nameof(const key &k) const;
     // "loop = 0x8003 (hello.lbl:3)".
     std::string definition(const symbol &s) const;
 
