@@ -202,12 +202,15 @@ TEST(SymbolLookup, ANameItsOffsetAndWhatIsRefused)
 
 TEST(SymbolLookup, TheNearestNameAtOrBelowAnAddress)
 {
-    const symboltable t = tableof({{"hello.noi", sdccnoi},
-                                   {"hello.nm", nmlist},
-                                   {"more.lbl", "same:\tequ $8012\n"
-                                                "first:\tequ $8012\n"
-                                                "minus:\tequ $ffffffff\n"
-                                                "last:\tequ $fff0\n"}});
+    // Looked up in a copy, its original gone and its memory taken by others.
+    symboltable original = tableof({{"hello.noi", sdccnoi},
+                                    {"hello.nm", nmlist},
+                                    {"more.lbl", "same:\tequ $8012\n"
+                                                 "first:\tequ $8012\n"
+                                                 "minus:\tequ $ffffffff\n"
+                                                 "last:\tequ $fff0\n"}});
+    const symboltable t = original;
+    original = tableof({{"other.lbl", z80asmlabels}});
     const struct {
         unsigned addr;
         const char *want;
@@ -233,6 +236,8 @@ TEST(SymbolLookup, TheNearestNameAtOrBelowAnAddress)
     };
     for (const auto &c : cases)
         EXPECT_EQ(t.nameat(c.addr), c.want) << std::hex << c.addr;
+    EXPECT_EQ(lookedup(t, "print"), "0x8012");
+    EXPECT_EQ(lookedup(t, "last+15"), "0xFFFF");
     // Where another name makes C's main ambiguous, the linker's _main.
     const symboltable both = tableof({{"hello.noi", sdccnoi}, {"crt0.lbl", "main:\tequ $8000\n"}});
     EXPECT_EQ(both.nameat(0x8020), "_main+1");
