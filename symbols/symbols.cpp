@@ -66,8 +66,9 @@ bool symboltable::read(const char *path, std::string *why)
         *why = std::string(path) + ": " + std::strerror(errno);
         return false;
     }
-    // A folder opens, and then fails to read; a pipe is read as it comes,
-    // so that nm's output may be given as <(z80-unknown-coff-nm prog).
+    // A folder opens, and is refused as one; a pipe or a device is read as
+    // it comes, so that nm's output may be given as <(z80-unknown-coff-nm
+    // prog), and an endless one ends at its first line too long.
     struct stat st;
     std::string refused;
     if (fstat(fileno(f), &st) != 0)
@@ -224,16 +225,19 @@ bool symboltable::resolve(std::string_view text, unsigned *addr, std::string *wh
     }
     // One address, however many definitions.
     const symbol &first = syms[r.first->sym];
-    bool twovalues = false, asnamed = false, asc = false;
+    std::vector<unsigned long> values;
+    bool asnamed = false, asc = false;
     for (auto k = r.first; k != r.second; ++k) {
-        twovalues |= syms[k->sym].value != first.value;
+        values.push_back(syms[k->sym].value);
         (syms[k->sym].name == name ? asnamed : asc) = true;
     }
-    const bool ambiguous = asnamed && asc;
-    if (twovalues) {
-        *why = std::string(name) + (ambiguous
-                                        ? " is ambiguous, a name and C's name as SDCC writes it: "
-                                        : " is defined with two values: ");
+    std::sort(values.begin(), values.end());
+    const auto many = std::unique(values.begin(), values.end()) - values.begin();
+    if (many > 1) {
+        *why = std::string(name) + (asnamed && asc ? " is ambiguous, both a name and a C name: "
+                                    : many == 2
+                                        ? " is defined with two values: "
+                                        : " is defined with " + std::to_string(many) + " values: ");
         for (auto k = r.first; k != r.second; ++k)
             *why += (k == r.first ? "" : ", ") + definition(syms[k->sym]);
         return false;

@@ -45,14 +45,16 @@ class symboltable {
     // The address that text, NAME or NAME+N, stands for: N in decimal, or
     // 0x (0X) and hexadecimal digits; the sum 65535 at most. NAME is a name
     // as a file writes it, or a C name as C writes it (main for SDCC's
-    // _main). False with why, which names each definition (file:line) where
-    // the name has two values, or is a C name and another with two.
+    // _main). False with why: for a name that is in no file; one with two
+    // values, or a bare C name that another name has with another value,
+    // with each definition's value, file and line; an SDCC area's length;
+    // a value or a sum past 65535.
     bool resolve(std::string_view text, unsigned *addr, std::string *why) const;
 
     // The nearest name at or below addr: the first in the order read of the
     // labels at the highest address not above it; a C name as C writes it
-    // unless another name makes that ambiguous. The name is valid until the
-    // next read or add.
+    // unless another name makes that ambiguous. The name lives in the
+    // table, until its next read or add.
     nearname near(unsigned addr) const;
 
     // near(addr).text().

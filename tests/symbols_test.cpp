@@ -184,8 +184,8 @@ TEST(SymbolLookup, ANameItsOffsetAndWhatIsRefused)
         {"clash",
          "clash is defined with two values: clash = 0x8030 (a.lbl:8), clash = 0x8031 (b.sym:4)"},
         // main is the label of a.lbl and C's main of hello.noi.
-        {"main", "main is ambiguous, a name and C's name as SDCC writes it: main = 0x8000 "
-                 "(a.lbl:5), _main = 0x801F (hello.noi:8)"},
+        {"main", "main is ambiguous, both a name and a C name: main = 0x8000 (a.lbl:5), _main = "
+                 "0x801F (hello.noi:8)"},
         {"_main", "0x801F"},
         {"print+1", "0x8013"},
         {"Loop", "no symbol Loop in a.lbl, b.sym or hello.noi"},
@@ -195,6 +195,13 @@ TEST(SymbolLookup, ANameItsOffsetAndWhatIsRefused)
     };
     for (const auto &c : cases)
         EXPECT_EQ(lookedup(t, c.text), c.want) << c.text;
+    EXPECT_EQ(lookedup(tableof({{"x.lbl", "clash:\tequ $8000\n"},
+                                {"y.sym", pasmosymbols},
+                                {"z.lbl", "clash:\tequ $8000\nfree:\tequ $8001\n"},
+                                {"w.lbl", "clash:\tequ $8002\n"}}),
+                       "clash"),
+              "clash is defined with 3 values: clash = 0x8000 (x.lbl:1), clash = 0x8031 (y.sym:4), "
+              "clash = 0x8000 (z.lbl:1), clash = 0x8002 (w.lbl:1)");
     EXPECT_EQ(lookedup(symboltable(), "loop"), "no symbol loop: no symbol file was read");
     EXPECT_EQ(lookedup(tableof({{"one.lbl", "loop:\tequ $8003\n"}}), "main"),
               "no symbol main in one.lbl");
