@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The toolchains of doc/toolchains.md: a section's blocks run as the page
-# gives them, the GNU as trap caught by what the page shows, and the C
-# example's Makefile as a user runs it.
-#   usage: toolchains_test.sh SOURCE_DIR TAVRIK TAVRIK_TEMPLATE TAVRIK_RUN CASE [ARG]
+# gives them, the GNU as trap caught by what the page shows, the C
+# example's Makefile as a user runs it, and the symbol file of each read.
+#   usage: toolchains_test.sh SOURCE_DIR TAVRIK TAVRIK_TEMPLATE TAVRIK_RUN CASE [ARG...]
 set -euo pipefail
 src="$(cd "$1" && pwd)"
 tavrik="$2"
@@ -122,6 +122,51 @@ ORG=65300|lands on the RAM this template keeps
 PROG=missing|There is no missing.c in this folder
 PROG=hello.old|PROG=hello.old: name a C file of this folder, without a dot
 EOF
+    ;;
+SymbolFileRead)
+    # The symbol file a toolchain writes, made afresh, read by the library
+    # (through symbols_lookup, $7): the labels of hello.asm and hello.s where
+    # their bytes put them (2 + 3 + 3 + 2 bytes to next, 9 more to wait, 2 to
+    # text, 21 to textend), the nearest name of an address, C's first
+    # functions where the code location puts them (print_char is 2 bytes),
+    # and main where the link's other file says. A row: toolchain|build|symbol
+    # file|looked up|printed, MAIN for main's address.
+    lookup="$7"
+    work="$scratch/work"
+    mkdir "$work"
+    cp "$src/examples/hello.asm" "$src/examples/gnu-as/hello.s" "$work"
+    cp -r "$src/examples/c" "$work/c"
+    row=""
+    while IFS='|' read -r tool build file items expected; do
+        [[ "$tool" == "$6" ]] && row="$tool" && break
+    done <<'ROWS'
+z80asm|z80asm -o hello.bin --label=hello.lbl hello.asm|hello.lbl|next wait text textend chanopen text+3 textend+0x10 @8014 @802a|next=0x800A wait=0x8013 text=0x8015 textend=0x802A chanopen=0x1601 text+3=0x8018 textend+0x10=0x803A @8014=wait+1 @802a=textend
+pasmo|pasmo hello.asm hello.bin hello.sym|hello.sym|next wait text textend chanopen text+3 textend+0x10 @8014 @802a|next=0x800A wait=0x8013 text=0x8015 textend=0x802A chanopen=0x1601 text+3=0x8018 textend+0x10=0x803A @8014=wait+1 @802a=textend
+gnu-as|z80-unknown-coff-as -o hello.o hello.s && z80-unknown-coff-ld -Ttext=0x8000 -o hello hello.o && z80-unknown-coff-nm hello >hello.nm|hello.nm|start next wait text textend text+3 @8000 @8001 @802a|start=0x8000 next=0x800A wait=0x8013 text=0x8015 textend=0x802A text+3=0x8018 @8000=start @8001=start+1 @802a=textend
+sdcc-noi|make -C c TAVRIK="$TAVRIK" TAVRIK_TEMPLATE="$TAVRIK_TEMPLATE"|c/hello.noi|print_char _print_char print main _main s__HEADER @8011 @8000|print_char=0x8010 _print_char=0x8010 print=0x8012 main=MAIN _main=MAIN s__HEADER=0x8000 @8011=print_char+1 @8000=
+sdcc-map|make -C c TAVRIK="$TAVRIK" TAVRIK_TEMPLATE="$TAVRIK_TEMPLATE"|c/hello.map|print_char _print_char print main _main @8011 @8000|print_char=0x8010 _print_char=0x8010 print=0x8012 main=MAIN _main=MAIN @8011=print_char+1 @8000=
+ROWS
+    [[ -n "$row" ]] || fail "no toolchain $6"
+    (cd "$work" && "${plain[@]}" "${commands[@]}" bash -ec "$build") >"$scratch/log" 2>&1 ||
+        { cat "$scratch/log"; fail "$6: $build failed (above)"; }
+    [[ -s "$work/$file" ]] || fail "$6: $build wrote no $file"
+    if [[ "$expected" == *MAIN* ]]; then
+        # main's address as the map's table gives it to the .noi's row, and
+        # as the .noi gives it to the map's.
+        if [[ "$file" == *.noi ]]; then
+            main="$(sed -n 's/^ *0000\([0-9A-F]\{4\}\)  _main .*/\1/p' "$work/c/hello.map")"
+        else
+            main="$(sed -n 's/^DEF _main 0x\([0-9A-F]\{4\}\)$/\1/p' "$work/c/hello.noi")"
+        fi
+        [[ "$main" =~ ^[0-9A-F]{4}$ ]] || fail "$6: the link's other file gives no address of _main"
+        expected="${expected//MAIN/0x$main}"
+    fi
+    # shellcheck disable=SC2086 # the items are words
+    shown="$("$lookup" "$work/$file" -- $items 2>&1)" || fail "$6: $file: $shown"
+    # shellcheck disable=SC2086 # and so are the lines expected
+    expected="$(printf '%s\n' $expected)"
+    [[ "$shown" == "$expected" ]] ||
+        fail "$6: $file read as:"$'\n'"$shown"$'\n'"instead of:"$'\n'"$expected"
     ;;
 *)
     fail "no case $case"

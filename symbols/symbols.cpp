@@ -1,0 +1,280 @@
+// The names of the files read, kept in the order read, with an index by name and one by address.
+#include "symbols.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "filekind.h"
+
+namespace {
+
+constexpr unsigned long top = 65535; // the highest address
+
+// A line longer than this is in no symbol file: a name of thousands of
+// characters is no label.
+constexpr std::size_t longestline = 4096;
+
+std::string hex(unsigned long v)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04lX", v);
+    return text;
+}
+
+// N of NAME+N: decimal digits, or 0x (0X) and hexadecimal digits, all of
+// text; held past 65536, which no sum takes.
+bool readoffset(std::string_view text, unsigned long *n)
+{
+    const bool hexadecimal =
+        text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    if (hexadecimal)
+        text.remove_prefix(2);
+    if (text.empty())
+        return false;
+    unsigned long v = 0;
+    for (const char c : text) {
+        unsigned d;
+        if (c >= '0' && c <= '9')
+            d = static_cast<unsigned>(c - '0');
+        else if (hexadecimal && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+            d = static_cast<unsigned>((c | 0x20) - 'a' + 10);
+        else
+            return false;
+        v = std::min(v * (hexadecimal ? 16 : 10) + d, top + 2);
+    }
+    *n = v;
+    return true;
+}
+
+} // namespace
+
+std::string nearname::text() const
+{
+    if (!name)
+        return "";
+    return offset ? std::string(name) + "+" + std::to_string(offset) : std::string(name);
+}
+
+bool symboltable::read(const char *path, std::string *why)
+{
+    std::FILE *f = std::fopen(path, "rb");
+    if (!f) {
+        *why = std::string(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    // A folder opens, and is refused as one; a pipe or a device is read as
+    // it comes, so that nm's output may be given as <(z80-unknown-coff-nm
+    // prog), and an endless one ends at its first line too long.
+    struct stat st;
+    std::string refused;
+    if (fstat(fileno(f), &st) != 0)
+        refused = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        refused = notafile(st.st_mode);
+    const std::size_t had = syms.size();
+    names.push_back(path);
+    symreader r;
+    char text[longestline];
+    std::size_t len = 0;
+    unsigned long n = 0;
+    int c;
+    while (refused.empty() && (c = std::getc(f)) != EOF) {
+        if (c == '\n') {
+            if (!take(&r, {text, len}, ++n, why))
+                break;
+            len = 0;
+        } else if (len == sizeof text) {
+            *why = std::string(path) + ":" + std::to_string(n + 1) + ": a line of more than " +
+                   std::to_string(sizeof text) + " characters, which no symbol file has";
+            break;
+        } else {
+            text[len++] = static_cast<char>(c);
+        }
+    }
+    const bool whole = refused.empty() && std::feof(f);
+    const int readerr = refused.empty() && std::ferror(f) ? errno : 0;
+    const bool closed = std::fclose(f) == 0;
+    if (readerr || !closed)
+        refused = std::strerror(readerr ? readerr : errno);
+    bool ok = refused.empty() && whole && (len == 0 || take(&r, {text, len}, ++n, why));
+    if (!refused.empty())
+        *why = std::string(path) + ": " + refused;
+    if (!ok) {
+        syms.resize(had);
+        names.pop_back();
+    }
+    index();
+    return ok;
+}
+
+bool symboltable::add(const std::string &file, std::string_view text, std::string *why)
+{
+    const std::size_t had = syms.size();
+    names.push_back(file);
+    symreader r;
+    unsigned long n = 0;
+    bool ok = true;
+    while (ok && !text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        ok = take(&r, text.substr(0, end), ++n, why);
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    if (!ok) {
+        syms.resize(had);
+        names.pop_back();
+    }
+    index();
+    return ok;
+}
+
+bool symboltable::take(symreader *r, std::string_view text, unsigned long n, std::string *why)
+{
+    symline def;
+    std::string refused;
+    if (!r->take(text, &def, &refused)) {
+        *why = names.back() + ":" + std::to_string(n) + ": " + refused;
+        return false;
+    }
+    if (def.name.empty())
+        return true;
+    bool cname;
+    const symkind kind = symkindof(r->format(), def.name, &cname);
+    if (kind != symkind::skipped)
+        syms.push_back({std::string(def.name), def.value, kind, cname, names.size() - 1, n});
+    return true;
+}
+
+void symboltable::index()
+{
+    keys.clear();
+    traced.clear();
+    for (std::size_t i = 0; i < syms.size(); ++i) {
+        keys.push_back({i, false});
+        if (syms[i].cname)
+            keys.push_back({i, true});
+        if (syms[i].kind == symkind::label && syms[i].value <= top)
+            traced.push_back(i);
+    }
+    std::sort(keys.begin(), keys.end(), [this](const key &a, const key &b) {
+        const std::string_view x = nameof(a), y = nameof(b);
+        return x != y ? x < y : a.sym < b.sym;
+    });
+    std::stable_sort(traced.begin(), traced.end(), [this](std::size_t a, std::size_t b) {
+        return syms[a].value < syms[b].value;
+    });
+    // A trace names a C name as C writes it where that name stands for one
+    // address only.
+    bare.assign(syms.size(), false);
+    for (std::size_t i = 0; i < syms.size(); ++i) {
+        if (!syms[i].cname)
+            continue;
+        const keyrange r = lookup(std::string_view(syms[i].name).substr(1));
+        bare[i] = std::all_of(r.first, r.second,
+                              [&](const key &k) { return syms[k.sym].value == syms[i].value; });
+    }
+}
+
+std::string_view symboltable::nameof(const key &k) const
+{
+    return std::string_view(syms[k.sym].name).substr(k.bare ? 1 : 0);
+}
+
+symboltable::keyrange symboltable::lookup(std::string_view name) const
+{
+    const auto first =
+        std::lower_bound(keys.begin(), keys.end(), name,
+                         [this](const key &k, std::string_view n) { return nameof(k) < n; });
+    const auto last =
+        std::upper_bound(first, keys.end(), name,
+                         [this](std::string_view n, const key &k) { return n < nameof(k); });
+    return {first, last};
+}
+
+std::string symboltable::definition(const symbol &s) const
+{
+    return s.name + " = " + hex(s.value) + " (" + names[s.file] + ":" + std::to_string(s.line) +
+           ")";
+}
+
+bool symboltable::resolve(std::string_view text, unsigned *addr, std::string *why) const
+{
+    const std::size_t plus = text.find('+');
+    const std::string_view name = text.substr(0, plus);
+    const std::string written(text);
+    unsigned long offset = 0;
+    if (name.empty()) {
+        *why = text.empty() ? "no name given" : "no name before the + of " + written;
+        return false;
+    }
+    if (plus != std::string_view::npos && !readoffset(text.substr(plus + 1), &offset)) {
+        *why = written + ": the N of NAME+N is decimal digits, or 0x and hexadecimal digits";
+        return false;
+    }
+    const keyrange r = lookup(name);
+    if (r.first == r.second) {
+        *why = "no symbol " + std::string(name);
+        if (names.empty())
+            *why += ": no symbol file was read";
+        for (std::size_t i = 0; i < names.size(); ++i)
+            *why += (i == 0 ? " in " : i + 1 == names.size() ? " or " : ", ") + names[i];
+        return false;
+    }
+    // One address, however many definitions.
+    const symbol &first = syms[r.first->sym];
+    std::vector<unsigned long> values;
+    bool asnamed = false, asc = false;
+    for (auto k = r.first; k != r.second; ++k) {
+        values.push_back(syms[k->sym].value);
+        (syms[k->sym].name == name ? asnamed : asc) = true;
+    }
+    std::sort(values.begin(), values.end());
+    const auto many = std::unique(values.begin(), values.end()) - values.begin();
+    if (many > 1) {
+        *why = std::string(name) + (asnamed && asc ? " is ambiguous, both a name and a C name: "
+                                    : many == 2
+                                        ? " is defined with two values: "
+                                        : " is defined with " + std::to_string(many) + " values: ");
+        for (auto k = r.first; k != r.second; ++k)
+            *why += (k == r.first ? "" : ", ") + definition(syms[k->sym]);
+        return false;
+    }
+    const auto address = std::find_if(
+        r.first, r.second, [this](const key &k) { return syms[k.sym].kind != symkind::length; });
+    if (address == r.second) {
+        *why = std::string(name) +
+               " is the length of an SDCC area, not an address: " + definition(first);
+        return false;
+    }
+    if (first.value > top) {
+        *why = std::string(name) + " is past 65535, not an address: " + definition(first);
+        return false;
+    }
+    if (first.value + offset > top) {
+        *why = written + " is past 65535, the top of memory: " + definition(first);
+        return false;
+    }
+    *addr = static_cast<unsigned>(first.value + offset);
+    return true;
+}
+
+nearname symboltable::near(unsigned addr) const
+{
+    auto at = std::upper_bound(traced.begin(), traced.end(), addr,
+                               [this](unsigned a, std::size_t i) { return a < syms[i].value; });
+    if (at == traced.begin())
+        return {nullptr, 0};
+    const unsigned long value = syms[*(at - 1)].value;
+    at = std::lower_bound(traced.begin(), at, value,
+                          [this](std::size_t i, unsigned long v) { return syms[i].value < v; });
+    const symbol &s = syms[*at];
+    return {s.name.c_str() + (bare[*at] ? 1 : 0), static_cast<unsigned>(addr - value)};
+}
+
+std::string symboltable::nameat(unsigned addr) const
+{
+    return near(addr).text();
+}

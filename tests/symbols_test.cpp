@@ -1,0 +1,379 @@
+// The symbol files read in-process: each toolchain's lines, the rules of a name's lookup, the
+// nearest name.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "symbols.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Lines as each tool writes them (z80asm and pasmo from examples/hello.asm
+// and a program with a PROC, SDCC's from examples/c, nm's from
+// examples/gnu-as), cut to a few.
+const char z80asmlabels[] = "at:\tequ $0016\n"
+                            "big:\tequ $11170\n"
+                            "chanopen:\tequ $1601\n"
+                            "loop:\tequ $8003\n"
+                            "main:\tequ $8000\n"
+                            "minus:\tequ $ffffffff\n"
+                            "twice:\tequ $8020\n"
+                            "clash:\tequ $8030\n"
+                            "top:\tequ $ffff\n";
+const char pasmosymbols[] = "00000000\tEQU 08100H\n"
+                            "inner\t\tEQU 08101H\n"
+                            "twice\t\tEQU 08020H\n"
+                            "clash\t\tEQU 08031H\n";
+const char sdccnoi[] = "DEF .__.ABS. 0x0\n"
+                       "DEF l__CODE 0x64\n"
+                       "DEF s__HEADER 0x8000\n"
+                       "DEF s__CODE 0x8010\n"
+                       "DEF G$print_char$0$0 0x8010\n"
+                       "DEF _print_char 0x8010\n"
+                       "DEF _print 0x8012\n"
+                       "DEF _main 0x801F\n"
+                       "DEF __mulint 0x83C6\n"
+                       "LOAD hello.ihx\n";
+const char sdccmap[] =
+    "\fASxxxx Linker V03.00 + NoICE + sdld,  page 1.\n"
+    "Hexadecimal  [32-Bits]\n"
+    "\n"
+    "Area                                    Addr        Size        Decimal Bytes (Attributes)\n"
+    "--------------------------------        ----        ----        ------- ----- ------------\n"
+    "_CODE                               00008010    00000064 =         100. bytes (REL,CON)\n"
+    "\n"
+    "      Value  Global                              Global Defined In Module\n"
+    "      -----  --------------------------------   ------------------------\n"
+    "     00000064  l__CODE                         \n"
+    "     00008010  _print_char                        hello\n"
+    "     00008012  _print                             hello\n"
+    "\n"
+    "Files Linked                              [ module(s) ]\n"
+    "\n"
+    "hello.rel                                 [ hello ]\n"
+    "\n"
+    "User Base Address Definitions\n"
+    "\n"
+    "_CODE = 0x8010\n";
+const char nmlist[] = "00008000 t .text\n"
+                      "0000802a T __Hbss\n"
+                      "00008000 T __Ltext\n"
+                      "0000800a t next\n"
+                      "00008000 t start\n"
+                      "         U undefined\n"
+                      "00008015 t text\n";
+
+// A table of the files, each added under its name; a failure to add one is
+// the test's.
+symboltable tableof(const std::vector<std::pair<std::string, std::string>> &files)
+{
+    symboltable t;
+    std::string why;
+    for (const auto &f : files)
+        EXPECT_TRUE(t.add(f.first, f.second, &why)) << f.first << ": " << why;
+    return t;
+}
+
+// text looked up: "0x8003", or the message.
+std::string lookedup(const symboltable &t, const std::string &text)
+{
+    unsigned addr = 0;
+    std::string why;
+    if (!t.resolve(text, &addr, &why))
+        return why;
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "0x%04X", addr);
+    return shown;
+}
+
+TEST(SymbolFormats, EachToolchainsLinesNameTheirAddresses)
+{
+    const struct {
+        const char *tool, *text;
+        symformat format;
+        std::vector<std::pair<const char *, const char *>> found;
+    } cases[] = {
+        {"z80asm",
+         z80asmlabels,
+         symformat::z80asm,
+         {{"loop", "0x8003"}, {"chanopen", "0x1601"}, {"top", "0xFFFF"}}},
+        // pasmo's local label named by a number is not a name.
+        {"pasmo", pasmosymbols, symformat::pasmo, {{"inner", "0x8101"}, {"clash", "0x8031"}}},
+        {"SDCC .noi",
+         sdccnoi,
+         symformat::noi,
+         {{"_main", "0x801F"},
+          {"main", "0x801F"},
+          {"print_char", "0x8010"},
+          {"_mulint", "0x83C6"},
+          {"__mulint", "0x83C6"},
+          {"s__CODE", "0x8010"},
+          {".__.ABS.", "0x0000"}}},
+        {"SDCC .map", sdccmap, symformat::map, {{"print", "0x8012"}, {"_print_char", "0x8010"}}},
+        {"GNU nm",
+         nmlist,
+         symformat::nm,
+         {{"start", "0x8000"}, {"next", "0x800A"}, {"__Ltext", "0x8000"}, {".text", "0x8000"}}},
+    };
+    for (const auto &c : cases) {
+        symreader r;
+        symline def;
+        std::string why;
+        ASSERT_TRUE(r.take(std::string_view(c.text).substr(0, std::string_view(c.text).find('\n')),
+                           &def, &why))
+            << c.tool << ": " << why;
+        EXPECT_EQ(r.format(), c.format) << c.tool;
+        const symboltable t = tableof({{c.tool, c.text}});
+        for (const auto &f : c.found)
+            EXPECT_EQ(lookedup(t, f.first), f.second) << c.tool << ": " << f.first;
+    }
+    // What no user names: pasmo's numbered local, SDCC's debugger records,
+    // an undefined name, the map's area line and base address.
+    const symboltable all = tableof(
+        {{"a.sym", pasmosymbols}, {"b.noi", sdccnoi}, {"c.nm", nmlist}, {"d.map", sdccmap}});
+    for (const char *name : {"00000000", "G$print_char$0$0", "undefined", "_CODE", "CODE"})
+        EXPECT_NE(lookedup(all, name).find("no symbol"), std::string::npos) << name;
+}
+
+TEST(SymbolLookup, ANameItsOffsetAndWhatIsRefused)
+{
+    // examples/c's crt0 as if it had a label main beside C's.
+    const symboltable t =
+        tableof({{"a.lbl", z80asmlabels}, {"b.sym", pasmosymbols}, {"hello.noi", sdccnoi}});
+    const struct {
+        const char *text, *want;
+    } cases[] = {
+        {"loop", "0x8003"},
+        {"loop+0", "0x8003"},
+        {"loop+3", "0x8006"},
+        {"loop+0x10", "0x8013"},
+        {"loop+0X1f", "0x8022"},
+        {"loop+007", "0x800A"},
+        {"top+0", "0xFFFF"},
+        {"chanopen+32765", "0x95FE"},
+        {"loop+", "loop+: the N of NAME+N is decimal digits, or 0x and hexadecimal digits"},
+        {"loop+0x", "loop+0x: the N of NAME+N is decimal digits, or 0x and hexadecimal digits"},
+        {"loop+x", "loop+x: the N of NAME+N is decimal digits, or 0x and hexadecimal digits"},
+        {"loop+1a", "loop+1a: the N of NAME+N is decimal digits, or 0x and hexadecimal digits"},
+        {"loop+0x1g", "loop+0x1g: the N of NAME+N is decimal digits, or 0x and hexadecimal digits"},
+        {"loop+ 1", "loop+ 1: the N of NAME+N is decimal digits, or 0x and hexadecimal digits"},
+        {"loop+-1", "loop+-1: the N of NAME+N is decimal digits, or 0x and hexadecimal digits"},
+        {"loop+1+1", "loop+1+1: the N of NAME+N is decimal digits, or 0x and hexadecimal digits"},
+        {"top+1", "top+1 is past 65535, the top of memory: top = 0xFFFF (a.lbl:9)"},
+        {"loop+32765", "loop+32765 is past 65535, the top of memory: loop = 0x8003 (a.lbl:4)"},
+        {"loop+0x7FFC", "0xFFFF"},
+        {"loop+0x7FFD", "loop+0x7FFD is past 65535, the top of memory: loop = 0x8003 (a.lbl:4)"},
+        {"loop+99999999999999999999",
+         "loop+99999999999999999999 is past 65535, the top of memory: loop = 0x8003 (a.lbl:4)"},
+        {"big", "big is past 65535, not an address: big = 0x11170 (a.lbl:2)"},
+        {"minus", "minus is past 65535, not an address: minus = 0xFFFFFFFF (a.lbl:6)"},
+        {"l__CODE",
+         "l__CODE is the length of an SDCC area, not an address: l__CODE = 0x0064 (hello.noi:2)"},
+        // One value in two files is one address; two values are refused
+        // with both definitions.
+        {"twice", "0x8020"},
+        {"clash",
+         "clash is defined with two values: clash = 0x8030 (a.lbl:8), clash = 0x8031 (b.sym:4)"},
+        // main is the label of a.lbl and C's main of hello.noi.
+        {"main", "main is ambiguous, both a name and a C name: main = 0x8000 (a.lbl:5), _main = "
+                 "0x801F (hello.noi:8)"},
+        {"_main", "0x801F"},
+        {"print+1", "0x8013"},
+        {"Loop", "no symbol Loop in a.lbl, b.sym or hello.noi"},
+        {"G$print_char$0$0", "no symbol G$print_char$0$0 in a.lbl, b.sym or hello.noi"},
+        {"", "no name given"},
+        {"+3", "no name before the + of +3"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(lookedup(t, c.text), c.want) << c.text;
+    EXPECT_EQ(lookedup(tableof({{"x.lbl", "clash:\tequ $8000\n"},
+                                {"y.sym", pasmosymbols},
+                                {"z.lbl", "clash:\tequ $8000\nfree:\tequ $8001\n"},
+                                {"w.lbl", "clash:\tequ $8002\n"}}),
+                       "clash"),
+              "clash is defined with 3 values: clash = 0x8000 (x.lbl:1), clash = 0x8031 (y.sym:4), "
+              "clash = 0x8000 (z.lbl:1), clash = 0x8002 (w.lbl:1)");
+    EXPECT_EQ(lookedup(symboltable(), "loop"), "no symbol loop: no symbol file was read");
+    EXPECT_EQ(lookedup(tableof({{"one.lbl", "loop:\tequ $8003\n"}}), "main"),
+              "no symbol main in one.lbl");
+}
+
+TEST(SymbolLookup, TheNearestNameAtOrBelowAnAddress)
+{
+    // Looked up in a copy, its original gone and its memory taken by others.
+    symboltable original = tableof({{"hello.noi", sdccnoi},
+                                    {"hello.nm", nmlist},
+                                    {"more.lbl", "same:\tequ $8012\n"
+                                                 "first:\tequ $8012\n"
+                                                 "minus:\tequ $ffffffff\n"
+                                                 "last:\tequ $fff0\n"}});
+    const symboltable t = original;
+    original = tableof({{"other.lbl", z80asmlabels}});
+    const struct {
+        unsigned addr;
+        const char *want;
+    } cases[] = {
+        {0x0000, ""}, // .__.ABS. is a mark
+        {0x7FFF, ""},
+        // start, not .text or __Ltext before it, which are the linker's.
+        {0x8000, "start"},
+        {0x8009, "start+9"},
+        {0x800A, "next"},
+        // C's print_char, not s__CODE nor SDCC's debugger's record.
+        {0x8010, "print_char"},
+        {0x8011, "print_char+1"},
+        // The first of three at one address, in the order read.
+        {0x8012, "print"},
+        {0x8014, "print+2"},
+        {0x8015, "text"},
+        {0x801F, "main"},
+        {0x83C6, "_mulint"},
+        {0xFFEF, "_mulint+31785"},
+        {0xFFF0, "last"},
+        {0xFFFF, "last+15"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(t.nameat(c.addr), c.want) << std::hex << c.addr;
+    EXPECT_EQ(lookedup(t, "print"), "0x8012");
+    EXPECT_EQ(lookedup(t, "last+15"), "0xFFFF");
+    // Where another name makes C's main ambiguous, the linker's _main.
+    const symboltable both = tableof({{"hello.noi", sdccnoi}, {"crt0.lbl", "main:\tequ $8000\n"}});
+    EXPECT_EQ(both.nameat(0x8020), "_main+1");
+    EXPECT_EQ(both.nameat(0x8000), "main");
+    EXPECT_EQ(symboltable().nameat(0x8000), "");
+}
+
+TEST(SymbolFiles, ALineOfNoFormatIsRefusedWithItsFileAndLine)
+{
+    const struct {
+        std::string text, want;
+    } cases[] = {
+        {"loop = 0x8003\n", "f:1: not a line of a symbol file of z80asm (--label), pasmo, SDCC "
+                            "(.noi, .map) or GNU nm: loop = 0x8003"},
+        {"\n  \nloop:\tequ $8003\nnext\t\tEQU 08005H\n",
+         "f:4: not a line of z80asm's label file, as line 3 is: next\t\tEQU 08005H"},
+        {"loop\t\tEQU 08003H\nnext\t\tEQU 8005\n",
+         "f:2: not a line of pasmo's symbol file, as line 1 is: next\t\tEQU 8005"},
+        {"loop:\tequ 8003\n", "f:1: not a line of a symbol file of z80asm (--label), pasmo, SDCC "
+                              "(.noi, .map) or GNU nm: loop:\tequ 8003"},
+        {"DEF _main 0x801F\nDEF _print 32786\n",
+         "f:2: not a line of SDCC's .noi, as line 1 is: DEF _print 32786"},
+        {"DEF _main 0x801F\r\nDEF _print\r\n",
+         "f:2: not a line of SDCC's .noi, as line 1 is: DEF _print"},
+        {"00008000 t start\n8001 t next\n",
+         "f:2: not a line of GNU nm's list, as line 1 is: 8001 t next"},
+        {"00008000 t start\n00008001 t two words\n",
+         "f:2: not a line of GNU nm's list, as line 1 is: 00008001 t two words"},
+        {"ASxxxx Linker V03.00 + NoICE + sdld,  page 1.\nDecimal  [32-Bits]\n",
+         "f:2: a map in decimal: link with the hexadecimal map SDCC asks for, or read the .noi"},
+        {"ASxxxx Linker V03.00 + NoICE + sdld,  page 1.\n     00032784  _main\n",
+         "f:2: a symbol before the map's heading says its numbers are hexadecimal:      "
+         "00032784  _main"},
+        {"\x7f"
+         "ELF\x02\x01\x01\n",
+         "f:1: not a line of a symbol file of z80asm (--label), pasmo, SDCC (.noi, .map) or GNU "
+         "nm: ?ELF???"},
+        {"loop:\tequ $8003\n" + std::string(100, 'x') + "\n",
+         "f:2: not a line of z80asm's label file, as line 1 is: "
+         "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..."},
+    };
+    for (const auto &c : cases) {
+        // Refused, and the table as it was: its names, none of the file's.
+        symboltable t = tableof({{"a.lbl", "before:\tequ $9000\n"}});
+        std::string why;
+        EXPECT_FALSE(t.add("f", c.text, &why)) << c.text;
+        EXPECT_EQ(why, c.want) << c.text;
+        EXPECT_EQ(t.files(), std::vector<std::string>{"a.lbl"});
+        EXPECT_EQ(t.symbols().size(), 1u);
+        EXPECT_EQ(lookedup(t, "loop"), "no symbol loop in a.lbl");
+        EXPECT_EQ(t.nameat(0x8003), "");
+    }
+    // Blank lines, a last line without its end, CR LF line ends: read.
+    const symboltable t = tableof({{"a", ""},
+                                   {"b", "\n \t\n"},
+                                   {"c", "loop:\tequ $8003"},
+                                   {"d", "next:\tequ $8004\r\n\r\nwait:\tequ $8005\r\n"}});
+    EXPECT_EQ(lookedup(t, "loop"), "0x8003");
+    EXPECT_EQ(lookedup(t, "next"), "0x8004");
+    EXPECT_EQ(lookedup(t, "wait"), "0x8005");
+}
+
+class SymbolFile : public ::testing::Test {
+  protected:
+    fs::path dir;
+
+    void SetUp() override
+    {
+        char name[] = "/tmp/symbols_test.XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+    }
+
+    void TearDown() override
+    {
+        fs::remove_all(dir);
+    }
+
+    std::string put(const std::string &name, const std::string &text)
+    {
+        std::ofstream f(dir / name, std::ios::binary);
+        f << text;
+        f.close();
+        EXPECT_TRUE(f) << "could not write " << (dir / name);
+        return (dir / name).string();
+    }
+};
+
+TEST_F(SymbolFile, ReadFromDiskOrRefusedWithTheSystemsReason)
+{
+    symboltable t;
+    std::string why;
+    ASSERT_TRUE(t.read(put("hello.lbl", "loop:\tequ $8003\n").c_str(), &why)) << why;
+    ASSERT_TRUE(t.read(put("hello.noi", sdccnoi).c_str(), &why)) << why;
+    // A line of 4096 characters is read; one more is none of a symbol
+    // file's.
+    const std::string name(4096 - 11, 'n');
+    ASSERT_TRUE(t.read(put("long.lbl", name + ":\tequ $9000\n").c_str(), &why)) << why;
+    EXPECT_EQ(lookedup(t, name), "0x9000");
+    EXPECT_EQ(t.files().size(), 3u);
+    const std::string path = (dir / "longer.lbl").string();
+    const struct {
+        std::string path, want;
+    } cases[] = {
+        {put("longer.lbl", "loop:\tequ $8003\n" + name + "n:\tequ $9000\n"),
+         path + ":2: a line of more than 4096 characters, which no symbol file has"},
+        {(dir / "missing").string(), (dir / "missing").string() + ": No such file or directory"},
+        {dir.string(), dir.string() + ": it is a folder, not a file"},
+        {put("broken.noi", "DEF _main 0x801F\nDEF\n"),
+         (dir / "broken.noi").string() + ":2: not a line of SDCC's .noi, as line 1 is: DEF"},
+        // A device endless with NUL bytes, read until the line is too long.
+        {"/dev/zero", "/dev/zero:1: a line of more than 4096 characters, which no symbol file has"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_FALSE(t.read(c.path.c_str(), &why)) << c.path;
+        EXPECT_EQ(why, c.want);
+        EXPECT_EQ(t.files().size(), 3u) << c.path;
+    }
+    EXPECT_EQ(lookedup(t, "main"), "0x801F");
+    EXPECT_EQ(t.nameat(0x8004), "loop+1");
+    // Read from a pipe, as <(z80-unknown-coff-nm prog) gives it, and from
+    // an empty device.
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const std::string fifo = (dir / "fifo").string();
+    const std::string command = "printf '00008000 t start\\n' >" + fifo + " &";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(t.read(fifo.c_str(), &why)) << why;
+    EXPECT_TRUE(t.read("/dev/null", &why)) << why;
+    EXPECT_EQ(lookedup(t, "start"), "0x8000");
+}
+
+} // namespace
