@@ -77,7 +77,10 @@ MakefileAtTwoOrgs)
 CProgramSetUpAsCWants)
     # Initialised data, a static set in _GSINIT, a global that must be zero
     # even where the template's RAM is not, a function that SDCC would give
-    # IY, and the library's multiply, divide and heap.
+    # IY, and the library's multiply, divide, heap, printf and sprintf, which
+    # move IY: printed right, and not upset by the frame interrupt when a
+    # key is pressed while the library runs (a press every 8 frames, for
+    # longer than the program runs).
     cfolder "$src/tests/c/figures.c"
     (cd "$scratch/c" && "${plain[@]}" make "${commands[@]}" PROG=figures) >"$scratch/log" 2>&1 ||
         { cat "$scratch/log"; fail "make PROG=figures failed (above)"; }
@@ -85,6 +88,7 @@ CProgramSetUpAsCWants)
     length=$(sed -n 's/^ *\([0-9A-F]*\)  l__DATA *$/\1/p' "$scratch/c/figures.map")
     [[ -n "$start" && -n "$length" ]] || fail "figures.map gives no _DATA"
     garbage="$((16#$start))$(printf ',170%.0s' $(seq $((16#$length))))"
+    keys="$(printf ' a%.0s' $(seq 50))"
     expected='1200*5=6000
 678/-34=-19
 678%-34=32
@@ -92,12 +96,19 @@ unset=0
 calls=40
 calls=41
 spread=1017
-heap=102'
-    for poke in "" "$garbage"; do
-        shown="$(screen 8 ${poke:+--poke "$poke"} "$scratch/c/figures.sna")" ||
-            fail "figures${poke:+ with _DATA filled first} did not run to its end"
-        [[ "$shown" == "$expected" ]] ||
-            fail "figures${poke:+ with _DATA filled first} shows, instead of its lines:"$'\n'"$shown"
+heap=102
+1200*100000=120000000
+-34=65502=ffde
+digits=2631'
+    for variant in alone garbage keys; do
+        case "$variant" in
+        alone) options=() what="" ;;
+        garbage) options=(--poke "$garbage") what=" with _DATA filled first" ;;
+        keys) options=(--keys "${keys# }") what=" with keys pressed" ;;
+        esac
+        shown="$(screen 11 -n 600 "${options[@]}" "$scratch/c/figures.sna")" ||
+            fail "figures$what did not run to its end"
+        [[ "$shown" == "$expected" ]] || fail "figures$what shows, instead of its lines:"$'\n'"$shown"
     done
     ;;
 MakefileRefusals)

@@ -1,6 +1,6 @@
 ; crt0: the start of a C program for a template that starts it (tavrik-template
 ; --start ORG): sets up what C expects, opens the ROM's upper screen, calls
-; main, and stops when main returns.
+; main with interrupts off, and stops when main returns.
 ;
 ;   sdasz80 -plosgff crt0.rel crt0.s
 ;   sdcc -mz80 --reserve-regs-iy --code-loc ORG+16 --data-loc 0
@@ -39,6 +39,12 @@
 
         .area   _CODE
 start:
+; Interrupts off, from here to the end unless the program turns them on: the
+; ROM's frame interrupt writes where IY points once a key is pressed, and
+; SDCC's library, built without --reserve-regs-iy, moves IY (its printf and
+; malloc among others), so that an interrupt taken there would write into
+; the program's memory.
+        di
 ; C wants every global without an initialiser to be zero; _DATA holds them,
 ; and the template's RAM need not be zero there.
         ld      bc, #l__DATA
@@ -75,8 +81,9 @@ copied:
         call    0x1601          ; CHAN-OPEN
         call    _main
 ; A program that printed through the ROM has changed BASIC's state, so it
-; does not return to BASIC: the machine stops, interrupts off, and the
-; screen stays as the program left it (tavrik-run --until-halt stops here).
+; does not return to BASIC: the machine stops, interrupts off (main may have
+; turned them on), and the screen stays as the program left it (tavrik-run
+; --until-halt stops here).
         di
 stop:   halt
         jr      stop            ; should a non-maskable interrupt end the halt
