@@ -139,7 +139,7 @@ SymbolFileRead)
     # (through symbols_lookup, $7): the labels of hello.asm and hello.s where
     # their bytes put them (2 + 3 + 3 + 2 bytes to next, 9 more to wait, 2 to
     # text, 21 to textend), the nearest name of an address, C's first
-    # functions where the code location puts them (print_char is 2 bytes),
+    # functions where the code location puts them (print_char is 10 bytes),
     # and main where the link's other file says. A row: toolchain|build|symbol
     # file|looked up|printed, MAIN for main's address.
     lookup="$7"
@@ -154,8 +154,8 @@ SymbolFileRead)
 z80asm|z80asm -o hello.bin --label=hello.lbl hello.asm|hello.lbl|next wait text textend chanopen text+3 textend+0x10 @8014 @802a|next=0x800A wait=0x8013 text=0x8015 textend=0x802A chanopen=0x1601 text+3=0x8018 textend+0x10=0x803A @8014=wait+1 @802a=textend
 pasmo|pasmo hello.asm hello.bin hello.sym|hello.sym|next wait text textend chanopen text+3 textend+0x10 @8014 @802a|next=0x800A wait=0x8013 text=0x8015 textend=0x802A chanopen=0x1601 text+3=0x8018 textend+0x10=0x803A @8014=wait+1 @802a=textend
 gnu-as|z80-unknown-coff-as -o hello.o hello.s && z80-unknown-coff-ld -Ttext=0x8000 -o hello hello.o && z80-unknown-coff-nm hello >hello.nm|hello.nm|start next wait text textend text+3 @8000 @8001 @802a|start=0x8000 next=0x800A wait=0x8013 text=0x8015 textend=0x802A text+3=0x8018 @8000=start @8001=start+1 @802a=textend
-sdcc-noi|make -C c TAVRIK="$TAVRIK" TAVRIK_TEMPLATE="$TAVRIK_TEMPLATE"|c/hello.noi|print_char _print_char print main _main s__HEADER @8011 @8000|print_char=0x8010 _print_char=0x8010 print=0x8012 main=MAIN _main=MAIN s__HEADER=0x8000 @8011=print_char+1 @8000=
-sdcc-map|make -C c TAVRIK="$TAVRIK" TAVRIK_TEMPLATE="$TAVRIK_TEMPLATE"|c/hello.map|print_char _print_char print main _main @8011 @8000|print_char=0x8010 _print_char=0x8010 print=0x8012 main=MAIN _main=MAIN @8011=print_char+1 @8000=
+sdcc-noi|make -C c TAVRIK="$TAVRIK" TAVRIK_TEMPLATE="$TAVRIK_TEMPLATE"|c/hello.noi|print_char _print_char putchar main _main s__HEADER @8011 @8000|print_char=0x8010 _print_char=0x8010 putchar=0x801A main=MAIN _main=MAIN s__HEADER=0x8000 @8011=print_char+1 @8000=
+sdcc-map|make -C c TAVRIK="$TAVRIK" TAVRIK_TEMPLATE="$TAVRIK_TEMPLATE"|c/hello.map|print_char _print_char putchar main _main @8011 @8000|print_char=0x8010 _print_char=0x8010 putchar=0x801A main=MAIN _main=MAIN @8011=print_char+1 @8000=
 ROWS
     [[ -n "$row" ]] || fail "no toolchain $6"
     (cd "$work" && "${plain[@]}" "${commands[@]}" bash -ec "$build") >"$scratch/log" 2>&1 ||
