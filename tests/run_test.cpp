@@ -191,10 +191,12 @@ TEST_F(Run, ASavedStateGoesOnAsTheOriginal)
         return args;
     };
     ASSERT_EQ(shows(with({"-n", "72", "--save", "mid.sna"})), ""); // 7 presses of 8 frames, 72 more
-    const std::string later =
-        shows({"--rom", rom, "-n", "37", "-t", "-p", "later.png", "mid.sna", "--peek", "23672:3"});
-    const std::string whole =
-        shows(with({"-n", std::to_string(72 + 37), "-t", "-p", "whole.png", "--peek", "23672:3"}));
+    // The registers too, R among them: the saved machine goes on where a
+    // loader starts it, whose first frame is the original's next.
+    const std::string later = shows(
+        {"--rom", rom, "-n", "37", "-t", "-p", "later.png", "mid.sna", "--peek", "23672:3", "--regs"});
+    const std::string whole = shows(
+        with({"-n", std::to_string(72 + 37), "-t", "-p", "whole.png", "--peek", "23672:3", "--regs"}));
     EXPECT_EQ(later, whole);
     EXPECT_NE(whole.find("print 7"), std::string::npos) << whole;
     EXPECT_EQ(get("later.png"), get("whole.png"));
