@@ -140,7 +140,7 @@ int main(int argc, char *argv[])
         return fail("--call", why);
 
     records rec;
-    rec.counting = a.showtstates;
+    rec.counting = a.reporttstates;
     std::string failed;
     if (!openfiles(a, zx, &rec, &failed, &why))
         return fail(failed, why);

@@ -47,12 +47,12 @@ std::string report(const spectrum &zx, const runargs &a, unsigned long long star
             out += " " + std::to_string(zx.mem[addr]);
         out += "\n";
     }
-    if (a.showregs) {
+    if (a.reportregs) {
         char line[regslen];
         out.append(line, showregs(zx.regs(), line));
         out += "\n";
     }
-    if (a.showtstates)
+    if (a.reporttstates)
         out += "T-states: " + std::to_string(zx.clock() - start) +
                ", instructions: " + std::to_string(r.instructions) + "\n";
     return out;

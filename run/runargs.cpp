@@ -225,10 +225,10 @@ std::string take(runargs *a, int id, const std::string &opt, const char *value)
         return "";
     }
     case regs:
-        a->showregs = true;
+        a->reportregs = true;
         return "";
     case tstates:
-        a->showtstates = true;
+        a->reporttstates = true;
         return "";
     case force:
         a->force = true;
@@ -272,7 +272,7 @@ bool readrunargs(int argc, char *argv[], runargs *a)
                  {"--trace", a->trace, false},
                  {"--wav", a->wav, true},
                  {"--gif", a->gif, true}};
-    const bool report = a->text || !a->peeks.empty() || a->showregs || a->showtstates;
+    const bool report = a->text || !a->peeks.empty() || a->reportregs || a->reporttstates;
     const char *tostdout = nullptr;
     for (std::size_t i = 0; i < sizeof files / sizeof *files; ++i) {
         const auto &f = files[i];

@@ -37,8 +37,8 @@ struct runargs {
     std::vector<poke> pokes;
     bool text = false;
     std::vector<peek> peeks;
-    bool showregs = false;    // --regs
-    bool showtstates = false; // --tstates
+    bool reportregs = false;    // --regs
+    bool reporttstates = false; // --tstates
     const char *png = nullptr;
     const char *save = nullptr; // the machine to save as an SNA
     const char *trace = nullptr;
