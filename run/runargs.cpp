@@ -264,36 +264,31 @@ bool readrunargs(int argc, char *argv[], runargs *a)
         return complain("--every is for --gif: the frames to each of its pictures");
 
     // The files, each its own, and standard output for one thing only.
-    const struct {
-        const char *opt, *name;
-        bool binary;
-    } files[] = {{"--png", a->png, true},
-                 {"--save", a->save, true},
-                 {"--trace", a->trace, false},
-                 {"--wav", a->wav, true},
-                 {"--gif", a->gif, true}};
     const bool report = a->text || !a->peeks.empty() || a->reportregs || a->reporttstates;
     const char *tostdout = nullptr;
-    for (std::size_t i = 0; i < sizeof files / sizeof *files; ++i) {
-        const auto &f = files[i];
-        if (!f.name)
+    for (std::size_t i = 0; i < filecount; ++i) {
+        const runfile &f = runfiles[i];
+        const char *name = a->*f.name;
+        if (!name)
             continue;
-        if (isstdout(f.name)) {
+        if (isstdout(name)) {
             if (tostdout)
-                return complain(std::string(tostdout) + " and " + f.opt +
+                return complain(std::string(tostdout) + " and " + f.option +
                                 " cannot both go to standard output");
-            tostdout = f.opt;
+            tostdout = f.option;
             if (report)
                 return complain("standard output takes either the report of --text, --peek, "
                                 "--regs and --tstates or a file, not both");
-            if (f.binary && isatty(STDOUT_FILENO))
+            if (binary(f.format) && isatty(STDOUT_FILENO))
                 return complain("standard output is a terminal: send it to a file or a pipe");
             continue;
         }
-        for (std::size_t j = 0; j < i; ++j)
-            if (files[j].name && !isstdout(files[j].name) && sameplace(files[j].name, f.name))
-                return complain(std::string(files[j].opt) + " and " + f.opt +
-                                " name one file: " + f.name);
+        for (std::size_t j = 0; j < i; ++j) {
+            const char *other = a->*runfiles[j].name;
+            if (other && !isstdout(other) && sameplace(other, name))
+                return complain(std::string(runfiles[j].option) + " and " + f.option +
+                                " name one file: " + name);
+        }
     }
     return true;
 }
