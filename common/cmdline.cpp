@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "decimal.h"
 #include "messages.h"
 
 namespace {
@@ -20,6 +21,17 @@ const optiondef *find(const std::vector<optiondef> &known, char letter, const st
         if (letter ? d.letter == letter : name == d.name)
             return &d;
     return nullptr;
+}
+
+int hexdigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 } // namespace
@@ -81,6 +93,22 @@ bool readcmdline(int argc, char *argv[], const std::vector<optiondef> &known, co
         }
     }
     return c->help || c->version || refused.empty() || complain(refused);
+}
+
+bool readnumber(const char *text, unsigned long *n, const char **end)
+{
+    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const unsigned long base = hex ? 16 : 10;
+    const char *p = hex ? text + 2 : text;
+    const char *first = p;
+    unsigned long v = 0;
+    for (int d; (d = hexdigit(*p)) >= 0 && static_cast<unsigned long>(d) < base; ++p)
+        if (v <= decimalbig)
+            v = v * base + static_cast<unsigned long>(d);
+    if (end)
+        *end = p;
+    *n = v;
+    return p > first && (end || *p == '\0');
 }
 
 int helporversion(bool help, void (*usage)(std::FILE *), const char *version)

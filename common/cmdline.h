@@ -35,6 +35,13 @@ struct cmdline {
 bool readcmdline(int argc, char *argv[], const std::vector<optiondef> &known, const optaction &take,
                  cmdline *c);
 
+// Reads a number as the commands take it: decimal digits, or 0x (or 0X) and
+// hexadecimal digits, and nothing else: no sign, no space. Past decimalbig it
+// stops growing, so that any larger reads as larger instead of wrapping round.
+// With end, *end is set past its last digit, and text may go on there;
+// without, the number is the whole of text. False when it has no digit.
+bool readnumber(const char *text, unsigned long *n, const char **end = nullptr);
+
 // Writes usage's help, or the line "prog version"; yields reported().
 int helporversion(bool help, void (*usage)(std::FILE *), const char *version);
 

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "cmdline.h"
+
 namespace {
 
 struct regdef {
@@ -34,17 +36,18 @@ unsigned valueof(const z80regs &r, unsigned reg)
 
 } // namespace
 
-bool readreg(const std::string &name, unsigned long value, regvalue *v, std::string *why)
+bool readreg(const std::string &name, const char *value, regvalue *v, std::string *why)
 {
     for (unsigned i = 0; i < regcount; ++i) {
         if (strcasecmp(name.c_str(), regs[i].name) != 0)
             continue;
-        if (value > regs[i].max) {
+        unsigned long n;
+        if (!readnumber(value, &n) || n > regs[i].max) {
             *why = std::string(regs[i].name) + " takes 0 to " + std::to_string(regs[i].max) +
-                   ", not " + std::to_string(value);
+                   ", not: " + value;
             return false;
         }
-        *v = {i, static_cast<unsigned>(value)};
+        *v = {i, static_cast<unsigned>(n)};
         return true;
     }
     *why = "no register is named '" + name + "' (the registers: " + regnames() + ")";

@@ -12,9 +12,9 @@ struct regvalue {
     unsigned reg, value;
 };
 
-// The register name (as --regs shows it, in either case) set to value,
-// which must fit it. False with the reason in *why.
-bool readreg(const std::string &name, unsigned long value, regvalue *v, std::string *why);
+// The register name (as --regs shows it, in either case) set to the number
+// value, which must fit it. False with the reason in *why.
+bool readreg(const std::string &name, const char *value, regvalue *v, std::string *why);
 
 std::string regnames();
 

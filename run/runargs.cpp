@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -52,32 +51,8 @@ const std::vector<optiondef> optiondefs = {
     {"force", 'f', force, false},
 };
 
-// Reads a number from text: decimal, as readdecimal reads it, or
-// hexadecimal after 0x, with at least one digit, into *n. *end (when given)
-// is where it stops; else it must reach the end of text.
-bool readnumber(const char *text, long *n, const char **end = nullptr)
-{
-    const char *stop = text;
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        const char *p = text + 2;
-        long v = 0;
-        for (; std::isxdigit(static_cast<unsigned char>(*p)); ++p)
-            if (v <= decimalbig)
-                v = v * 16 + (*p <= '9' ? *p - '0' : (*p | 0x20) - 'a' + 10);
-        *n = v;
-        stop = p > text + 2 ? p : text;
-    } else {
-        *n = readdecimal(text, &stop);
-        if (stop == text || stop[-1] < '0' || stop[-1] > '9')
-            stop = text;
-    }
-    if (end)
-        *end = stop;
-    return stop > text && (end || *stop == '\0');
-}
-
 // A number that is the whole of text, in first..last.
-bool readinrange(const char *text, long first, long last, long *n)
+bool readinrange(const char *text, unsigned long first, unsigned long last, unsigned long *n)
 {
     return readnumber(text, n) && *n >= first && *n <= last;
 }
@@ -95,21 +70,17 @@ std::string addrrefused(const std::string &opt, const char *value)
 
 bool readpeek(const char *value, peek *p)
 {
-    long addr, len = 1;
+    unsigned long addr, len = 1;
     const char *end;
-    if (!readnumber(value, &addr, &end))
-        return false;
-    if (*end == ':' && !readnumber(end + 1, &len))
-        return false;
-    if (*end != ':' && *end != '\0')
-        return false;
-    if (addr < 0 || addr >= memlen || len < 1 || len > memlen - addr)
+    const bool read =
+        readnumber(value, &addr, &end) && (*end == ':' ? readnumber(end + 1, &len) : *end == '\0');
+    if (!read || addr >= memlen || len < 1 || len > memlen - addr)
         return false;
     *p = {static_cast<unsigned>(addr), static_cast<unsigned>(len)};
     return true;
 }
 
-// Appends the --poke or --reg of value; "" when taken, else why not.
+// Appends the --poke of value; "" when taken, else why not.
 std::string readpoke(const std::string &opt, const char *value, std::vector<poke> *pokes)
 {
     poke p;
@@ -117,14 +88,14 @@ std::string readpoke(const std::string &opt, const char *value, std::vector<poke
                              " needs ADDR,VALUE[,VALUE...], the address in RAM (16384 to 65535) "
                              "and each value 0 to 255, not: " +
                              value;
-    long addr;
+    unsigned long addr;
     const char *at;
-    if (!readnumber(value, &addr, &at) || *at != ',' || addr < 0 || addr >= memlen)
+    if (!readnumber(value, &addr, &at) || *at != ',' || addr >= memlen)
         return form;
     p.addr = static_cast<unsigned>(addr);
     while (*at == ',') {
-        long v;
-        if (!readnumber(at + 1, &v, &at) || v < 0 || v > 255)
+        unsigned long v;
+        if (!readnumber(at + 1, &v, &at) || v > 255)
             return form;
         p.bytes.push_back(static_cast<unsigned char>(v));
     }
@@ -133,22 +104,22 @@ std::string readpoke(const std::string &opt, const char *value, std::vector<poke
     if (addr < imgaddr)
         return opt + ": " + std::to_string(addr) +
                " is in the ROM, which a program cannot change: RAM is 16384 to 65535";
-    if (addr + static_cast<long>(p.bytes.size()) > memlen)
+    if (addr + p.bytes.size() > memlen)
         return opt + ": " + std::to_string(p.bytes.size()) + " bytes from " + std::to_string(addr) +
                " run past 65535, the top of RAM";
     pokes->push_back(p);
     return "";
 }
 
+// Appends the --reg of value; "" when taken, else why not.
 std::string readregopt(const std::string &opt, const char *value, std::vector<regvalue> *values)
 {
     const char *eq = std::strchr(value, '=');
-    long n;
-    if (!eq || eq == value || !readnumber(eq + 1, &n) || n < 0)
+    if (!eq || eq == value)
         return opt + " needs NAME=VALUE, a register as --regs names it and a number, not: " + value;
     std::string why;
     regvalue v;
-    if (!readreg(std::string(value, eq), static_cast<unsigned long>(n), &v, &why))
+    if (!readreg(std::string(value, eq), eq + 1, &v, &why))
         return opt + ": " + why;
     values->push_back(v);
     return "";
@@ -157,7 +128,7 @@ std::string readregopt(const std::string &opt, const char *value, std::vector<re
 std::string take(runargs *a, int id, const std::string &opt, const char *value)
 {
     std::string why;
-    long n;
+    unsigned long n;
     switch (id) {
     case rom:
     case png:
@@ -177,18 +148,18 @@ std::string take(runargs *a, int id, const std::string &opt, const char *value)
     case frames:
         if (!readinrange(value, 0, decimalbig, &n))
             return framesrefused(opt, value);
-        a->frames = static_cast<unsigned long>(n);
+        a->frames = n;
         return "";
     case wait:
         if (!readinrange(value, 0, decimalbig, &n))
             return framesrefused(opt, value);
-        a->keys.push_back({{}, static_cast<unsigned long>(n)});
+        a->keys.push_back({{}, n});
         return "";
     case every:
         if (!readinrange(value, 1, decimalbig, &n))
             return opt + " needs a number of frames from 1 to " + std::to_string(decimalbig) +
                    ", not: " + value;
-        a->every = static_cast<unsigned long>(n);
+        a->every = n;
         return "";
     case keys:
         return readkeys(value, &a->keys, &why) ? "" : opt + ": " + why;
@@ -200,13 +171,13 @@ std::string take(runargs *a, int id, const std::string &opt, const char *value)
     case untilpc:
         if (!readinrange(value, 0, memlen - 1, &n))
             return addrrefused(opt, value);
-        a->untilpc.set(static_cast<std::size_t>(n));
+        a->untilpc.set(n);
         a->untilpcs.push_back(static_cast<unsigned>(n));
         return "";
     case call:
         if (!readinrange(value, 0, memlen - 1, &n))
             return addrrefused(opt, value);
-        a->call = n;
+        a->call = static_cast<long>(n);
         return "";
     case reg:
         return readregopt(opt, value, &a->regs);
@@ -340,12 +311,13 @@ void runusage(std::FILE *out)
                  "  -h, --help          show this help and exit\n"
                  "  -V, --version       show the version and exit\n"
                  "\n"
-                 "The SNAPSHOT is a 48K SNA file of %ld bytes. Numbers are decimal, or hex\n"
-                 "after 0x. The keys, the waits and the typing go in the order the options give\n"
-                 "them, from the first frame on; a program sees a key only once it runs and\n"
-                 "reads the keyboard, so give it --wait to set itself up. Each press is held\n"
-                 "for %lu frames and then let go for %lu, so that BASIC takes each once. A run\n"
-                 "that asks for a stop fails when it reaches none within its keys and frames.\n"
+                 "The SNAPSHOT is a 48K SNA file of %ld bytes. Numbers are decimal digits, or\n"
+                 "0x and hex digits. The keys, the waits and the typing go in the order the\n"
+                 "options give them, from the first frame on; a program sees a key only once it\n"
+                 "runs and reads the keyboard, so give it --wait to set itself up. Each press\n"
+                 "is held for %lu frames and then let go for %lu, so that BASIC takes each once.\n"
+                 "A run that asks for a stop fails when it reaches none within its keys and\n"
+                 "frames.\n"
                  "The files are written whole or not at all, all of them or none; a FILE of -\n"
                  "is standard output, which takes a trace or a GIF as the run goes and other\n"
                  "files at its end. The machine keeps a 48K Spectrum's timing, as Fuse does:\n"

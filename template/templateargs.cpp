@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "cmdline.h"
-#include "decimal.h"
 #include "maketemplate.h"
 #include "messages.h"
 #include "romfile.h"
@@ -22,13 +21,15 @@ const std::vector<optiondef> optiondefs = {
     {"stack", 'S', stack, true}, {"force", 'f', force, false},
 };
 
-// Reads the decimal address of the option opt into *addr; complains unless it lies in range.
+// Reads the address of the option opt into *addr; complains unless it lies in range.
 bool readaddr(const std::string &opt, const char *text, addrrange range, long *addr)
 {
-    *addr = readdecimal(text);
-    if (range.holds(*addr))
+    unsigned long n;
+    if (readnumber(text, &n) && range.holds(static_cast<long>(n))) {
+        *addr = static_cast<long>(n);
         return true;
-    return complain(opt + " needs a decimal address from " + std::to_string(range.first) + " to " +
+    }
+    return complain(opt + " needs an address from " + std::to_string(range.first) + " to " +
                     std::to_string(range.last) + ", not: " + text);
 }
 
@@ -149,13 +150,13 @@ void templateusage(std::FILE *out)
                  romsearch() +
                  " (Debian's opense-basic installs opense.rom); Fuse looks in a roms folder "
                  "beside its own program too, tavrik-template does not");
-    std::fputs("  -s, --start ADDR  start the program at ADDR (decimal) as soon as the\n"
-               "                    snapshot loads, with the ROM's state intact and\n"
-               "                    interrupts on; when it returns, BASIC goes on as it was\n"
+    std::fputs("  -s, --start ADDR  start the program at ADDR as soon as the snapshot loads,\n"
+               "                    with the ROM's state intact and interrupts on; when it\n"
+               "                    returns, BASIC goes on as it was\n"
                "  -b, --bare        a machine that never booted instead: no ROM needed,\n"
                "                    interrupts off, a white screen (needs --start)\n"
-               "  -S, --stack ADDR  the program's stack just below ADDR (decimal; 65536, the\n"
-               "                    top of RAM, for a bare one): with --bare, the PC is\n"
+               "  -S, --stack ADDR  the program's stack just below ADDR (65536, the top of\n"
+               "                    RAM, for a bare one): with --bare, the PC is\n"
                "                    pushed at ADDR-2 and ADDR-1 (by default ADDR is the\n"
                "                    --start address); booted, the start-up code calls the\n"
                "                    program with SP at ADDR, and puts BASIC's back after\n"
@@ -170,6 +171,7 @@ void templateusage(std::FILE *out)
                "A --start template keeps the RAM of its start-up code, the registers it saves\n"
                "and BASIC's machine stack, up to RAMTOP (65284 to 65367 with OpenSE BASIC,\n"
                "65280 with --stack), and refuses an ADDR there, or a --stack above its lowest\n"
-               "byte; the run prints the range it keeps.\n",
+               "byte; the run prints the range it keeps. An ADDR is decimal digits, or 0x and\n"
+               "hex digits.\n",
                out);
 }

@@ -287,6 +287,30 @@ TEST_F(Run, ACalledRoutineIsAUnitTest)
               "DE'=0000 HL'=0000 I=3F R=07 IM=1 IFF1=0 IFF2=0\n");
 }
 
+TEST_F(Run, NumbersAreDecimalDigitsOrHex)
+{
+    link({"--bare", "--start", "32768"}, "routines", "routines");
+    const struct {
+        std::vector<std::string> args;
+        std::string shows;
+    } cases[] = {
+        {{"--poke", "0x9C40,0XFE,07,9", "--peek", "0X9C40:0x3"}, "40000: 254 7 9\n"},
+        {{"--poke", "040000,1", "--peek", "40000:00001"}, "40000: 1\n"},
+        {{"--poke", "0xffff,7", "--peek", "65535"}, "65535: 7\n"}, // the top byte of RAM
+        {{"--poke", "16384,0x2A", "--peek", "0x4000:1"}, "16384: 42\n"},
+        {{"--peek", "0:0x10000"}, ""}, // all of memory, the ROM's first byte first
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-n", "0", "routines.sna"});
+        const std::string out = shows(args);
+        if (c.shows.empty())
+            EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 65536) << typed(args);
+        else
+            EXPECT_EQ(out, c.shows) << typed(args);
+    }
+}
+
 TEST_F(Run, ATraceShowsEachInstructionAndInterrupt)
 {
     link({"--bare", "--start", "32768"}, "traced", "traced");
@@ -424,6 +448,8 @@ const std::string peekneeds = "tavrik-run: --peek needs ADDR or ADDR:LEN, ADDR 0
                               "1 to 65536 - ADDR, not: ";
 const std::string framesneed =
     "tavrik-run: --frames needs a number of frames from 0 to 99999999, not: ";
+const std::string untilpcneeds =
+    "tavrik-run: --until-pc needs an address from 0 to 65535 (0xFFFF), not: ";
 const std::string waitneeds =
     "tavrik-run: --wait needs a number of frames from 0 to 99999999, not: ";
 const std::string pokeneeds = "tavrik-run: --poke needs ADDR,VALUE[,VALUE...], the address in RAM "
@@ -573,8 +599,11 @@ const refusal refusals[] = {
      "BC' DE' HL' I R IM IFF1 IFF2)" +
          hint},
     {{"--reg", "HL=0x10000", "hello.sna"},
-     "tavrik-run: --reg: HL takes 0 to 65535, not 65536" + hint},
-    {{"--reg", "im=3", "hello.sna"}, "tavrik-run: --reg: IM takes 0 to 2, not 3" + hint},
+     "tavrik-run: --reg: HL takes 0 to 65535, not: 0x10000" + hint},
+    {{"--reg", "HL=-1", "hello.sna"}, "tavrik-run: --reg: HL takes 0 to 65535, not: -1" + hint},
+    {{"--reg", "HL=-0", "hello.sna"}, "tavrik-run: --reg: HL takes 0 to 65535, not: -0" + hint},
+    {{"--reg", "HL=", "hello.sna"}, "tavrik-run: --reg: HL takes 0 to 65535, not: " + hint},
+    {{"--reg", "im=3", "hello.sna"}, "tavrik-run: --reg: IM takes 0 to 2, not: 3" + hint},
     {{"--reg", "HL", "hello.sna"},
      "tavrik-run: --reg needs NAME=VALUE, a register as --regs names it and a number, not: HL" +
          hint},
@@ -594,6 +623,24 @@ const refusal refusals[] = {
      "tavrik-run: --until-pc needs an address from 0 to 65535 (0xFFFF), not: 65536" + hint},
     {{"--call", "x", "hello.sna"},
      "tavrik-run: --call needs an address from 0 to 65535 (0xFFFF), not: x" + hint},
+    // A number is decimal digits, or 0x and hex digits, and nothing else.
+    {{"--until-pc", " 1", "hello.sna"}, untilpcneeds + " 1" + hint},
+    {{"--until-pc", "1 ", "hello.sna"}, untilpcneeds + "1 " + hint},
+    {{"--until-pc", "+5", "hello.sna"}, untilpcneeds + "+5" + hint},
+    {{"--until-pc", "-0", "hello.sna"}, untilpcneeds + "-0" + hint},
+    {{"--until-pc", "0x", "hello.sna"}, untilpcneeds + "0x" + hint},
+    {{"--until-pc", "0x8000h", "hello.sna"}, untilpcneeds + "0x8000h" + hint},
+    {{"--until-pc", "99999999999999999999", "hello.sna"},
+     untilpcneeds + "99999999999999999999" + hint},
+    {{"--call", "0x10000", "hello.sna"},
+     "tavrik-run: --call needs an address from 0 to 65535 (0xFFFF), not: 0x10000" + hint},
+    {{"-n", "1e3", "hello.sna"},
+     "tavrik-run: -n needs a number of frames from 0 to 99999999, "
+     "not: 1e3" +
+         hint},
+    {{"--poke", "40000,+1", "hello.sna"}, pokeneeds + "40000,+1" + hint},
+    {{"--poke", "40000, 1", "hello.sna"}, pokeneeds + "40000, 1" + hint},
+    {{"--peek", "0x10:-1", "hello.sna"}, peekneeds + "0x10:-1" + hint},
     {{"--every", "0", "--gif", "g.gif", "hello.sna"},
      "tavrik-run: --every needs a number of frames from 1 to 99999999, not: 0" + hint},
     {{"--every", "2", "hello.sna"},
