@@ -1,4 +1,5 @@
-// The command line of tavrik-run: its options, their checks and its help; the files a run writes.
+// The command line of tavrik-run: its options, their checks and its help; the
+// files a run writes.
 #ifndef TAVRIK_RUNARGS_H
 #define TAVRIK_RUNARGS_H
 
@@ -11,7 +12,8 @@
 #include "registers.h"
 #include "sna.h"
 
-// The frames a run takes after its keys unless --frames says otherwise: 2 s of Spectrum time.
+// The frames a run takes after its keys unless --frames says otherwise: 2 s of
+// Spectrum time.
 constexpr unsigned long defaultframes = 100;
 
 // --peek ADDR:LEN: len bytes from addr on, addr + len at most 65536.
@@ -49,7 +51,7 @@ struct runargs {
     const char *trace = nullptr;
     const char *wav = nullptr;
     const char *gif = nullptr;
-    unsigned long every = 1;
+    unsigned long every = 0; // --every; 0 until it is read, then 1 unless given
     bool force = false;
 
     bool help = false, version = false;
