@@ -72,12 +72,25 @@ bool readcmdline(int argc, char *argv[], const std::vector<const optionname *> &
     std::vector<const optionname *> all = known;
     all.insert(all.end(), {&helpoption, &versionoption});
     std::string refused;
+    std::vector<const char *> given(known.size()); // the first value of each
     const auto use = [&](std::size_t k, const std::string &opt, const char *value) {
-        if (all[k] == &helpoption)
+        if (all[k] == &helpoption) {
             c->help = true;
-        else if (all[k] == &versionoption)
+            return;
+        }
+        if (all[k] == &versionoption) {
             c->version = true;
-        else if (std::string why = take(k, opt, value); !why.empty() && refused.empty())
+            return;
+        }
+        std::string why;
+        if (value && given[k] && !known[k]->repeatable)
+            why = std::string("--") + known[k]->name + " may be given once only: " + given[k] +
+                  ", then " + value;
+        else
+            why = take(k, opt, value);
+        if (!given[k])
+            given[k] = value;
+        if (!why.empty() && refused.empty())
             refused = why;
     };
     bool options = true;

@@ -12,11 +12,12 @@ struct optionname {
     const char *name;  // its long name, without "--"
     char letter;       // its short name, '\0' for none
     const char *value; // what it takes, as the help names it ("FILE"); null for none
-    bool repeatable;   // each one given is taken, in order
+    bool repeatable;   // each one given is taken, in order; else a second is refused
     std::string help;  // what it does, as the help says it
 };
 
-// Whether an option may be given more than once.
+// Whether an option may be given more than once. A flag, which takes no
+// value, given twice is as given once.
 constexpr bool once = false, repeatable = true;
 
 // An option of a command whose arguments are an Args: its name and help, and
@@ -45,8 +46,9 @@ struct cmdline {
 // "--name VALUE", operands anywhere; "--" ends the options, "-" is an operand,
 // and a long name is never abbreviated. known[i] is the option that take(i,
 // opt, value) takes. An unknown option, or a value missing or not taken, is
-// complained of at once; the first value take refuses after the whole line
-// is read unless help or the version is asked for. Yields false after a complaint.
+// complained of at once; the first value take refuses, or the second of an
+// option with a value that is not repeatable, after the whole line is read
+// unless help or the version is asked for. Yields false after a complaint.
 bool readcmdline(int argc, char *argv[], const std::vector<const optionname *> &known,
                  const std::function<std::string(std::size_t i, const std::string &opt,
                                                  const char *value)> &take,

@@ -305,7 +305,8 @@ void runusage(std::FILE *out)
     describe(out, runoptions());
     std::fputc('\n', out);
     paragraph(out, "The SNAPSHOT is a 48K SNA file of " + std::to_string(snalen) +
-                       " bytes. Numbers are decimal digits, or 0x and hex digits. The keys, the "
+                       " bytes. Numbers are decimal digits, or 0x and hex digits. An option "
+                       "with a value is given once, unless it is repeatable. The keys, the "
                        "waits and the typing go in the order the options give them, from the "
                        "first frame on; a program sees a key only once it runs and reads the "
                        "keyboard, so give it --wait to set itself up. Each press is held for " +

@@ -160,6 +160,6 @@ void templateusage(std::FILE *out)
                "and BASIC's machine stack, up to RAMTOP (65284 to 65367 with OpenSE BASIC,\n"
                "65280 with --stack), and refuses an ADDR there, or a --stack above its lowest\n"
                "byte; the run prints the range it keeps. An ADDR is decimal digits, or 0x and\n"
-               "hex digits.\n",
+               "hex digits; an option with a value is given once at most.\n",
                out);
 }

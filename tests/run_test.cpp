@@ -641,6 +641,26 @@ const refusal refusals[] = {
     {{"--poke", "40000,+1", "hello.sna"}, pokeneeds + "40000,+1" + hint},
     {{"--poke", "40000, 1", "hello.sna"}, pokeneeds + "40000, 1" + hint},
     {{"--peek", "0x10:-1", "hello.sna"}, peekneeds + "0x10:-1" + hint},
+    // An option with a value that is not repeatable is given once; its
+    // first and second values are told.
+    {{"--call", "32768", "--call", "32770", "routines.sna"},
+     "tavrik-run: --call may be given once only: 32768, then 32770" + hint},
+    {{"-n", "1", "--frames=2", "hello.sna"},
+     "tavrik-run: --frames may be given once only: 1, then 2" + hint},
+    {{"--rom", "my.rom", "-rmy.rom", "hello.sna"},
+     "tavrik-run: --rom may be given once only: my.rom, then my.rom" + hint},
+    {{"--gif", "g.gif", "--every", "2", "--every", "3", "hello.sna"},
+     "tavrik-run: --every may be given once only: 2, then 3" + hint},
+    {{"--png", "a.png", "-p", "b.png", "hello.sna"},
+     "tavrik-run: --png may be given once only: a.png, then b.png" + hint},
+    {{"-s", "a.sna", "--save", "b.sna", "hello.sna"},
+     "tavrik-run: --save may be given once only: a.sna, then b.sna" + hint},
+    {{"--trace", "a.txt", "--trace", "b.txt", "hello.sna"},
+     "tavrik-run: --trace may be given once only: a.txt, then b.txt" + hint},
+    {{"--wav", "a.wav", "--wav", "b.wav", "hello.sna"},
+     "tavrik-run: --wav may be given once only: a.wav, then b.wav" + hint},
+    {{"--gif", "a.gif", "--gif", "-", "hello.sna"},
+     "tavrik-run: --gif may be given once only: a.gif, then -" + hint},
     {{"--every", "0", "--gif", "g.gif", "hello.sna"},
      "tavrik-run: --every needs a number of frames from 1 to 99999999, not: 0" + hint},
     {{"--every", "2", "hello.sna"},
@@ -823,7 +843,8 @@ TEST_F(Run, HelpAndVersion)
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"--keys", "shift", "--help"},
           {"-n", "x", "-h", "a.sna", "b.sna"},
-          {"--png", "", "--peek", "70000", "-th"}}) {
+          {"--png", "", "--peek", "70000", "-th"},
+          {"--call", "1", "--call", "2", "--help"}}) {
         o = tavrikrun(args);
         EXPECT_EQ(o.out, help) << args[0];
         EXPECT_EQ(o.status, 0);

@@ -274,6 +274,7 @@ TEST_F(Template, BareIsTheBundledExampleTemplate)
         {{"-s", "32768", "-S", "32771"}, 32768, 32771},   // just above the start's byte
         {{"-s", "32768", "-S", "32768"}, 32768, 32768},   // the start's own, as by default
         {{"-s32768", "-S40000"}, 32768, 40000},           // values joined to their letters
+        {{"-bf", "-s", "32768"}, 32768, 32768},           // flags given twice, as once
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args[1] + " " + c.args.back());
@@ -438,6 +439,13 @@ const refusal refusals[] = {
     {{"--start", "99999999999999999999"}, startneeds + "99999999999999999999" + hint},
     {{"-b", "-s", "32768", "-S", "0x1000O"},
      "tavrik-template: -S needs an address from 16386 to 65536, not: 0x1000O" + hint},
+    // An option with a value is given once.
+    {{"--start", "32768", "-s", "40000"},
+     "tavrik-template: --start may be given once only: 32768, then 40000" + hint},
+    {{"-b", "-s", "32768", "-S", "40000", "--stack=40000"},
+     "tavrik-template: --stack may be given once only: 40000, then 40000" + hint},
+    {{"--rom", rom, "--rom", "none.rom"},
+     "tavrik-template: --rom may be given once only: " + rom + ", then none.rom" + hint},
     {{"--bare"}, "tavrik-template: --bare needs --start ADDR" + hint},
     {{"--bare", "--start", "32768", "--rom", rom},
      "tavrik-template: --bare boots no ROM, so it takes no --rom" + hint},
