@@ -109,7 +109,7 @@ std::string takereg(runargs *a, const std::string &opt, const char *value)
 {
     const char *eq = std::strchr(value, '=');
     if (!eq || eq == value)
-        return opt + " needs NAME=VALUE, a register as --regs names it and a number, not: " + value;
+        return opt + " needs NAME=VALUE, a register and a number, not: " + value;
     std::string why;
     regvalue v;
     if (!readreg(std::string(value, eq), eq + 1, &v, &why))
@@ -194,7 +194,9 @@ const optiontable<runargs> &runoptions()
                "run the routine at ADDR as if called from where the snapshot stands, and stop "
                "once it returns there"},
               takecall},
-             {{"reg", '\0', "NAME=VALUE", repeatable, "set a register first, as --regs names it"},
+             {{"reg", '\0', "NAME=VALUE", repeatable,
+               "set a register first: one that --regs shows, or A, F, B, C, D, E, H, L, IXH, "
+               "IXL, IYH or IYL"},
               takereg},
              {{"poke", '\0', "ADDR,VALUE[,VALUE...]", repeatable, "write bytes into RAM first"},
               takepoke},

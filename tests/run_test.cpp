@@ -287,6 +287,40 @@ TEST_F(Run, ACalledRoutineIsAUnitTest)
               "DE'=0000 HL'=0000 I=3F R=07 IM=1 IFF1=0 IFF2=0\n");
 }
 
+TEST_F(Run, RegistersAndTheirBytesAreSetInTheOrderGiven)
+{
+    link({"--bare", "--start", "32768"}, "routines", "routines");
+    const std::string loaded = "PC=8000 SP=8000 AF=0000 BC=0000 DE=0000 HL=0000 IX=0000 IY=5C3A "
+                               "AF'=0000 BC'=0000 DE'=0000 HL'=0000 I=3F R=00 IM=1 IFF1=0 IFF2=0";
+    const struct {
+        std::vector<std::string> regs;
+        std::vector<std::string> shown; // what --regs shows other than the snapshot's
+    } cases[] = {
+        {{"AF=0x1234", "A=7"}, {"AF=0734"}},
+        {{"AF=0x1234", "f=0x56"}, {"AF=1256"}},
+        {{"A=7", "AF=0x1234"}, {"AF=1234"}},
+        {{"B=1", "C=2", "d=3", "E=4", "H=5", "l=6"}, {"BC=0102", "DE=0304", "HL=0506"}},
+        {{"IXH=0xAB", "IXL=0xCD", "iyh=1", "IYL=0XFF"}, {"IX=ABCD", "IY=01FF"}},
+        {{"HL=0xFFFF", "H=0", "BC=0xFFFF", "C=0"}, {"BC=FF00", "HL=00FF"}},
+        {{"SP=0", "pc=65535", "af'=1", "I=255", "R=0x7f", "IM=2", "IFF1=1", "iff2=1"},
+         {"PC=FFFF", "SP=0000", "AF'=0001", "I=FF", "R=7F", "IM=2", "IFF1=1", "IFF2=1"}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"-n", "0", "--regs"};
+        for (const std::string &r : c.regs)
+            args.insert(args.end(), {"--reg", r});
+        args.push_back("routines.sna");
+        // The line loaded, each register shown changed in its place.
+        std::string want = loaded;
+        for (const std::string &field : c.shown) {
+            const std::size_t at = (" " + want).find(" " + field.substr(0, field.find('=') + 1));
+            ASSERT_NE(at, std::string::npos) << field;
+            want.replace(at, field.size(), field);
+        }
+        EXPECT_EQ(shows(args), want + "\n") << typed(args);
+    }
+}
+
 TEST_F(Run, NumbersAreDecimalDigitsOrHex)
 {
     link({"--bare", "--start", "32768"}, "routines", "routines");
@@ -596,7 +630,7 @@ const refusal refusals[] = {
     // Registers, pokes and the rest of the debugger's numbers.
     {{"--reg", "QQ=1", "hello.sna"},
      "tavrik-run: --reg: no register is named 'QQ' (the registers: PC SP AF BC DE HL IX IY AF' "
-     "BC' DE' HL' I R IM IFF1 IFF2)" +
+     "BC' DE' HL' I R IM IFF1 IFF2 A F B C D E H L IXH IXL IYH IYL)" +
          hint},
     {{"--reg", "HL=0x10000", "hello.sna"},
      "tavrik-run: --reg: HL takes 0 to 65535, not: 0x10000" + hint},
@@ -604,12 +638,13 @@ const refusal refusals[] = {
     {{"--reg", "HL=-0", "hello.sna"}, "tavrik-run: --reg: HL takes 0 to 65535, not: -0" + hint},
     {{"--reg", "HL=", "hello.sna"}, "tavrik-run: --reg: HL takes 0 to 65535, not: " + hint},
     {{"--reg", "im=3", "hello.sna"}, "tavrik-run: --reg: IM takes 0 to 2, not: 3" + hint},
+    {{"--reg", "a=256", "hello.sna"}, "tavrik-run: --reg: A takes 0 to 255, not: 256" + hint},
+    {{"--reg", "IYL=0x100", "hello.sna"},
+     "tavrik-run: --reg: IYL takes 0 to 255, not: 0x100" + hint},
     {{"--reg", "HL", "hello.sna"},
-     "tavrik-run: --reg needs NAME=VALUE, a register as --regs names it and a number, not: HL" +
-         hint},
+     "tavrik-run: --reg needs NAME=VALUE, a register and a number, not: HL" + hint},
     {{"--reg", "=5", "hello.sna"},
-     "tavrik-run: --reg needs NAME=VALUE, a register as --regs names it and a number, not: =5" +
-         hint},
+     "tavrik-run: --reg needs NAME=VALUE, a register and a number, not: =5" + hint},
     {{"--poke", "100,1", "hello.sna"},
      "tavrik-run: --poke: 100 is in the ROM, which a program cannot change: RAM is 16384 to "
      "65535" +
