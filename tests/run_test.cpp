@@ -1,4 +1,6 @@
 // tavrik-run as a user runs it on linked templates: keys typed, text, memory, PNG and save.
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -6,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -236,6 +239,8 @@ TEST_F(Run, AStateSavedAtAHaltIsTheMachineThere)
     EXPECT_EQ(s[19], '\0') << "interrupts off";
     // Run on, it stays there.
     EXPECT_EQ(shows({"--until-halt", "-n", "1", "--peek", "40000", "halted.sna"}), "40000: 0\n");
+    // Its T-states and instructions, the HALT's included, --tstates alone asked for.
+    EXPECT_EQ(shows({"--until-halt", "--tstates", "stops.sna"}), "T-states: 36, instructions: 7\n");
 }
 
 TEST_F(Run, FilesGoToStandardOutputWhole)
@@ -247,6 +252,25 @@ TEST_F(Run, FilesGoToStandardOutputWhole)
     // The other file stands too, standard output taking its own last.
     EXPECT_EQ(shows({"--png", "-", "--save", "again.sna", "hello.sna"}), get("shot.png"));
     EXPECT_EQ(get("again.sna"), get("saved.sna"));
+
+    // Each file the same through a pipe, which cannot seek, as through a
+    // file; a file named - is ./-, beside standard output.
+    link({"--bare", "--start", "32768"}, "tone", "tone");
+    for (const char *opt : {"--png", "--save", "--trace", "--wav", "--gif"}) {
+        SCOPED_TRACE(opt);
+        shows({"-n", "1", opt, "named", "tone.sna"});
+        const outcome piped =
+            exec("sh", {"-c", "\"$0\" -n 1 \"$1\" - tone.sna | cat", RUN_PATH, opt});
+        EXPECT_EQ(piped.err, "");
+        EXPECT_TRUE(piped.out == get("named")) << "piped, " << piped.out.size() << " bytes";
+        const std::string other = opt == std::string("--png") ? "--trace" : "--png";
+        fs::remove(work / "-");
+        const std::string out = shows({"-n", "1", opt, "-", other, "./-", "tone.sna"});
+        EXPECT_TRUE(out == get("named")) << "beside ./-, " << out.size() << " bytes";
+        shows({"-f", "-n", "1", other, "named", "tone.sna"});
+        EXPECT_TRUE(get("-") == get("named")) << other << " ./-";
+        fs::remove(work / "named");
+    }
 }
 
 TEST_F(Run, ACalledRoutineIsAUnitTest)
@@ -270,6 +294,11 @@ TEST_F(Run, ACalledRoutineIsAUnitTest)
          "PC=8000 SP=8000 AF=0020 BC=0000 DE=9C54 HL=0004 IX=0000 IY=0000 AF'=0000 BC'=0000 "
          "DE'=0000 HL'=0000 I=3F R=0B IM=1 IFF1=0 IFF2=0",
          "T-states: 109, instructions: 7"}, // 25 + 21 BC
+        // A stack at the top of RAM: the return address pushed at 65534 and 65535.
+        {{"--call", "32768", "--reg", "HL=21", "--reg", "SP=0"},
+         "PC=8000 SP=0000 AF=0000 BC=0000 DE=0000 HL=002A IX=0000 IY=5C3A AF'=0000 BC'=0000 "
+         "DE'=0000 HL'=0000 I=3F R=02 IM=1 IFF1=0 IFF2=0",
+         "T-states: 21, instructions: 2"},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = c.args;
@@ -577,6 +606,14 @@ const refusal refusals[] = {
     {{"--type", "\t", "hello.sna"},
      "tavrik-run: --type: no key types the control character 9 in BASIC's L mode" + hint},
     {{"--type", "©", "hello.sna"}, "tavrik-run: --type: no key types '©' in BASIC's L mode" + hint},
+    // A character told whole, of four bytes too; a backslash that no n follows is itself.
+    {{"--type", "a😀", "hello.sna"},
+     "tavrik-run: --type: no key types '😀' in BASIC's L mode" + hint},
+    {{"--type", "\\x", "hello.sna"},
+     "tavrik-run: --type: no key types '\\' in BASIC's L mode" + hint},
+    {{"--type", "a\\", "hello.sna"},
+     "tavrik-run: --type: no key types '\\' in BASIC's L mode" + hint},
+
     {{"--peek", "65535:2", "hello.sna"}, peekneeds + "65535:2" + hint},
     {{"--peek", "0:0", "hello.sna"}, peekneeds + "0:0" + hint},
     {{"--peek", "65536", "hello.sna"}, peekneeds + "65536" + hint},
@@ -801,6 +838,45 @@ INSTANTIATE_TEST_SUITE_P(Run, Refuses, ::testing::Range(std::size_t{0}, std::siz
                              return casename(i.index, refusals[i.param].args);
                          });
 
+TEST_F(Run, ATraceGoesToATerminalAndOtherFilesDoNot)
+{
+    link({"--bare", "--start", "32768"}, "routines", "routines");
+    const std::string trace = shows({"--call", "32768", "--trace", "-", "routines.sna"});
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_WRONLY | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    const auto toterminal = [&](const char *file) {
+        return exec("sh", {"-c", "exec \"$0\" \"$@\" >&" + std::to_string(terminal), RUN_PATH,
+                           "--call", "32768", file, "-", "routines.sna"});
+    };
+    outcome o = toterminal("--trace");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 0);
+    // What the terminal shows, each line end as CR LF, once all of it has come.
+    std::string shown;
+    for (int waits = 0; shown.size() < trace.size() && waits < 100; ++waits) {
+        pollfd p = {master, POLLIN, 0};
+        char buf[4096];
+        const ssize_t n = poll(&p, 1, 100) == 1 ? read(master, buf, sizeof buf) : 0;
+        for (ssize_t i = 0; i < n; ++i)
+            if (buf[i] != '\r')
+                shown += buf[i];
+    }
+    EXPECT_EQ(shown, trace);
+    for (const char *file : {"--png", "--save", "--wav", "--gif"}) {
+        o = toterminal(file);
+        EXPECT_EQ(o.err, "tavrik-run: standard output is a terminal: send it to a file or a "
+                         "pipe\nTry 'tavrik-run --help' for more information.\n")
+            << file;
+        EXPECT_EQ(o.status, 1);
+    }
+    close(terminal);
+    close(master);
+}
+
 TEST_F(Run, ForceReplacesTheFilesAndLeavesNothingElse)
 {
     link({"--rom", rom, "--start", "32768"}, "hello", "hello");
@@ -820,6 +896,10 @@ TEST_F(Run, ForceReplacesTheFilesAndLeavesNothingElse)
     EXPECT_EQ(shows({"-p", longname, "hello.sna"}), "");
     EXPECT_EQ(get(longname), get("old.png"));
     EXPECT_EQ(tree().size(), 6u) << "no temporary file stays";
+    // A snapshot saved over the one it ran is its update.
+    fs::copy_file(work / "hello.sna", work / "self.sna");
+    EXPECT_EQ(shows({"-f", "--save", "self.sna", "self.sna"}), "");
+    EXPECT_EQ(get("self.sna"), get("old.sna"));
 }
 
 TEST_F(Run, AReportThatDoesNotReachStandardOutputFails)
