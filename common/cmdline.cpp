@@ -3,37 +3,94 @@
 
 #include <cstring>
 
+#include "decimal.h"
 #include "messages.h"
 
 namespace {
 
-enum { helpid = -1, versionid = -2 };
+const optionname helpoption = {"help", 'h', nullptr, once, "show this help and exit"};
+const optionname versionoption = {"version", 'V', nullptr, once, "show the version and exit"};
 
-const optiondef common[] = {{"help", 'h', helpid, false}, {"version", 'V', versionid, false}};
+constexpr std::size_t none = static_cast<std::size_t>(-1);
 
-const optiondef *find(const std::vector<optiondef> &known, char letter, const std::string &name)
+// The index in all of the option of that letter, or of that long name; none for none.
+std::size_t find(const std::vector<const optionname *> &all, char letter, const std::string &name)
 {
-    for (const optiondef &d : known)
-        if (letter ? d.letter == letter : name == d.name)
-            return &d;
-    for (const optiondef &d : common)
-        if (letter ? d.letter == letter : name == d.name)
-            return &d;
-    return nullptr;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (letter ? all[i]->letter == letter : name == all[i]->name)
+            return i;
+    return none;
+}
+
+int hexdigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+constexpr std::size_t helpwidth = 79, helpindent = 22;
+
+// Writes text's words from the column col on, each line that follows from
+// the column indent, in lines of at most helpwidth columns; then a line end.
+void wrap(std::FILE *out, const std::string &text, std::size_t col, std::size_t indent)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::size_t len = end - at;
+        if (col > indent && col + 1 + len > helpwidth) {
+            std::fputc('\n', out);
+            col = 0;
+        }
+        if (col < indent) {
+            std::fprintf(out, "%*s", static_cast<int>(indent - col), "");
+            col = indent;
+        } else if (col > 0) {
+            std::fputc(' ', out);
+            ++col;
+        }
+        std::fwrite(text.data() + at, 1, len, out);
+        col += len;
+        at = end + 1;
+    }
+    std::fputc('\n', out);
 }
 
 } // namespace
 
-bool readcmdline(int argc, char *argv[], const std::vector<optiondef> &known, const optaction &take,
+bool readcmdline(int argc, char *argv[], const std::vector<const optionname *> &known,
+                 const std::function<std::string(std::size_t i, const std::string &opt,
+                                                 const char *value)> &take,
                  cmdline *c)
 {
+    std::vector<const optionname *> all = known;
+    all.insert(all.end(), {&helpoption, &versionoption});
     std::string refused;
-    const auto use = [&](const optiondef &d, const std::string &opt, const char *value) {
-        if (d.id == helpid)
+    std::vector<const char *> given(known.size()); // the first value of each
+    const auto use = [&](std::size_t k, const std::string &opt, const char *value) {
+        if (all[k] == &helpoption) {
             c->help = true;
-        else if (d.id == versionid)
+            return;
+        }
+        if (all[k] == &versionoption) {
             c->version = true;
-        else if (std::string why = take(d.id, opt, value); !why.empty() && refused.empty())
+            return;
+        }
+        std::string why;
+        if (value && given[k] && !known[k]->repeatable)
+            why = std::string("--") + known[k]->name + " may be given once only: " + given[k] +
+                  ", then " + value;
+        else
+            why = take(k, opt, value);
+        if (!given[k])
+            given[k] = value;
+        if (!why.empty() && refused.empty())
             refused = why;
     };
     bool options = true;
@@ -50,37 +107,79 @@ bool readcmdline(int argc, char *argv[], const std::vector<optiondef> &known, co
         if (arg[1] == '-') {
             const char *eq = std::strchr(arg, '=');
             const std::string opt = eq ? std::string(arg, eq) : std::string(arg);
-            const optiondef *d = find(known, '\0', opt.substr(2));
-            if (!d)
+            const std::size_t k = find(all, '\0', opt.substr(2));
+            if (k == none)
                 return complain("unknown option: " + opt);
             const char *value = eq ? eq + 1 : nullptr;
-            if (!d->takesvalue && value)
+            if (!all[k]->value && value)
                 return complain(opt + " takes no value");
-            if (d->takesvalue && !value) {
+            if (all[k]->value && !value) {
                 if (i + 1 == argc)
                     return complain(opt + " needs a value");
                 value = argv[++i];
             }
-            use(*d, opt, value);
+            use(k, opt, value);
             continue;
         }
         for (const char *p = arg + 1; *p; ++p) {
             const std::string opt = {'-', *p};
-            const optiondef *d = find(known, *p, "");
-            if (!d)
+            const std::size_t k = find(all, *p, "");
+            if (k == none)
                 return complain("unknown option: " + opt);
-            if (!d->takesvalue) {
-                use(*d, opt, nullptr);
+            if (!all[k]->value) {
+                use(k, opt, nullptr);
                 continue;
             }
             const char *value = p[1] ? p + 1 : i + 1 < argc ? argv[++i] : nullptr;
             if (!value)
                 return complain(opt + " needs a value");
-            use(*d, opt, value);
+            use(k, opt, value);
             break;
         }
     }
     return c->help || c->version || refused.empty() || complain(refused);
+}
+
+void describe(std::FILE *out, const optionname &o)
+{
+    std::string form = o.letter ? std::string("  -") + o.letter + ", --" : "      --";
+    form += o.name;
+    if (o.value)
+        form += std::string(" ") + o.value;
+    std::fputs(form.c_str(), out);
+    std::size_t col = form.size();
+    if (col + 2 > helpindent) {
+        std::fputc('\n', out);
+        col = 0;
+    }
+    wrap(out, o.repeatable ? o.help + " (repeatable)" : o.help, col, helpindent);
+}
+
+void paragraph(std::FILE *out, const std::string &text)
+{
+    wrap(out, text, 0, 0);
+}
+
+void describecommon(std::FILE *out)
+{
+    describe(out, helpoption);
+    describe(out, versionoption);
+}
+
+bool readnumber(const char *text, unsigned long *n, const char **end)
+{
+    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const unsigned long base = hex ? 16 : 10;
+    const char *p = hex ? text + 2 : text;
+    const char *first = p;
+    unsigned long v = 0;
+    for (int d; (d = hexdigit(*p)) >= 0 && static_cast<unsigned long>(d) < base; ++p)
+        if (v <= decimalbig)
+            v = v * base + static_cast<unsigned long>(d);
+    if (end)
+        *end = p;
+    *n = v;
+    return p > first && (end || *p == '\0');
 }
 
 int helporversion(bool help, void (*usage)(std::FILE *), const char *version)

@@ -11,7 +11,10 @@
 // Z80 holds on the bus (the last one it put there; I and R just after an
 // opcode's fetch). The T-states after an instruction's last access are its
 // whole length less what came before; the ones before a later access are
-// these, from the Z80's documented machine cycles.
+// these, from the Z80's documented machine cycles (Zilog's Z80 CPU User
+// Manual, instruction by instruction), as Fuse's Z80 core places them
+// (z80/opcodes_base.c, z80_cb.c, z80_ed.c, z80_ddfd.c and z80_ddfdcb.c),
+// and as tests/timing_test.cpp checks them one opcode group at a time.
 //
 // An instruction's accesses are counted from 0, the first after the fetch
 // of its opcode (a prefix and the CB of DD CB are fetched before it).

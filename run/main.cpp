@@ -99,8 +99,8 @@ int main(int argc, char *argv[])
 
     // Before any work: existing files are kept unless --force is given.
     std::string why;
-    for (const char *file : {a.png, a.save, a.trace, a.wav, a.gif})
-        if (file && !cansave(file, a.force, &why))
+    for (const runfile &f : runfiles)
+        if (const char *file = a.*f.name; file && !cansave(file, a.force, &why))
             return fail(file, why);
 
     // A WAV file's sizes are 32-bit: a longer run would end in a refusal.
@@ -119,12 +119,13 @@ int main(int argc, char *argv[])
         return fail(a.snapshot, why);
     // --force replaces a file, never an input. (A snapshot saved over the one
     // it ran is the user's update of it, read whole before.)
-    for (const char *file : {a.png, a.save, a.trace, a.wav, a.gif}) {
+    for (const runfile &f : runfiles) {
+        const char *file = a.*f.name;
         const struct {
             const char *input, *what;
         } inputs[] = {{a.snapshot, "the snapshot to run"}, {rompath.c_str(), "the ROM"}};
         for (const auto &in : inputs)
-            if (a.force && file && !(file == a.save && in.input == a.snapshot) &&
+            if (a.force && file && !(f.format == fileformat::sna && in.input == a.snapshot) &&
                 replaces(file, in.input, &why))
                 return fail(file, why.empty() ? std::string("it is ") + in.what +
                                                     "; give the file another name"
@@ -139,10 +140,11 @@ int main(int argc, char *argv[])
     if (!setup(zx, a, &stop, &why))
         return fail("--call", why);
 
+    static outputs out;
     records rec;
-    rec.counting = a.showtstates;
+    rec.counting = a.reporttstates;
     std::string failed;
-    if (!openfiles(a, zx, &rec, &failed, &why))
+    if (!openfiles(a, zx, &out, &rec, &failed, &why))
         return fail(failed, why);
     const unsigned long long start = zx.clock();
     const ran run = runsession(zx, a.keys, a.frames, stop, rec);
@@ -153,7 +155,7 @@ int main(int argc, char *argv[])
 
     // Printed once the files are saved.
     const std::string shows = report(zx, a, start, run);
-    if (!savefiles(zx, a, &failed, &why))
+    if (!savefiles(zx, a, &out, &failed, &why))
         return fail(failed, why);
     std::fputs(shows.c_str(), stdout);
     return reported();

@@ -5,41 +5,22 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gifmovie.h"
 #include "messages.h"
-#include "pngfile.h"
 #include "registers.h"
-#include "savefile.h"
-#include "screen.h"
 #include "snafile.h"
-#include "speaker.h"
-#include "trace.h"
 
 namespace {
 
-char text[textmax];
-unsigned char picture[picturelen];
-unsigned char png[pngroom(picturew, pictureh)];
-unsigned char sna[snalen];
-
-// The files of a run, in the order they are saved; standard output's goes last.
-enum { tracefile, wavfile, giffile, pngfile, snapfile, filecount };
-outfile files[filecount];
-const char *names[filecount];
-
-tracer trace;
-speaker sound;
-gifmovie movie;
-
-void heard(void *, unsigned long long clock, unsigned value)
+void heard(void *sound, unsigned long long clock, unsigned value)
 {
-    sound.ula(clock, value);
+    static_cast<speaker *>(sound)->ula(clock, value);
 }
 
 } // namespace
 
 std::string report(const spectrum &zx, const runargs &a, unsigned long long start, const ran &r)
 {
+    char text[textmax];
     std::string out(text, a.text ? screentext(zx.mem, text) : 0);
     for (const peek &p : a.peeks) {
         out += std::to_string(p.addr) + ":";
@@ -47,69 +28,67 @@ std::string report(const spectrum &zx, const runargs &a, unsigned long long star
             out += " " + std::to_string(zx.mem[addr]);
         out += "\n";
     }
-    if (a.showregs) {
+    if (a.reportregs) {
         char line[regslen];
         out.append(line, showregs(zx.regs(), line));
         out += "\n";
     }
-    if (a.showtstates)
+    if (a.reporttstates)
         out += "T-states: " + std::to_string(zx.clock() - start) +
                ", instructions: " + std::to_string(r.instructions) + "\n";
     return out;
 }
 
-bool openfiles(const runargs &a, spectrum &zx, records *rec, std::string *name, std::string *why)
+bool openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec, std::string *name,
+               std::string *why)
 {
-    names[tracefile] = a.trace;
-    names[wavfile] = a.wav;
-    names[giffile] = a.gif;
-    names[pngfile] = a.png;
-    names[snapfile] = a.save;
-    for (int i : {tracefile, wavfile, giffile}) {
-        if (!names[i])
+    for (std::size_t i = 0; i < filecount; ++i) {
+        const runfile &f = runfiles[i];
+        const char *file = a.*f.name;
+        if (!file || !recorded(f.format))
             continue;
-        *name = shown(names[i]);
-        // A trace and a GIF can go to standard output as they are written.
-        if (!files[i].open(names[i], a.force, why, i != wavfile))
+        *name = shown(file);
+        if (!out->files[i].open(file, a.force, why, f.streams))
             return false;
-        std::FILE *f = files[i].stream();
-        if (i == tracefile) {
-            trace.begin(f);
-            rec->trace = &trace;
-            rec->tracefile = shown(a.trace);
-        } else if (i == wavfile) {
-            if (!sound.begin(f, why))
+        std::FILE *s = out->files[i].stream();
+        if (f.format == fileformat::trace) {
+            out->trace.begin(s);
+            rec->trace = &out->trace;
+            rec->tracefile = shown(file);
+        } else if (f.format == fileformat::wav) {
+            if (!out->sound.begin(s, why))
                 return false;
-            zx.listen(heard, nullptr);
+            zx.listen(heard, &out->sound);
         } else {
-            if (!movie.begin(f, why))
+            if (!out->movie.begin(s, why))
                 return false;
-            rec->movie = &movie;
-            rec->moviefile = shown(a.gif);
+            rec->movie = &out->movie;
+            rec->moviefile = shown(file);
             rec->every = a.every;
         }
     }
     return true;
 }
 
-bool savefiles(const spectrum &zx, const runargs &a, std::string *name, std::string *why)
+bool savefiles(const spectrum &zx, const runargs &a, outputs *out, std::string *name,
+               std::string *why)
 {
     const auto failed = [&](const char *file) {
         *name = shown(file);
         return false;
     };
-    if (a.trace && !trace.finish(why))
+    if (a.trace && !out->trace.finish(why))
         return failed(a.trace);
-    if (a.wav && !sound.end(zx.clock(), why))
+    if (a.wav && !out->sound.end(zx.clock(), why))
         return failed(a.wav);
-    if (a.gif && !movie.end(why))
+    if (a.gif && !out->movie.end(why))
         return failed(a.gif);
 
     // The picture, then the machine, each made whole in memory first.
     std::size_t pnglen = 0;
     if (a.png) {
-        screenpicture(zx, picture);
-        pnglen = encodepng(picture, picturew, pictureh, png, sizeof png);
+        screenpicture(zx, out->picture);
+        pnglen = encodepng(out->picture, picturew, pictureh, out->png, sizeof out->png);
         if (!pnglen) {
             *why = "libpng cannot encode the screen";
             return failed(a.png);
@@ -118,37 +97,40 @@ bool savefiles(const spectrum &zx, const runargs &a, std::string *name, std::str
     if (a.save) {
         if (!(*why = unsavable(zx)).empty())
             return failed(a.save);
-        savesna(zx, sna);
+        savesna(zx, out->sna);
     }
 
     // A signal waits until the files are saved, all or none.
     const signalsheld held;
-    int order[filecount], n = 0;
-    for (int i = 0; i < filecount; ++i)
-        if (names[i] && !isstdout(names[i]))
+    std::size_t order[filecount], n = 0;
+    for (std::size_t i = 0; i < filecount; ++i)
+        if (a.*runfiles[i].name && !isstdout(a.*runfiles[i].name))
             order[n++] = i;
-    for (int i = 0; i < filecount; ++i)
-        if (names[i] && isstdout(names[i]))
+    for (std::size_t i = 0; i < filecount; ++i)
+        if (a.*runfiles[i].name && isstdout(a.*runfiles[i].name))
             order[n++] = i;
-    for (int k = 0; k < n; ++k) {
-        const int i = order[k];
-        *name = shown(names[i]);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = order[k];
+        const runfile &f = runfiles[i];
+        const char *file = a.*f.name;
+        *name = shown(file);
         std::string warning;
         bool saved;
-        if (i == pngfile)
-            saved = savefile(files[i], names[i], png, pnglen, a.force, why, &warning);
-        else if (i == snapfile)
-            saved = savefile(files[i], names[i], sna, snalen, a.force, why, &warning);
+        if (f.format == fileformat::png)
+            saved = savefile(out->files[i], file, out->png, pnglen, a.force, why, &warning);
+        else if (f.format == fileformat::sna)
+            saved = savefile(out->files[i], file, out->sna, snalen, a.force, why, &warning);
         else
-            saved = files[i].save(why, &warning);
+            saved = out->files[i].save(why, &warning);
         if (!warning.empty())
             warn(warning);
         if (saved)
             continue;
-        for (int j = 0; j < k; ++j) {
+        for (std::size_t j = 0; j < k; ++j) {
             std::string left;
-            if (!files[order[j]].unsave(&left))
-                *why += std::string("; ") + names[order[j]] + ", saved before, stays: " + left;
+            if (!out->files[order[j]].unsave(&left))
+                *why += std::string("; ") + a.*runfiles[order[j]].name +
+                        ", saved before, stays: " + left;
         }
         return false;
     }

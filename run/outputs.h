@@ -4,28 +4,46 @@
 
 #include <string>
 
+#include "gifmovie.h"
+#include "pngfile.h"
 #include "runargs.h"
+#include "savefile.h"
+#include "screen.h"
 #include "session.h"
+#include "speaker.h"
 #include "spectrum.h"
+#include "trace.h"
 
 // The report of --text, --peek, --regs and --tstates, in that order; the
 // T-states are counted from the clock() start.
 std::string report(const spectrum &zx, const runargs &a, unsigned long long start, const ran &r);
 
-// The files a run writes: each whole or not at all, all or none, standard
+// The files a run writes, each whole or not at all, all or none, standard
 // output's last; a trace and a GIF go to standard output as they are
-// written.
+// written. Held from the run's start to its end, and large (the trace's
+// buffer, the movie's pictures, the PNG): keep it off the stack.
+struct outputs {
+    outfile files[filecount]; // as runfiles lists them
+    tracer trace;
+    speaker sound;
+    gifmovie movie;
+    unsigned char picture[picturelen];
+    unsigned char png[pngroom(picturew, pictureh)];
+    unsigned char sna[snalen];
+};
 
 // Opens the files written as the run goes (--trace, --wav, --gif), and sets
 // *rec and zx to keep them. False with the file that failed in *name and the
 // reason in *why.
-bool openfiles(const runargs &a, spectrum &zx, records *rec, std::string *name, std::string *why);
+bool openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec, std::string *name,
+               std::string *why);
 
 // Saves every file: the ones written as the run went, the PNG of --png, and
 // zx as the 48K SNA of --save, as it stands where the run ended. A machine
 // that no snapshot can hold is refused before any file is saved. When one fails, those saved
 // before it that did not exist before are removed again. False with the
 // file that failed in *name and the reason in *why.
-bool savefiles(const spectrum &zx, const runargs &a, std::string *name, std::string *why);
+bool savefiles(const spectrum &zx, const runargs &a, outputs *out, std::string *name,
+               std::string *why);
 
 #endif

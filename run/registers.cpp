@@ -1,28 +1,56 @@
-// One table of the registers in --regs order, each with its largest value.
+// One table of the registers in --regs order, then the bytes of the pairs, each with its largest
+// value.
 #include "registers.h"
 
 #include <strings.h>
 
 #include <cstring>
 
+#include "cmdline.h"
+
 namespace {
+
+// What of its member a register is: all of it, or the high or low byte of a pair.
+enum class part { whole, high, low };
 
 struct regdef {
     const char *name;
     unsigned max;
     unsigned z80regs::*word; // or null, and flag for IFF1 and IFF2
     bool z80regs::*flag;
+    part of;
 };
+// Those --regs shows, in its order, then the bytes of the pairs, which it does not.
 constexpr regdef regs[] = {
-    {"PC", 0xffff, &z80regs::pc, nullptr},   {"SP", 0xffff, &z80regs::sp, nullptr},
-    {"AF", 0xffff, &z80regs::af, nullptr},   {"BC", 0xffff, &z80regs::bc, nullptr},
-    {"DE", 0xffff, &z80regs::de, nullptr},   {"HL", 0xffff, &z80regs::hl, nullptr},
-    {"IX", 0xffff, &z80regs::ix, nullptr},   {"IY", 0xffff, &z80regs::iy, nullptr},
-    {"AF'", 0xffff, &z80regs::af_, nullptr}, {"BC'", 0xffff, &z80regs::bc_, nullptr},
-    {"DE'", 0xffff, &z80regs::de_, nullptr}, {"HL'", 0xffff, &z80regs::hl_, nullptr},
-    {"I", 0xff, &z80regs::i, nullptr},       {"R", 0xff, &z80regs::r, nullptr},
-    {"IM", 2, &z80regs::im, nullptr},        {"IFF1", 1, nullptr, &z80regs::iff1},
-    {"IFF2", 1, nullptr, &z80regs::iff2},
+    {"PC", 0xffff, &z80regs::pc, nullptr, part::whole},
+    {"SP", 0xffff, &z80regs::sp, nullptr, part::whole},
+    {"AF", 0xffff, &z80regs::af, nullptr, part::whole},
+    {"BC", 0xffff, &z80regs::bc, nullptr, part::whole},
+    {"DE", 0xffff, &z80regs::de, nullptr, part::whole},
+    {"HL", 0xffff, &z80regs::hl, nullptr, part::whole},
+    {"IX", 0xffff, &z80regs::ix, nullptr, part::whole},
+    {"IY", 0xffff, &z80regs::iy, nullptr, part::whole},
+    {"AF'", 0xffff, &z80regs::af_, nullptr, part::whole},
+    {"BC'", 0xffff, &z80regs::bc_, nullptr, part::whole},
+    {"DE'", 0xffff, &z80regs::de_, nullptr, part::whole},
+    {"HL'", 0xffff, &z80regs::hl_, nullptr, part::whole},
+    {"I", 0xff, &z80regs::i, nullptr, part::whole},
+    {"R", 0xff, &z80regs::r, nullptr, part::whole},
+    {"IM", 2, &z80regs::im, nullptr, part::whole},
+    {"IFF1", 1, nullptr, &z80regs::iff1, part::whole},
+    {"IFF2", 1, nullptr, &z80regs::iff2, part::whole},
+    {"A", 0xff, &z80regs::af, nullptr, part::high},
+    {"F", 0xff, &z80regs::af, nullptr, part::low},
+    {"B", 0xff, &z80regs::bc, nullptr, part::high},
+    {"C", 0xff, &z80regs::bc, nullptr, part::low},
+    {"D", 0xff, &z80regs::de, nullptr, part::high},
+    {"E", 0xff, &z80regs::de, nullptr, part::low},
+    {"H", 0xff, &z80regs::hl, nullptr, part::high},
+    {"L", 0xff, &z80regs::hl, nullptr, part::low},
+    {"IXH", 0xff, &z80regs::ix, nullptr, part::high},
+    {"IXL", 0xff, &z80regs::ix, nullptr, part::low},
+    {"IYH", 0xff, &z80regs::iy, nullptr, part::high},
+    {"IYL", 0xff, &z80regs::iy, nullptr, part::low},
 };
 constexpr unsigned regcount = sizeof regs / sizeof *regs;
 
@@ -34,17 +62,18 @@ unsigned valueof(const z80regs &r, unsigned reg)
 
 } // namespace
 
-bool readreg(const std::string &name, unsigned long value, regvalue *v, std::string *why)
+bool readreg(const std::string &name, const char *value, regvalue *v, std::string *why)
 {
     for (unsigned i = 0; i < regcount; ++i) {
         if (strcasecmp(name.c_str(), regs[i].name) != 0)
             continue;
-        if (value > regs[i].max) {
+        unsigned long n;
+        if (!readnumber(value, &n) || n > regs[i].max) {
             *why = std::string(regs[i].name) + " takes 0 to " + std::to_string(regs[i].max) +
-                   ", not " + std::to_string(value);
+                   ", not: " + value;
             return false;
         }
-        *v = {i, static_cast<unsigned>(value)};
+        *v = {i, static_cast<unsigned>(n)};
         return true;
     }
     *why = "no register is named '" + name + "' (the registers: " + regnames() + ")";
@@ -62,16 +91,20 @@ std::string regnames()
 void putreg(z80regs &r, const regvalue &v)
 {
     const regdef &d = regs[v.reg];
-    if (d.word)
-        r.*d.word = v.value;
-    else
+    if (!d.word)
         r.*d.flag = v.value != 0;
+    else if (d.of == part::high)
+        r.*d.word = (r.*d.word & 0x00ffu) | v.value << 8;
+    else if (d.of == part::low)
+        r.*d.word = (r.*d.word & 0xff00u) | v.value;
+    else
+        r.*d.word = v.value;
 }
 
 std::size_t showregs(const z80regs &r, char out[regslen])
 {
     char *p = out;
-    for (unsigned i = 0; i < regcount; ++i) {
+    for (unsigned i = 0; i < regcount && regs[i].of == part::whole; ++i) {
         if (i)
             *p++ = ' ';
         const std::size_t n = std::strlen(regs[i].name);

@@ -7,15 +7,17 @@
 
 #include "spectrum.h"
 
-// A register --reg sets, by its index in the order --regs shows them.
+// A register --reg sets, by its index in the table of registers.
 struct regvalue {
     unsigned reg, value;
 };
 
-// The register name (as --regs shows it, in either case) set to value,
-// which must fit it. False with the reason in *why.
-bool readreg(const std::string &name, unsigned long value, regvalue *v, std::string *why);
+// The register name (as --regs shows it, or a byte of a pair: A, F, B, C, D,
+// E, H, L, IXH, IXL, IYH, IYL; in either case) set to the number value, which
+// must fit it. False with the reason in *why.
+bool readreg(const std::string &name, const char *value, regvalue *v, std::string *why);
 
+// The names readreg takes, one space apart.
 std::string regnames();
 
 void putreg(z80regs &r, const regvalue &v);

@@ -1,9 +1,8 @@
-// Each option's value checked as it is taken; then the operand, and the files against each other.
+// Each option a row of its help and its take; then the operand, and the files against each other.
 #include "runargs.h"
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -14,117 +13,126 @@
 
 namespace {
 
-enum optid {
-    rom,
-    frames,
-    keys,
-    type,
-    wait,
-    untilhalt,
-    untilpc,
-    call,
-    reg,
-    pokeat,
-    text,
-    peekat,
-    regs,
-    tstates,
-    png,
-    save,
-    trace,
-    wav,
-    gif,
-    every,
-    force
-};
-
-const std::vector<optiondef> optiondefs = {
-    {"rom", 'r', rom, true},           {"frames", 'n', frames, true},
-    {"keys", 'k', keys, true},         {"type", '\0', type, true},
-    {"wait", '\0', wait, true},        {"until-halt", '\0', untilhalt, false},
-    {"until-pc", '\0', untilpc, true}, {"call", '\0', call, true},
-    {"reg", '\0', reg, true},          {"poke", '\0', pokeat, true},
-    {"text", 't', text, false},        {"peek", '\0', peekat, true},
-    {"regs", '\0', regs, false},       {"tstates", '\0', tstates, false},
-    {"png", 'p', png, true},           {"save", 's', save, true},
-    {"trace", '\0', trace, true},      {"wav", '\0', wav, true},
-    {"gif", '\0', gif, true},          {"every", '\0', every, true},
-    {"force", 'f', force, false},
-};
-
-// Reads a number from text: decimal, as readdecimal reads it, or
-// hexadecimal after 0x, with at least one digit, into *n. *end (when given)
-// is where it stops; else it must reach the end of text.
-bool readnumber(const char *text, long *n, const char **end = nullptr)
-{
-    const char *stop = text;
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        const char *p = text + 2;
-        long v = 0;
-        for (; std::isxdigit(static_cast<unsigned char>(*p)); ++p)
-            if (v <= decimalbig)
-                v = v * 16 + (*p <= '9' ? *p - '0' : (*p | 0x20) - 'a' + 10);
-        *n = v;
-        stop = p > text + 2 ? p : text;
-    } else {
-        *n = readdecimal(text, &stop);
-        if (stop == text || stop[-1] < '0' || stop[-1] > '9')
-            stop = text;
-    }
-    if (end)
-        *end = stop;
-    return stop > text && (end || *stop == '\0');
-}
-
 // A number that is the whole of text, in first..last.
-bool readinrange(const char *text, long first, long last, long *n)
+bool readinrange(const char *text, unsigned long first, unsigned long last, unsigned long *n)
 {
     return readnumber(text, n) && *n >= first && *n <= last;
 }
 
-std::string framesrefused(const std::string &opt, const char *value)
+std::string framesrefused(const std::string &opt, unsigned long first, const char *value)
 {
-    return opt + " needs a number of frames from 0 to " + std::to_string(decimalbig) +
-           ", not: " + value;
+    return opt + " needs a number of frames from " + std::to_string(first) + " to " +
+           std::to_string(decimalbig) + ", not: " + value;
 }
 
-std::string addrrefused(const std::string &opt, const char *value)
+// An address that is the whole of value, into *addr; else why not.
+std::string readaddr(const std::string &opt, const char *value, unsigned *addr)
 {
-    return opt + " needs an address from 0 to 65535 (0xFFFF), not: " + value;
+    unsigned long n;
+    if (!readinrange(value, 0, memlen - 1, &n))
+        return opt + " needs an address from 0 to 65535 (0xFFFF), not: " + value;
+    *addr = static_cast<unsigned>(n);
+    return "";
 }
 
-bool readpeek(const char *value, peek *p)
+template <bool runargs::*flag> std::string setflag(runargs *a, const std::string &, const char *)
 {
-    long addr, len = 1;
-    const char *end;
-    if (!readnumber(value, &addr, &end))
-        return false;
-    if (*end == ':' && !readnumber(end + 1, &len))
-        return false;
-    if (*end != ':' && *end != '\0')
-        return false;
-    if (addr < 0 || addr >= memlen || len < 1 || len > memlen - addr)
-        return false;
-    *p = {static_cast<unsigned>(addr), static_cast<unsigned>(len)};
-    return true;
+    a->*flag = true;
+    return "";
 }
 
-// Appends the --poke or --reg of value; "" when taken, else why not.
-std::string readpoke(const std::string &opt, const char *value, std::vector<poke> *pokes)
+template <const char *runargs::*file>
+std::string takefile(runargs *a, const std::string &opt, const char *value)
 {
-    poke p;
+    if (!*value)
+        return opt + " needs a file name";
+    a->*file = value;
+    return "";
+}
+
+std::string takeframes(runargs *a, const std::string &opt, const char *value)
+{
+    if (!readinrange(value, 0, decimalbig, &a->frames))
+        return framesrefused(opt, 0, value);
+    return "";
+}
+
+std::string takewait(runargs *a, const std::string &opt, const char *value)
+{
+    unsigned long n;
+    if (!readinrange(value, 0, decimalbig, &n))
+        return framesrefused(opt, 0, value);
+    a->keys.push_back({{}, n});
+    return "";
+}
+
+std::string takeevery(runargs *a, const std::string &opt, const char *value)
+{
+    if (!readinrange(value, 1, decimalbig, &a->every))
+        return framesrefused(opt, 1, value);
+    return "";
+}
+
+std::string takekeys(runargs *a, const std::string &opt, const char *value)
+{
+    std::string why;
+    return readkeys(value, &a->keys, &why) ? "" : opt + ": " + why;
+}
+
+std::string taketype(runargs *a, const std::string &opt, const char *value)
+{
+    std::string why;
+    return typetext(value, &a->keys, &why) ? "" : opt + ": " + why;
+}
+
+std::string takeuntilpc(runargs *a, const std::string &opt, const char *value)
+{
+    unsigned addr = 0;
+    std::string why = readaddr(opt, value, &addr);
+    if (why.empty()) {
+        a->untilpc.set(addr);
+        a->untilpcs.push_back(addr);
+    }
+    return why;
+}
+
+std::string takecall(runargs *a, const std::string &opt, const char *value)
+{
+    unsigned addr = 0;
+    std::string why = readaddr(opt, value, &addr);
+    if (why.empty())
+        a->call = addr;
+    return why;
+}
+
+std::string takereg(runargs *a, const std::string &opt, const char *value)
+{
+    const char *eq = std::strchr(value, '=');
+    if (!eq || eq == value)
+        return opt + " needs NAME=VALUE, a register and a number, not: " + value;
+    std::string why;
+    regvalue v;
+    if (!readreg(std::string(value, eq), eq + 1, &v, &why))
+        return opt + ": " + why;
+    a->regs.push_back(v);
+    return "";
+}
+
+std::string takepoke(runargs *a, const std::string &opt, const char *value)
+{
     const std::string form = opt +
                              " needs ADDR,VALUE[,VALUE...], the address in RAM (16384 to 65535) "
                              "and each value 0 to 255, not: " +
                              value;
-    long addr;
+    poke p;
+    unsigned long addr;
     const char *at;
-    if (!readnumber(value, &addr, &at) || *at != ',' || addr < 0 || addr >= memlen)
+    if (!readnumber(value, &addr, &at) || *at != ',' || addr >= memlen)
         return form;
     p.addr = static_cast<unsigned>(addr);
     while (*at == ',') {
-        long v;
-        if (!readnumber(at + 1, &v, &at) || v < 0 || v > 255)
+        unsigned long v;
+        if (!readnumber(at + 1, &v, &at) || v > 255)
             return form;
         p.bytes.push_back(static_cast<unsigned char>(v));
     }
@@ -133,108 +141,133 @@ std::string readpoke(const std::string &opt, const char *value, std::vector<poke
     if (addr < imgaddr)
         return opt + ": " + std::to_string(addr) +
                " is in the ROM, which a program cannot change: RAM is 16384 to 65535";
-    if (addr + static_cast<long>(p.bytes.size()) > memlen)
+    if (addr + p.bytes.size() > memlen)
         return opt + ": " + std::to_string(p.bytes.size()) + " bytes from " + std::to_string(addr) +
                " run past 65535, the top of RAM";
-    pokes->push_back(p);
+    a->pokes.push_back(p);
     return "";
 }
 
-std::string readregopt(const std::string &opt, const char *value, std::vector<regvalue> *values)
+std::string takepeek(runargs *a, const std::string &opt, const char *value)
 {
-    const char *eq = std::strchr(value, '=');
-    long n;
-    if (!eq || eq == value || !readnumber(eq + 1, &n) || n < 0)
-        return opt + " needs NAME=VALUE, a register as --regs names it and a number, not: " + value;
-    std::string why;
-    regvalue v;
-    if (!readreg(std::string(value, eq), static_cast<unsigned long>(n), &v, &why))
-        return opt + ": " + why;
-    values->push_back(v);
+    unsigned long addr, len = 1;
+    const char *end;
+    const bool read =
+        readnumber(value, &addr, &end) && (*end == ':' ? readnumber(end + 1, &len) : *end == '\0');
+    if (!read || addr >= memlen || len < 1 || len > memlen - addr)
+        return opt +
+               " needs ADDR or ADDR:LEN, ADDR 0 to 65535 and LEN 1 to 65536 - ADDR, not: " + value;
+    a->peeks.push_back({static_cast<unsigned>(addr), static_cast<unsigned>(len)});
     return "";
 }
 
-std::string take(runargs *a, int id, const std::string &opt, const char *value)
+const optiontable<runargs> &runoptions()
 {
-    std::string why;
-    long n;
-    switch (id) {
-    case rom:
-    case png:
-    case save:
-    case trace:
-    case wav:
-    case gif:
-        if (!*value)
-            return opt + " needs a file name";
-        (id == rom     ? a->rom
-         : id == png   ? a->png
-         : id == save  ? a->save
-         : id == trace ? a->trace
-         : id == wav   ? a->wav
-                       : a->gif) = value;
-        return "";
-    case frames:
-        if (!readinrange(value, 0, decimalbig, &n))
-            return framesrefused(opt, value);
-        a->frames = static_cast<unsigned long>(n);
-        return "";
-    case wait:
-        if (!readinrange(value, 0, decimalbig, &n))
-            return framesrefused(opt, value);
-        a->keys.push_back({{}, static_cast<unsigned long>(n)});
-        return "";
-    case every:
-        if (!readinrange(value, 1, decimalbig, &n))
-            return opt + " needs a number of frames from 1 to " + std::to_string(decimalbig) +
-                   ", not: " + value;
-        a->every = static_cast<unsigned long>(n);
-        return "";
-    case keys:
-        return readkeys(value, &a->keys, &why) ? "" : opt + ": " + why;
-    case type:
-        return typetext(value, &a->keys, &why) ? "" : opt + ": " + why;
-    case untilhalt:
-        a->untilhalt = true;
-        return "";
-    case untilpc:
-        if (!readinrange(value, 0, memlen - 1, &n))
-            return addrrefused(opt, value);
-        a->untilpc.set(static_cast<std::size_t>(n));
-        a->untilpcs.push_back(static_cast<unsigned>(n));
-        return "";
-    case call:
-        if (!readinrange(value, 0, memlen - 1, &n))
-            return addrrefused(opt, value);
-        a->call = n;
-        return "";
-    case reg:
-        return readregopt(opt, value, &a->regs);
-    case pokeat:
-        return readpoke(opt, value, &a->pokes);
-    case text:
-        a->text = true;
-        return "";
-    case peekat: {
-        peek p;
-        if (!readpeek(value, &p))
-            return opt +
-                   " needs ADDR or ADDR:LEN, ADDR 0 to 65535 and LEN 1 to 65536 - ADDR, not: " +
-                   value;
-        a->peeks.push_back(p);
-        return "";
+    static const optiontable<runargs> table = {
+        {"The run:",
+         {
+             {{"rom", 'r', "FILE", once,
+               "the 16384-byte ROM; by default the one Fuse uses (as tavrik-template finds it)"},
+              takefile<&runargs::rom>},
+             {{"frames", 'n', "N", once,
+               "run N frames after the keys (default " + std::to_string(defaultframes) +
+                   "; 50 a second)"},
+              takeframes},
+             {{"keys", 'k', "LIST", repeatable,
+               "press keys, one press after another: space-separated presses, each a key name "
+               "or names joined by '+': a to z, 0 to 9, enter, space, caps, sym (caps+space is "
+               "BREAK)"},
+              takekeys},
+             {{"type", '\0', "TEXT", repeatable,
+               "type TEXT as BASIC's L mode takes it: capitals with caps, symbols with sym, \\n "
+               "or a line end as enter"},
+              taketype},
+             {{"wait", '\0', "N", repeatable,
+               "press no key for N frames, at that point of the keys"},
+              takewait},
+             {{"until-halt", '\0', nullptr, once,
+               "stop as soon as the program halts with interrupts off"},
+              setflag<&runargs::untilhalt>},
+             {{"until-pc", '\0', "ADDR", repeatable, "stop before the instruction at ADDR runs"},
+              takeuntilpc},
+             {{"call", '\0', "ADDR", once,
+               "run the routine at ADDR as if called from where the snapshot stands, and stop "
+               "once it returns there"},
+              takecall},
+             {{"reg", '\0', "NAME=VALUE", repeatable,
+               "set a register first: one that --regs shows, or A, F, B, C, D, E, H, L, IXH, "
+               "IXL, IYH or IYL"},
+              takereg},
+             {{"poke", '\0', "ADDR,VALUE[,VALUE...]", repeatable, "write bytes into RAM first"},
+              takepoke},
+         }},
+        {"What it shows, in this order:",
+         {
+             {{"text", 't', nullptr, once, "the screen as 24 lines of text"},
+              setflag<&runargs::text>},
+             {{"peek", '\0', "ADDR[:LEN]", repeatable,
+               "LEN bytes (1 by default) from ADDR on, in decimal, as a line \"ADDR: b b b\"; one "
+               "line for each --peek"},
+              takepeek},
+             {{"regs", '\0', nullptr, once, "the registers: PC=8000 SP=FF4A AF=... IFF1=1 IFF2=1"},
+              setflag<&runargs::reportregs>},
+             {{"tstates", '\0', nullptr, once,
+               "T-states: N, instructions: M, from the run's start"},
+              setflag<&runargs::reporttstates>},
+         }},
+        {"The files it writes:",
+         {
+             {{"png", 'p', "FILE", once, "the screen and its border, 320x240, as Fuse shows them"},
+              takefile<&runargs::png>},
+             {{"save", 's', "FILE", once, "the machine at the end as a 48K SNA snapshot"},
+              takefile<&runargs::save>},
+             {{"trace", '\0', "FILE", once,
+               "each instruction run: T-state, address, bytes, mnemonic, the registers after it; "
+               "interrupts taken marked INT"},
+              takefile<&runargs::trace>},
+             {{"wav", '\0', "FILE", once, "the speaker as a 44100 Hz 16-bit mono WAV"},
+              takefile<&runargs::wav>},
+             {{"gif", '\0', "FILE", once, "the screen and its border as an animated GIF"},
+              takefile<&runargs::gif>},
+             {{"every", '\0', "N", once, "a picture of the GIF each N frames (default 1)"},
+              takeevery},
+             {{"force", 'f', nullptr, once, "replace the files if they exist"},
+              setflag<&runargs::force>},
+         }},
+    };
+    return table;
+}
+
+// Each file its own, and standard output for one thing only.
+bool checkfiles(const runargs &a)
+{
+    const bool report = a.text || !a.peeks.empty() || a.reportregs || a.reporttstates;
+    const char *tostdout = nullptr;
+    for (std::size_t i = 0; i < filecount; ++i) {
+        const runfile &f = runfiles[i];
+        const char *name = a.*f.name;
+        if (!name)
+            continue;
+        if (isstdout(name)) {
+            if (tostdout)
+                return complain(std::string(tostdout) + " and " + f.option +
+                                " cannot both go to standard output");
+            tostdout = f.option;
+            if (report)
+                return complain("standard output takes either the report of --text, --peek, "
+                                "--regs and --tstates or a file, not both");
+            if (binary(f.format) && isatty(STDOUT_FILENO))
+                return complain("standard output is a terminal: send it to a file or a pipe");
+            continue;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            const char *other = a.*runfiles[j].name;
+            if (other && !isstdout(other) && sameplace(other, name))
+                return complain(std::string(runfiles[j].option) + " and " + f.option +
+                                " name one file: " + name);
+        }
     }
-    case regs:
-        a->showregs = true;
-        return "";
-    case tstates:
-        a->showtstates = true;
-        return "";
-    case force:
-        a->force = true;
-        return "";
-    }
-    return "";
+    return true;
 }
 
 } // namespace
@@ -242,12 +275,7 @@ std::string take(runargs *a, int id, const std::string &opt, const char *value)
 bool readrunargs(int argc, char *argv[], runargs *a)
 {
     cmdline c;
-    bool everygiven = false;
-    const auto taken = [&](int id, const std::string &opt, const char *value) {
-        everygiven = everygiven || id == every;
-        return take(a, id, opt, value);
-    };
-    if (!readcmdline(argc, argv, optiondefs, taken, &c))
+    if (!readcmdline(argc, argv, runoptions(), a, &c))
         return false;
     a->help = c.help;
     a->version = c.version;
@@ -260,101 +288,37 @@ bool readrunargs(int argc, char *argv[], runargs *a)
     a->snapshot = c.operands[0];
     if (!*a->snapshot)
         return complain("an empty name for the SNAPSHOT");
-    if (everygiven && !a->gif)
+    if (a->every && !a->gif)
         return complain("--every is for --gif: the frames to each of its pictures");
-
-    // The files, each its own, and standard output for one thing only.
-    const struct {
-        const char *opt, *name;
-        bool binary;
-    } files[] = {{"--png", a->png, true},
-                 {"--save", a->save, true},
-                 {"--trace", a->trace, false},
-                 {"--wav", a->wav, true},
-                 {"--gif", a->gif, true}};
-    const bool report = a->text || !a->peeks.empty() || a->showregs || a->showtstates;
-    const char *tostdout = nullptr;
-    for (std::size_t i = 0; i < sizeof files / sizeof *files; ++i) {
-        const auto &f = files[i];
-        if (!f.name)
-            continue;
-        if (isstdout(f.name)) {
-            if (tostdout)
-                return complain(std::string(tostdout) + " and " + f.opt +
-                                " cannot both go to standard output");
-            tostdout = f.opt;
-            if (report)
-                return complain("standard output takes either the report of --text, --peek, "
-                                "--regs and --tstates or a file, not both");
-            if (f.binary && isatty(STDOUT_FILENO))
-                return complain("standard output is a terminal: send it to a file or a pipe");
-            continue;
-        }
-        for (std::size_t j = 0; j < i; ++j)
-            if (files[j].name && !isstdout(files[j].name) && sameplace(files[j].name, f.name))
-                return complain(std::string(files[j].opt) + " and " + f.opt +
-                                " name one file: " + f.name);
-    }
-    return true;
+    if (!a->every)
+        a->every = 1;
+    return checkfiles(*a);
 }
 
 void runusage(std::FILE *out)
 {
-    std::fprintf(out,
-                 "Usage: %s [OPTIONS] SNAPSHOT\n"
-                 "Runs a 48K SNA snapshot on a Spectrum without a window, typing keys, and shows\n"
-                 "what it does: the screen as text or as a picture, memory, the registers, the\n"
-                 "instructions it runs, its sound and its moving picture, the machine at the end.\n"
-                 "\n"
-                 "The run:\n"
-                 "  -r, --rom FILE      the 16384-byte ROM; by default the one Fuse uses (as\n"
-                 "                      tavrik-template finds it)\n"
-                 "  -n, --frames N      run N frames after the keys (default %lu; 50 a second)\n"
-                 "  -k, --keys LIST     press keys, one press after another: space-separated\n"
-                 "                      presses, each a key name or names joined by '+': a to z,\n"
-                 "                      0 to 9, enter, space, caps, sym (caps+space is BREAK)\n"
-                 "      --type TEXT     type TEXT as BASIC's L mode takes it: capitals with caps,\n"
-                 "                      symbols with sym, \\n or a line end as enter\n"
-                 "      --wait N        press no key for N frames, at that point of the keys\n"
-                 "      --until-halt    stop as soon as the program halts with interrupts off\n"
-                 "      --until-pc ADDR stop before the instruction at ADDR runs (repeatable)\n"
-                 "      --call ADDR     run the routine at ADDR as if called from where the\n"
-                 "                      snapshot stands, and stop once it returns there\n"
-                 "      --reg NAME=VALUE\n"
-                 "                      set a register first, as --regs names it (repeatable)\n"
-                 "      --poke ADDR,VALUE[,VALUE...]\n"
-                 "                      write bytes into RAM first (repeatable)\n"
-                 "\n"
-                 "What it shows, in this order:\n"
-                 "  -t, --text          the screen as 24 lines of text\n"
-                 "      --peek ADDR[:LEN]\n"
-                 "                      LEN bytes (1 by default) from ADDR on, in decimal, as a\n"
-                 "                      line \"ADDR: b b b\"; one line for each --peek\n"
-                 "      --regs          the registers: PC=8000 SP=FF4A AF=... IFF1=1 IFF2=1\n"
-                 "      --tstates       T-states: N, instructions: M, from the run's start\n"
-                 "\n"
-                 "The files it writes:\n"
-                 "  -p, --png FILE      the screen and its border, 320x240, as Fuse shows them\n"
-                 "  -s, --save FILE     the machine at the end as a 48K SNA snapshot\n"
-                 "      --trace FILE    each instruction run: T-state, address, bytes, mnemonic,\n"
-                 "                      the registers after it; interrupts taken marked INT\n"
-                 "      --wav FILE      the speaker as a 44100 Hz 16-bit mono WAV\n"
-                 "      --gif FILE      the screen and its border as an animated GIF\n"
-                 "      --every N       a picture of the GIF each N frames (default 1)\n"
-                 "  -f, --force         replace the files if they exist\n"
-                 "  -h, --help          show this help and exit\n"
-                 "  -V, --version       show the version and exit\n"
-                 "\n"
-                 "The SNAPSHOT is a 48K SNA file of %ld bytes. Numbers are decimal, or hex\n"
-                 "after 0x. The keys, the waits and the typing go in the order the options give\n"
-                 "them, from the first frame on; a program sees a key only once it runs and\n"
-                 "reads the keyboard, so give it --wait to set itself up. Each press is held\n"
-                 "for %lu frames and then let go for %lu, so that BASIC takes each once. A run\n"
-                 "that asks for a stop fails when it reaches none within its keys and frames.\n"
-                 "The files are written whole or not at all, all of them or none; a FILE of -\n"
-                 "is standard output, which takes a trace or a GIF as the run goes and other\n"
-                 "files at its end. The machine keeps a 48K Spectrum's timing, as Fuse does:\n"
-                 "code waits for contended memory and ports, and the picture is drawn as the\n"
-                 "beam passes.\n",
-                 progname(), defaultframes, snalen, holdframes, upframes);
+    std::fprintf(
+        out,
+        "Usage: %s [OPTIONS] SNAPSHOT\n"
+        "Runs a 48K SNA snapshot on a Spectrum without a window, typing keys, and shows\n"
+        "what it does: the screen as text or as a picture, memory, the registers, the\n"
+        "instructions it runs, its sound and its moving picture, the machine at the end.\n",
+        progname());
+    describe(out, runoptions());
+    std::fputc('\n', out);
+    paragraph(out, "The SNAPSHOT is a 48K SNA file of " + std::to_string(snalen) +
+                       " bytes. Numbers are decimal digits, or 0x and hex digits. An option "
+                       "with a value is given once, unless it is repeatable. The keys, the "
+                       "waits and the typing go in the order the options give them, from the "
+                       "first frame on; a program sees a key only once it runs and reads the "
+                       "keyboard, so give it --wait to set itself up. Each press is held for " +
+                       std::to_string(holdframes) + " frames and then let go for " +
+                       std::to_string(upframes) +
+                       ", so that BASIC takes each once. A run that asks for a stop fails when "
+                       "it reaches none within its keys and frames. The files are written "
+                       "whole or not at all, all of them or none; a FILE of - is standard "
+                       "output, which takes a trace or a GIF as the run goes and other files at "
+                       "its end. The machine keeps a 48K Spectrum's timing, as Fuse does: code "
+                       "waits for contended memory and ports, and the picture is drawn as the "
+                       "beam passes.");
 }

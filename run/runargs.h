@@ -1,16 +1,19 @@
-// The command line of tavrik-run: its options, their checks and its help.
+// The command line of tavrik-run: its options, their checks and its help; the
+// files a run writes.
 #ifndef TAVRIK_RUNARGS_H
 #define TAVRIK_RUNARGS_H
 
 #include <bitset>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "keys.h"
 #include "registers.h"
 #include "sna.h"
 
-// The frames a run takes after its keys unless --frames says otherwise: 2 s of Spectrum time.
+// The frames a run takes after its keys unless --frames says otherwise: 2 s of
+// Spectrum time.
 constexpr unsigned long defaultframes = 100;
 
 // --peek ADDR:LEN: len bytes from addr on, addr + len at most 65536.
@@ -35,17 +38,22 @@ struct runargs {
     long call = -1;                 // -1: none
     std::vector<regvalue> regs;     // --reg
     std::vector<poke> pokes;
+
+    // The report: --text, --peek, --regs and --tstates.
     bool text = false;
     std::vector<peek> peeks;
-    bool showregs = false;    // --regs
-    bool showtstates = false; // --tstates
+    bool reportregs = false;    // --regs
+    bool reporttstates = false; // --tstates
+
+    // The files, as runfiles names them; null for none.
     const char *png = nullptr;
     const char *save = nullptr; // the machine to save as an SNA
     const char *trace = nullptr;
     const char *wav = nullptr;
     const char *gif = nullptr;
-    unsigned long every = 1;
+    unsigned long every = 0; // --every; 0 until it is read, then 1 unless given
     bool force = false;
+
     bool help = false, version = false;
 
     // Whether the run asks for a stop: --until-halt, --until-pc or --call.
@@ -54,6 +62,42 @@ struct runargs {
         return untilhalt || !untilpcs.empty() || call >= 0;
     }
 };
+
+// What a file of the run holds.
+enum class fileformat { trace, wav, gif, png, sna };
+
+// A file a run writes: the option that names it, where runargs keeps the
+// name, what it holds, and whether standard output takes it as the run goes
+// (else whole, once the run is over).
+struct runfile {
+    const char *option;
+    const char *runargs::*name;
+    fileformat format;
+    bool streams;
+};
+
+// The files in the order they are saved (standard output's last): first
+// those written as the run goes, then those made once it ends.
+inline constexpr runfile runfiles[] = {
+    {"--trace", &runargs::trace, fileformat::trace, true},
+    {"--wav", &runargs::wav, fileformat::wav, false},
+    {"--gif", &runargs::gif, fileformat::gif, true},
+    {"--png", &runargs::png, fileformat::png, false},
+    {"--save", &runargs::save, fileformat::sna, false},
+};
+constexpr std::size_t filecount = std::size(runfiles);
+
+// Whether a file is written as the run goes, the record of it kept open.
+constexpr bool recorded(fileformat f)
+{
+    return f == fileformat::trace || f == fileformat::wav || f == fileformat::gif;
+}
+
+// Whether a file is bytes that no terminal takes (the trace is text).
+constexpr bool binary(fileformat f)
+{
+    return f != fileformat::trace;
+}
 
 // Reads the command line into *a and checks what can be checked before the
 // run: the numbers, the keys, the registers, one SNAPSHOT, no two files of

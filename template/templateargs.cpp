@@ -1,13 +1,12 @@
-// The options through readcmdline, each address checked against its range; the help wrapped.
+// The options, one row each with its help and its take; then each address checked against its
+// range.
 #include "templateargs.h"
 
 #include <unistd.h>
 
 #include <string>
-#include <vector>
 
 #include "cmdline.h"
-#include "decimal.h"
 #include "maketemplate.h"
 #include "messages.h"
 #include "romfile.h"
@@ -15,80 +14,89 @@
 
 namespace {
 
-enum optid { rom, start, bare, stack, force };
-
-const std::vector<optiondef> optiondefs = {
-    {"rom", 'r', rom, true},     {"start", 's', start, true},  {"bare", 'b', bare, false},
-    {"stack", 'S', stack, true}, {"force", 'f', force, false},
-};
-
-// Reads the decimal address of the option opt into *addr; complains unless it lies in range.
-bool readaddr(const std::string &opt, const char *text, addrrange range, long *addr)
+std::string takerom(templateargs *a, const std::string &, const char *value)
 {
-    *addr = readdecimal(text);
-    if (range.holds(*addr))
-        return true;
-    return complain(opt + " needs a decimal address from " + std::to_string(range.first) + " to " +
-                    std::to_string(range.last) + ", not: " + text);
+    a->rom = value;
+    return "";
 }
 
-// Writes opt, then text in lines of at most 79 columns from the column indent.
-void describe(std::FILE *out, const char *opt, const std::string &text)
+template <typedvalue templateargs::*given>
+std::string keep(templateargs *a, const std::string &opt, const char *value)
 {
-    constexpr std::size_t width = 79, indent = 20; // as the rest of the help
-    std::fprintf(out, "%-*s", static_cast<int>(indent), opt);
-    std::size_t col = indent;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find(' ', at);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string word = text.substr(at, end - at);
-        if (col > indent && col + 1 + word.size() > width) {
-            std::fprintf(out, "\n%*s", static_cast<int>(indent), "");
-            col = indent;
-        } else if (col > indent) {
-            std::fputc(' ', out);
-            ++col;
-        }
-        std::fputs(word.c_str(), out);
-        col += word.size();
-        at = end + 1;
+    a->*given = {opt, value};
+    return "";
+}
+
+template <bool templateargs::*flag>
+std::string setflag(templateargs *a, const std::string &, const char *)
+{
+    a->*flag = true;
+    return "";
+}
+
+// A value may not be empty.
+template <std::string (*take)(templateargs *, const std::string &, const char *)>
+std::string nonempty(templateargs *a, const std::string &opt, const char *value)
+{
+    if (value && !*value)
+        return opt + " needs a value, not an empty one";
+    return take(a, opt, value);
+}
+
+const optiontable<templateargs> &templateoptions()
+{
+    static const optiontable<templateargs> table = {{
+        nullptr,
+        {
+            {{"rom", 'r', "FILE", once,
+              "the 16384-byte ROM to boot; by default the one Fuse uses, the first readable "
+              "file of " +
+                  romsearch() +
+                  " (Debian's opense-basic installs opense.rom); Fuse looks in a roms folder "
+                  "beside its own program too, tavrik-template does not"},
+             nonempty<takerom>},
+            {{"start", 's', "ADDR", once,
+              "start the program at ADDR as soon as the snapshot loads, with the ROM's state "
+              "intact and interrupts on; when it returns, BASIC goes on as it was"},
+             nonempty<keep<&templateargs::startgiven>>},
+            {{"bare", 'b', nullptr, once,
+              "a machine that never booted instead: no ROM needed, interrupts off, a white "
+              "screen (needs --start)"},
+             setflag<&templateargs::bare>},
+            {{"stack", 'S', "ADDR", once,
+              "the program's stack just below ADDR (65536, the top of RAM, for a bare one): "
+              "with --bare, the PC is pushed at ADDR-2 and ADDR-1 (by default ADDR is the "
+              "--start address); booted, the start-up code calls the program with SP at ADDR, "
+              "and puts BASIC's back after"},
+             nonempty<keep<&templateargs::stackgiven>>},
+            {{"force", 'f', nullptr, once,
+              "replace FILE if it exists: a file, or a symbolic link (its target is left "
+              "alone); never a folder, a device, a named pipe, a socket, a link to one, or the "
+              "ROM"},
+             setflag<&templateargs::force>},
+        },
+    }};
+    return table;
+}
+
+// Reads the address given into *addr; complains unless it lies in range.
+bool readaddr(const typedvalue &given, addrrange range, long *addr)
+{
+    unsigned long n;
+    if (readnumber(given.value, &n) && range.holds(static_cast<long>(n))) {
+        *addr = static_cast<long>(n);
+        return true;
     }
-    std::fputc('\n', out);
+    return complain(given.opt + " needs an address from " + std::to_string(range.first) + " to " +
+                    std::to_string(range.last) + ", not: " + given.value);
 }
 
 } // namespace
 
 bool readtemplateargs(int argc, char *argv[], templateargs *a)
 {
-    const char *startat = nullptr, *stackat = nullptr;
-    std::string startopt, stackopt; // as typed
     cmdline c;
-    const auto take = [&](int id, const std::string &opt, const char *value) -> std::string {
-        if (value && !*value)
-            return opt + " needs a value, not an empty one";
-        switch (id) {
-        case rom:
-            a->rom = value;
-            break;
-        case start:
-            startat = value;
-            startopt = opt;
-            break;
-        case stack:
-            stackat = value;
-            stackopt = opt;
-            break;
-        case bare:
-            a->bare = true;
-            break;
-        case force:
-            a->force = true;
-            break;
-        }
-        return "";
-    };
-    if (!readcmdline(argc, argv, optiondefs, take, &c))
+    if (!readcmdline(argc, argv, templateoptions(), a, &c))
         return false;
     a->help = c.help;
     a->version = c.version;
@@ -102,16 +110,17 @@ bool readtemplateargs(int argc, char *argv[], templateargs *a)
         return complain("FILE needs a name, not an empty one; without FILE the template is "
                         "image.sna");
 
-    if (startat && !readaddr(startopt, startat, startrange(a->bare), &a->start))
+    const typedvalue &start = a->startgiven, &stack = a->stackgiven;
+    if (start.value && !readaddr(start, startrange(a->bare), &a->start))
         return false;
-    if (stackat && !startat)
-        return complain(stackopt + " needs --start ADDR: it is the stack the program starts with");
-    if (stackat && !readaddr(stackopt, stackat, stackrange, &a->stack))
+    if (stack.value && !start.value)
+        return complain(stack.opt + " needs --start ADDR: it is the stack the program starts with");
+    if (stack.value && !readaddr(stack, stackrange, &a->stack))
         return false;
-    if (a->bare && !startat)
+    if (a->bare && !start.value)
         return complain("--bare needs --start ADDR");
-    if (stackat && stackonstart(a->start, a->stack))
-        return complain(stackopt + " " + stackat + ": would push " +
+    if (stack.value && stackonstart(a->start, a->stack))
+        return complain(stack.opt + " " + stack.value + ": would push " +
                         (a->bare ? "the program's address" : "the return address") + " at " +
                         std::to_string(a->stack - pclen) + " and " + std::to_string(a->stack - 1) +
                         ", on its start at " + std::to_string(a->start) + "; take " +
@@ -121,7 +130,7 @@ bool readtemplateargs(int argc, char *argv[], templateargs *a)
                              : ""));
     if (a->bare && a->rom)
         return complain("--bare boots no ROM, so it takes no --rom");
-    if (a->bare && !stackat)
+    if (a->bare && !stack.value)
         a->stack = a->start;
     if (isstdout(a->file) && isatty(STDOUT_FILENO))
         return complain("standard output is a terminal: send the template to a file or a pipe");
@@ -143,33 +152,14 @@ void templateusage(std::FILE *out)
                "load the snapshot and start the code with RANDOMIZE USR.\n"
                "\n",
                out);
-    describe(out, "  -r, --rom FILE",
-             "the 16384-byte ROM to boot; by default the one Fuse uses, the first readable "
-             "file of " +
-                 romsearch() +
-                 " (Debian's opense-basic installs opense.rom); Fuse looks in a roms folder "
-                 "beside its own program too, tavrik-template does not");
-    std::fputs("  -s, --start ADDR  start the program at ADDR (decimal) as soon as the\n"
-               "                    snapshot loads, with the ROM's state intact and\n"
-               "                    interrupts on; when it returns, BASIC goes on as it was\n"
-               "  -b, --bare        a machine that never booted instead: no ROM needed,\n"
-               "                    interrupts off, a white screen (needs --start)\n"
-               "  -S, --stack ADDR  the program's stack just below ADDR (decimal; 65536, the\n"
-               "                    top of RAM, for a bare one): with --bare, the PC is\n"
-               "                    pushed at ADDR-2 and ADDR-1 (by default ADDR is the\n"
-               "                    --start address); booted, the start-up code calls the\n"
-               "                    program with SP at ADDR, and puts BASIC's back after\n"
-               "  -f, --force       replace FILE if it exists: a file, or a symbolic link\n"
-               "                    (its target is left alone); never a folder, a device,\n"
-               "                    a named pipe, a socket, a link to one, or the ROM\n"
-               "  -h, --help        show this help and exit\n"
-               "  -V, --version     show the version and exit\n"
-               "\n"
+    describe(out, templateoptions());
+    std::fputs("\n"
                "Load a booted template in an emulator that runs the same ROM: its stack and\n"
                "system variables point into that ROM. Fuse takes a ROM with --rom-48 FILE.\n"
                "A --start template keeps the RAM of its start-up code, the registers it saves\n"
                "and BASIC's machine stack, up to RAMTOP (65282 to 65367 with OpenSE BASIC,\n"
                "65278 with --stack), and refuses an ADDR there, or a --stack above its lowest\n"
-               "byte; the run prints the range it keeps.\n",
+               "byte; the run prints the range it keeps. An ADDR is decimal digits, or 0x and\n"
+               "hex digits; an option with a value is given once at most.\n",
                out);
 }

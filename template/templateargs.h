@@ -3,6 +3,14 @@
 #define TAVRIK_TEMPLATEARGS_H
 
 #include <cstdio>
+#include <string>
+
+// An option's value as typed, with the option as typed ("-s", "--start"),
+// for a check that waits until every option is read.
+struct typedvalue {
+    std::string opt;
+    const char *value = nullptr; // null: not given
+};
 
 struct templateargs {
     const char *file = "image.sna"; // "-": standard output
@@ -12,6 +20,7 @@ struct templateargs {
     bool bare = false;
     bool force = false;
     bool help = false, version = false;
+    typedvalue startgiven, stackgiven; // --start and --stack, read into start and stack
 };
 
 // Reads the command line into *a and checks what can be checked before

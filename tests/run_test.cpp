@@ -1,4 +1,6 @@
 // tavrik-run as a user runs it on linked templates: keys typed, text, memory, PNG and save.
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -6,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -191,10 +194,12 @@ TEST_F(Run, ASavedStateGoesOnAsTheOriginal)
         return args;
     };
     ASSERT_EQ(shows(with({"-n", "72", "--save", "mid.sna"})), ""); // 7 presses of 8 frames, 72 more
-    const std::string later =
-        shows({"--rom", rom, "-n", "37", "-t", "-p", "later.png", "mid.sna", "--peek", "23672:3"});
-    const std::string whole =
-        shows(with({"-n", std::to_string(72 + 37), "-t", "-p", "whole.png", "--peek", "23672:3"}));
+    // The registers too, R among them: the saved machine goes on where a
+    // loader starts it, whose first frame is the original's next.
+    const std::string later = shows(
+        {"--rom", rom, "-n", "37", "-t", "-p", "later.png", "mid.sna", "--peek", "23672:3", "--regs"});
+    const std::string whole = shows(
+        with({"-n", std::to_string(72 + 37), "-t", "-p", "whole.png", "--peek", "23672:3", "--regs"}));
     EXPECT_EQ(later, whole);
     EXPECT_NE(whole.find("print 7"), std::string::npos) << whole;
     EXPECT_EQ(get("later.png"), get("whole.png"));
@@ -236,6 +241,8 @@ TEST_F(Run, AStateSavedAtAHaltIsTheMachineThere)
     EXPECT_EQ(s[19], '\0') << "interrupts off";
     // Run on, it stays there.
     EXPECT_EQ(shows({"--until-halt", "-n", "1", "--peek", "40000", "halted.sna"}), "40000: 0\n");
+    // Its T-states and instructions, the HALT's included, --tstates alone asked for.
+    EXPECT_EQ(shows({"--until-halt", "--tstates", "stops.sna"}), "T-states: 36, instructions: 7\n");
 }
 
 TEST_F(Run, FilesGoToStandardOutputWhole)
@@ -247,6 +254,25 @@ TEST_F(Run, FilesGoToStandardOutputWhole)
     // The other file stands too, standard output taking its own last.
     EXPECT_EQ(shows({"--png", "-", "--save", "again.sna", "hello.sna"}), get("shot.png"));
     EXPECT_EQ(get("again.sna"), get("saved.sna"));
+
+    // Each file the same through a pipe, which cannot seek, as through a
+    // file; a file named - is ./-, beside standard output.
+    link({"--bare", "--start", "32768"}, "tone", "tone");
+    for (const char *opt : {"--png", "--save", "--trace", "--wav", "--gif"}) {
+        SCOPED_TRACE(opt);
+        shows({"-n", "1", opt, "named", "tone.sna"});
+        const outcome piped =
+            exec("sh", {"-c", "\"$0\" -n 1 \"$1\" - tone.sna | cat", RUN_PATH, opt});
+        EXPECT_EQ(piped.err, "");
+        EXPECT_TRUE(piped.out == get("named")) << "piped, " << piped.out.size() << " bytes";
+        const std::string other = opt == std::string("--png") ? "--trace" : "--png";
+        fs::remove(work / "-");
+        const std::string out = shows({"-n", "1", opt, "-", other, "./-", "tone.sna"});
+        EXPECT_TRUE(out == get("named")) << "beside ./-, " << out.size() << " bytes";
+        shows({"-f", "-n", "1", other, "named", "tone.sna"});
+        EXPECT_TRUE(get("-") == get("named")) << other << " ./-";
+        fs::remove(work / "named");
+    }
 }
 
 TEST_F(Run, ACalledRoutineIsAUnitTest)
@@ -270,6 +296,11 @@ TEST_F(Run, ACalledRoutineIsAUnitTest)
          "PC=8000 SP=8000 AF=0020 BC=0000 DE=9C54 HL=0004 IX=0000 IY=0000 AF'=0000 BC'=0000 "
          "DE'=0000 HL'=0000 I=3F R=0B IM=1 IFF1=0 IFF2=0",
          "T-states: 109, instructions: 7"}, // 25 + 21 BC
+        // A stack at the top of RAM: the return address pushed at 65534 and 65535.
+        {{"--call", "32768", "--reg", "HL=21", "--reg", "SP=0"},
+         "PC=8000 SP=0000 AF=0000 BC=0000 DE=0000 HL=002A IX=0000 IY=5C3A AF'=0000 BC'=0000 "
+         "DE'=0000 HL'=0000 I=3F R=02 IM=1 IFF1=0 IFF2=0",
+         "T-states: 21, instructions: 2"},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = c.args;
@@ -285,6 +316,64 @@ TEST_F(Run, ACalledRoutineIsAUnitTest)
                      "0x8024", "--regs", "routines.sna"}),
               "PC=8024 SP=7FFE AF=0F08 BC=0005 DE=0000 HL=0000 IX=0000 IY=5C3A AF'=0000 BC'=0000 "
               "DE'=0000 HL'=0000 I=3F R=07 IM=1 IFF1=0 IFF2=0\n");
+}
+
+TEST_F(Run, RegistersAndTheirBytesAreSetInTheOrderGiven)
+{
+    link({"--bare", "--start", "32768"}, "routines", "routines");
+    const std::string loaded = "PC=8000 SP=8000 AF=0000 BC=0000 DE=0000 HL=0000 IX=0000 IY=5C3A "
+                               "AF'=0000 BC'=0000 DE'=0000 HL'=0000 I=3F R=00 IM=1 IFF1=0 IFF2=0";
+    const struct {
+        std::vector<std::string> regs;
+        std::vector<std::string> shown; // what --regs shows other than the snapshot's
+    } cases[] = {
+        {{"AF=0x1234", "A=7"}, {"AF=0734"}},
+        {{"AF=0x1234", "f=0x56"}, {"AF=1256"}},
+        {{"A=7", "AF=0x1234"}, {"AF=1234"}},
+        {{"B=1", "C=2", "d=3", "E=4", "H=5", "l=6"}, {"BC=0102", "DE=0304", "HL=0506"}},
+        {{"IXH=0xAB", "IXL=0xCD", "iyh=1", "IYL=0XFF"}, {"IX=ABCD", "IY=01FF"}},
+        {{"HL=0xFFFF", "H=0", "BC=0xFFFF", "C=0"}, {"BC=FF00", "HL=00FF"}},
+        {{"SP=0", "pc=65535", "af'=1", "I=255", "R=0x7f", "IM=2", "IFF1=1", "iff2=1"},
+         {"PC=FFFF", "SP=0000", "AF'=0001", "I=FF", "R=7F", "IM=2", "IFF1=1", "IFF2=1"}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"-n", "0", "--regs"};
+        for (const std::string &r : c.regs)
+            args.insert(args.end(), {"--reg", r});
+        args.push_back("routines.sna");
+        // The line loaded, each register shown changed in its place.
+        std::string want = loaded;
+        for (const std::string &field : c.shown) {
+            const std::size_t at = (" " + want).find(" " + field.substr(0, field.find('=') + 1));
+            ASSERT_NE(at, std::string::npos) << field;
+            want.replace(at, field.size(), field);
+        }
+        EXPECT_EQ(shows(args), want + "\n") << typed(args);
+    }
+}
+
+TEST_F(Run, NumbersAreDecimalDigitsOrHex)
+{
+    link({"--bare", "--start", "32768"}, "routines", "routines");
+    const struct {
+        std::vector<std::string> args;
+        std::string shows;
+    } cases[] = {
+        {{"--poke", "0x9C40,0XFE,07,9", "--peek", "0X9C40:0x3"}, "40000: 254 7 9\n"},
+        {{"--poke", "040000,1", "--peek", "40000:00001"}, "40000: 1\n"},
+        {{"--poke", "0xffff,7", "--peek", "65535"}, "65535: 7\n"}, // the top byte of RAM
+        {{"--poke", "16384,0x2A", "--peek", "0x4000:1"}, "16384: 42\n"},
+        {{"--peek", "0:0x10000"}, ""}, // all of memory, the ROM's first byte first
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-n", "0", "routines.sna"});
+        const std::string out = shows(args);
+        if (c.shows.empty())
+            EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 65536) << typed(args);
+        else
+            EXPECT_EQ(out, c.shows) << typed(args);
+    }
 }
 
 TEST_F(Run, ATraceShowsEachInstructionAndInterrupt)
@@ -424,6 +513,8 @@ const std::string peekneeds = "tavrik-run: --peek needs ADDR or ADDR:LEN, ADDR 0
                               "1 to 65536 - ADDR, not: ";
 const std::string framesneed =
     "tavrik-run: --frames needs a number of frames from 0 to 99999999, not: ";
+const std::string untilpcneeds =
+    "tavrik-run: --until-pc needs an address from 0 to 65535 (0xFFFF), not: ";
 const std::string waitneeds =
     "tavrik-run: --wait needs a number of frames from 0 to 99999999, not: ";
 const std::string pokeneeds = "tavrik-run: --poke needs ADDR,VALUE[,VALUE...], the address in RAM "
@@ -517,6 +608,14 @@ const refusal refusals[] = {
     {{"--type", "\t", "hello.sna"},
      "tavrik-run: --type: no key types the control character 9 in BASIC's L mode" + hint},
     {{"--type", "©", "hello.sna"}, "tavrik-run: --type: no key types '©' in BASIC's L mode" + hint},
+    // A character told whole, of four bytes too; a backslash that no n follows is itself.
+    {{"--type", "a😀", "hello.sna"},
+     "tavrik-run: --type: no key types '😀' in BASIC's L mode" + hint},
+    {{"--type", "\\x", "hello.sna"},
+     "tavrik-run: --type: no key types '\\' in BASIC's L mode" + hint},
+    {{"--type", "a\\", "hello.sna"},
+     "tavrik-run: --type: no key types '\\' in BASIC's L mode" + hint},
+
     {{"--peek", "65535:2", "hello.sna"}, peekneeds + "65535:2" + hint},
     {{"--peek", "0:0", "hello.sna"}, peekneeds + "0:0" + hint},
     {{"--peek", "65536", "hello.sna"}, peekneeds + "65536" + hint},
@@ -570,17 +669,21 @@ const refusal refusals[] = {
     // Registers, pokes and the rest of the debugger's numbers.
     {{"--reg", "QQ=1", "hello.sna"},
      "tavrik-run: --reg: no register is named 'QQ' (the registers: PC SP AF BC DE HL IX IY AF' "
-     "BC' DE' HL' I R IM IFF1 IFF2)" +
+     "BC' DE' HL' I R IM IFF1 IFF2 A F B C D E H L IXH IXL IYH IYL)" +
          hint},
     {{"--reg", "HL=0x10000", "hello.sna"},
-     "tavrik-run: --reg: HL takes 0 to 65535, not 65536" + hint},
-    {{"--reg", "im=3", "hello.sna"}, "tavrik-run: --reg: IM takes 0 to 2, not 3" + hint},
+     "tavrik-run: --reg: HL takes 0 to 65535, not: 0x10000" + hint},
+    {{"--reg", "HL=-1", "hello.sna"}, "tavrik-run: --reg: HL takes 0 to 65535, not: -1" + hint},
+    {{"--reg", "HL=-0", "hello.sna"}, "tavrik-run: --reg: HL takes 0 to 65535, not: -0" + hint},
+    {{"--reg", "HL=", "hello.sna"}, "tavrik-run: --reg: HL takes 0 to 65535, not: " + hint},
+    {{"--reg", "im=3", "hello.sna"}, "tavrik-run: --reg: IM takes 0 to 2, not: 3" + hint},
+    {{"--reg", "a=256", "hello.sna"}, "tavrik-run: --reg: A takes 0 to 255, not: 256" + hint},
+    {{"--reg", "IYL=0x100", "hello.sna"},
+     "tavrik-run: --reg: IYL takes 0 to 255, not: 0x100" + hint},
     {{"--reg", "HL", "hello.sna"},
-     "tavrik-run: --reg needs NAME=VALUE, a register as --regs names it and a number, not: HL" +
-         hint},
+     "tavrik-run: --reg needs NAME=VALUE, a register and a number, not: HL" + hint},
     {{"--reg", "=5", "hello.sna"},
-     "tavrik-run: --reg needs NAME=VALUE, a register as --regs names it and a number, not: =5" +
-         hint},
+     "tavrik-run: --reg needs NAME=VALUE, a register and a number, not: =5" + hint},
     {{"--poke", "100,1", "hello.sna"},
      "tavrik-run: --poke: 100 is in the ROM, which a program cannot change: RAM is 16384 to "
      "65535" +
@@ -594,6 +697,44 @@ const refusal refusals[] = {
      "tavrik-run: --until-pc needs an address from 0 to 65535 (0xFFFF), not: 65536" + hint},
     {{"--call", "x", "hello.sna"},
      "tavrik-run: --call needs an address from 0 to 65535 (0xFFFF), not: x" + hint},
+    // A number is decimal digits, or 0x and hex digits, and nothing else.
+    {{"--until-pc", " 1", "hello.sna"}, untilpcneeds + " 1" + hint},
+    {{"--until-pc", "1 ", "hello.sna"}, untilpcneeds + "1 " + hint},
+    {{"--until-pc", "+5", "hello.sna"}, untilpcneeds + "+5" + hint},
+    {{"--until-pc", "-0", "hello.sna"}, untilpcneeds + "-0" + hint},
+    {{"--until-pc", "0x", "hello.sna"}, untilpcneeds + "0x" + hint},
+    {{"--until-pc", "0x8000h", "hello.sna"}, untilpcneeds + "0x8000h" + hint},
+    {{"--until-pc", "99999999999999999999", "hello.sna"},
+     untilpcneeds + "99999999999999999999" + hint},
+    {{"--call", "0x10000", "hello.sna"},
+     "tavrik-run: --call needs an address from 0 to 65535 (0xFFFF), not: 0x10000" + hint},
+    {{"-n", "1e3", "hello.sna"},
+     "tavrik-run: -n needs a number of frames from 0 to 99999999, "
+     "not: 1e3" +
+         hint},
+    {{"--poke", "40000,+1", "hello.sna"}, pokeneeds + "40000,+1" + hint},
+    {{"--poke", "40000, 1", "hello.sna"}, pokeneeds + "40000, 1" + hint},
+    {{"--peek", "0x10:-1", "hello.sna"}, peekneeds + "0x10:-1" + hint},
+    // An option with a value that is not repeatable is given once; its
+    // first and second values are told.
+    {{"--call", "32768", "--call", "32770", "routines.sna"},
+     "tavrik-run: --call may be given once only: 32768, then 32770" + hint},
+    {{"-n", "1", "--frames=2", "hello.sna"},
+     "tavrik-run: --frames may be given once only: 1, then 2" + hint},
+    {{"--rom", "my.rom", "-rmy.rom", "hello.sna"},
+     "tavrik-run: --rom may be given once only: my.rom, then my.rom" + hint},
+    {{"--gif", "g.gif", "--every", "2", "--every", "3", "hello.sna"},
+     "tavrik-run: --every may be given once only: 2, then 3" + hint},
+    {{"--png", "a.png", "-p", "b.png", "hello.sna"},
+     "tavrik-run: --png may be given once only: a.png, then b.png" + hint},
+    {{"-s", "a.sna", "--save", "b.sna", "hello.sna"},
+     "tavrik-run: --save may be given once only: a.sna, then b.sna" + hint},
+    {{"--trace", "a.txt", "--trace", "b.txt", "hello.sna"},
+     "tavrik-run: --trace may be given once only: a.txt, then b.txt" + hint},
+    {{"--wav", "a.wav", "--wav", "b.wav", "hello.sna"},
+     "tavrik-run: --wav may be given once only: a.wav, then b.wav" + hint},
+    {{"--gif", "a.gif", "--gif", "-", "hello.sna"},
+     "tavrik-run: --gif may be given once only: a.gif, then -" + hint},
     {{"--every", "0", "--gif", "g.gif", "hello.sna"},
      "tavrik-run: --every needs a number of frames from 1 to 99999999, not: 0" + hint},
     {{"--every", "2", "hello.sna"},
@@ -699,6 +840,45 @@ INSTANTIATE_TEST_SUITE_P(Run, Refuses, ::testing::Range(std::size_t{0}, std::siz
                              return casename(i.index, refusals[i.param].args);
                          });
 
+TEST_F(Run, ATraceGoesToATerminalAndOtherFilesDoNot)
+{
+    link({"--bare", "--start", "32768"}, "routines", "routines");
+    const std::string trace = shows({"--call", "32768", "--trace", "-", "routines.sna"});
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_WRONLY | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    const auto toterminal = [&](const char *file) {
+        return exec("sh", {"-c", "exec \"$0\" \"$@\" >&" + std::to_string(terminal), RUN_PATH,
+                           "--call", "32768", file, "-", "routines.sna"});
+    };
+    outcome o = toterminal("--trace");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 0);
+    // What the terminal shows, each line end as CR LF, once all of it has come.
+    std::string shown;
+    for (int waits = 0; shown.size() < trace.size() && waits < 100; ++waits) {
+        pollfd p = {master, POLLIN, 0};
+        char buf[4096];
+        const ssize_t n = poll(&p, 1, 100) == 1 ? read(master, buf, sizeof buf) : 0;
+        for (ssize_t i = 0; i < n; ++i)
+            if (buf[i] != '\r')
+                shown += buf[i];
+    }
+    EXPECT_EQ(shown, trace);
+    for (const char *file : {"--png", "--save", "--wav", "--gif"}) {
+        o = toterminal(file);
+        EXPECT_EQ(o.err, "tavrik-run: standard output is a terminal: send it to a file or a "
+                         "pipe\nTry 'tavrik-run --help' for more information.\n")
+            << file;
+        EXPECT_EQ(o.status, 1);
+    }
+    close(terminal);
+    close(master);
+}
+
 TEST_F(Run, ForceReplacesTheFilesAndLeavesNothingElse)
 {
     link({"--rom", rom, "--start", "32768"}, "hello", "hello");
@@ -718,6 +898,10 @@ TEST_F(Run, ForceReplacesTheFilesAndLeavesNothingElse)
     EXPECT_EQ(shows({"-p", longname, "hello.sna"}), "");
     EXPECT_EQ(get(longname), get("old.png"));
     EXPECT_EQ(tree().size(), 6u) << "no temporary file stays";
+    // A snapshot saved over the one it ran is its update.
+    fs::copy_file(work / "hello.sna", work / "self.sna");
+    EXPECT_EQ(shows({"-f", "--save", "self.sna", "self.sna"}), "");
+    EXPECT_EQ(get("self.sna"), get("old.sna"));
 }
 
 TEST_F(Run, AReportThatDoesNotReachStandardOutputFails)
@@ -776,7 +960,8 @@ TEST_F(Run, HelpAndVersion)
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"--keys", "shift", "--help"},
           {"-n", "x", "-h", "a.sna", "b.sna"},
-          {"--png", "", "--peek", "70000", "-th"}}) {
+          {"--png", "", "--peek", "70000", "-th"},
+          {"--call", "1", "--call", "2", "--help"}}) {
         o = tavrikrun(args);
         EXPECT_EQ(o.out, help) << args[0];
         EXPECT_EQ(o.status, 0);

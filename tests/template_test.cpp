@@ -309,7 +309,9 @@ TEST_F(Template, BareIsTheBundledExampleTemplate)
     } cases[] = {
         {{"--start", "16386"}, 16386, 16386},
         {{"--start", "65535"}, 65535, 65535},
-        {{"--start", "032768"}, 32768, 32768}, // decimal, as tavrik reads an address
+        {{"--start", "032768"}, 32768, 32768}, // decimal, leading zeros and all
+        {{"--start", "0x8000", "--stack", "0XFF00"}, 32768, 65280},
+        {{"-s", "0x4002"}, 16386, 16386},
         // A program whose entry lies above its first byte keeps the stack below it.
         {{"--start", "33953", "--stack", "32896"}, 33953, 32896},
         {{"-s", "33953", "-S", "65536"}, 33953, 0},       // the top of RAM
@@ -317,6 +319,7 @@ TEST_F(Template, BareIsTheBundledExampleTemplate)
         {{"-s", "32768", "-S", "32771"}, 32768, 32771},   // just above the start's byte
         {{"-s", "32768", "-S", "32768"}, 32768, 32768},   // the start's own, as by default
         {{"-s32768", "-S40000"}, 32768, 40000},           // values joined to their letters
+        {{"-bf", "-s", "32768"}, 32768, 32768},           // flags given twice, as once
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args[1] + " " + c.args.back());
@@ -423,6 +426,8 @@ struct refusal {
 };
 
 const std::string hint = "\nTry 'tavrik-template --help' for more information.\n";
+const std::string startneeds =
+    "tavrik-template: --start needs an address from 16384 to 65535, not: ";
 
 std::string kept(const char *addr)
 {
@@ -464,26 +469,30 @@ const refusal refusals[] = {
     {{"--rom", rom, "--start", "65300"}, kept("65300")},
     {{"--rom", rom, "--start", std::to_string(keptfirst)}, kept("65282")},
     {{"--rom", rom, "--start", std::to_string(keptlast)}, kept("65367")},
-    {{"--rom", rom, "--start", "16383"},
-     "tavrik-template: --start needs a decimal address "
-     "from 16384 to 65535, not: 16383" +
-         hint},
-    {{"--start", "65536"},
-     "tavrik-template: --start needs a decimal address from 16384 to "
-     "65535, not: 65536" +
-         hint},
-    {{"--start", "065536"},
-     "tavrik-template: --start needs a decimal address from 16384 to "
-     "65535, not: 065536" +
-         hint},
-    {{"--start", "0x8000"},
-     "tavrik-template: --start needs a decimal address from 16384 to "
-     "65535, not: 0x8000" +
-         hint},
+    {{"--rom", rom, "--start", "16383"}, startneeds + "16383" + hint},
+    {{"--start", "65536"}, startneeds + "65536" + hint},
+    {{"--start", "065536"}, startneeds + "065536" + hint},
+    {{"--start", "0x3FFF"}, startneeds + "0x3FFF" + hint},
     {{"--bare", "--start", "16385"},
-     "tavrik-template: --start needs a decimal address from "
-     "16386 to 65535, not: 16385" +
-         hint},
+     "tavrik-template: --start needs an address from 16386 to 65535, not: 16385" + hint},
+    // An address is digits alone: no sign, no space, nothing after.
+    {{"--start", "+32768"}, startneeds + "+32768" + hint},
+    {{"--start", "-0"}, startneeds + "-0" + hint},
+    {{"--start", " 32768"}, startneeds + " 32768" + hint},
+    {{"--start", "32768 "}, startneeds + "32768 " + hint},
+    {{"--start", "32768xyz"}, startneeds + "32768xyz" + hint},
+    {{"--start", "0x"}, startneeds + "0x" + hint},
+    {{"--start", "0x80g0"}, startneeds + "0x80g0" + hint},
+    {{"--start", "99999999999999999999"}, startneeds + "99999999999999999999" + hint},
+    {{"-b", "-s", "32768", "-S", "0x1000O"},
+     "tavrik-template: -S needs an address from 16386 to 65536, not: 0x1000O" + hint},
+    // An option with a value is given once.
+    {{"--start", "32768", "-s", "40000"},
+     "tavrik-template: --start may be given once only: 32768, then 40000" + hint},
+    {{"-b", "-s", "32768", "-S", "40000", "--stack=40000"},
+     "tavrik-template: --stack may be given once only: 40000, then 40000" + hint},
+    {{"--rom", rom, "--rom", "none.rom"},
+     "tavrik-template: --rom may be given once only: " + rom + ", then none.rom" + hint},
     {{"--bare"}, "tavrik-template: --bare needs --start ADDR" + hint},
     {{"--bare", "--start", "32768", "--rom", rom},
      "tavrik-template: --bare boots no ROM, so it takes no --rom" + hint},
@@ -492,9 +501,9 @@ const refusal refusals[] = {
     {{"--rom", rom, "-S", "40000"},
      "tavrik-template: -S needs --start ADDR: it is the stack the program starts with" + hint},
     {{"-b", "-s", "32768", "--stack", "16385"},
-     "tavrik-template: --stack needs a decimal address from 16386 to 65536, not: 16385" + hint},
+     "tavrik-template: --stack needs an address from 16386 to 65536, not: 16385" + hint},
     {{"-b", "-s", "32768", "--stack=65537"},
-     "tavrik-template: --stack needs a decimal address from 16386 to 65536, not: 65537" + hint},
+     "tavrik-template: --stack needs an address from 16386 to 65536, not: 65537" + hint},
     // The program counter pushed on the start address, which the link overwrites.
     {{"-b", "-s", "32768", "--stack", "32769"},
      "tavrik-template: --stack 32769: would push the program's address at 32767 and 32768, on "
@@ -538,7 +547,7 @@ const refusal refusals[] = {
     {{"-S", "", "--rom", ""}, "tavrik-template: -S needs a value, not an empty one" + hint},
     {{"-b", "-s", "1", "-r", ""}, "tavrik-template: -r needs a value, not an empty one" + hint},
     {{"-b", "-S", "1", "-s", "1"},
-     "tavrik-template: -s needs a decimal address from 16386 to 65535, not: 1" + hint},
+     "tavrik-template: -s needs an address from 16386 to 65535, not: 1" + hint},
     // Empty names, refused before any boot.
     {{""},
      "tavrik-template: FILE needs a name, not an empty one; without FILE the template is "
