@@ -196,8 +196,7 @@ bool gifmovie::going(std::string *why)
     return true;
 }
 
-bool gifmovie::add(const unsigned char colours[picturepixels], unsigned hundredths,
-                   std::string *why)
+bool gifmovie::add(const unsigned char *colours, unsigned hundredths, std::string *why)
 {
     if (!going(why))
         return false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "screen.h"
+#include "session.h"
 
 struct GifFileType; // giflib's, kept out of the callers' view
 
@@ -20,10 +21,10 @@ struct GifFileType; // giflib's, kept out of the callers' view
 // whole GIF then).
 //
 // The object holds the pictures it compares (150 KiB): keep it off small stacks.
-class gifmovie {
+class gifmovie : public movie {
   public:
     gifmovie() = default;
-    ~gifmovie();
+    virtual ~gifmovie();
     gifmovie(const gifmovie &) = delete;
     gifmovie &operator=(const gifmovie &) = delete;
 
@@ -36,7 +37,7 @@ class gifmovie {
     // of a second. A GIF's delay is at most 65535 hundredths: a longer one is
     // written as the image and further images that change nothing. False
     // with the reason in *why.
-    bool add(const unsigned char colours[picturepixels], unsigned hundredths, std::string *why);
+    bool add(const unsigned char *colours, unsigned hundredths, std::string *why) override;
 
     // Writes the last image and the GIF's end, and flushes the stream, which
     // the caller closes. False with the reason in *why when a write fails or

@@ -10,6 +10,7 @@
 #include "runargs.h"
 #include "savefile.h"
 #include "session.h"
+#include "setup.h"
 #include "snafile.h"
 #include "snapshotfile.h"
 #include "speaker.h"
@@ -49,39 +50,6 @@ std::string notreached(const runargs &a, unsigned long frames)
         add("--until-halt", "the program did not halt with interrupts off");
     return options + ": " + missed + " in " + std::to_string(frames) +
            (frames == 1 ? " frame" : " frames");
-}
-
-// Sets zx up as the arguments a ask, after the snapshot is loaded: the
-// pokes, the registers, then the call, and *stop for the stops asked. False
-// with the reason in *why when the call's return address cannot be pushed.
-bool setup(spectrum &zx, const runargs &a, stops *stop, std::string *why)
-{
-    for (const poke &p : a.pokes)
-        for (std::size_t i = 0; i < p.bytes.size(); ++i)
-            zx.mem[p.addr + i] = p.bytes[i];
-    z80regs r = zx.regs();
-    for (const regvalue &v : a.regs)
-        putreg(r, v);
-    stop->halt = a.untilhalt;
-    stop->pcs = a.untilpcs.empty() ? nullptr : &a.untilpc;
-    if (a.call >= 0) {
-        // Called from where the snapshot stands: its program counter is the
-        // return address, which the run watches for with SP as it was.
-        if (!pushable(r.sp)) {
-            *why = "SP is " + std::to_string(r.sp) +
-                   ": the return address cannot be pushed into RAM below it";
-            return false;
-        }
-        stop->call = true;
-        stop->ret = r.pc;
-        stop->retsp = r.sp;
-        r.sp = (r.sp - 2) & 0xffffu;
-        zx.mem[r.sp] = static_cast<unsigned char>(lowbyte(r.pc));
-        zx.mem[r.sp + 1] = static_cast<unsigned char>(highbyte(r.pc));
-        r.pc = static_cast<unsigned>(a.call);
-    }
-    zx.setregs(r);
-    return true;
 }
 
 } // namespace
@@ -137,7 +105,9 @@ int main(int argc, char *argv[])
         return fail("", "not enough memory");
     loadsna(sna, rom, zx);
     stops stop;
-    if (!setup(zx, a, &stop, &why))
+    stop.halt = a.untilhalt;
+    stop.pcs = a.untilpcs.empty() ? nullptr : &a.untilpc;
+    if (!setup(zx, a.pokes, a.regs, a.call, &stop, &why))
         return fail("--call", why);
 
     static outputs out;

@@ -53,8 +53,8 @@ bool openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec, std::
         std::FILE *s = out->files[i].stream();
         if (f.format == fileformat::trace) {
             out->trace.begin(s);
-            rec->trace = &out->trace;
-            rec->tracefile = shown(file);
+            rec->watch = &out->trace;
+            rec->watchfile = shown(file);
         } else if (f.format == fileformat::wav) {
             if (!out->sound.begin(s, why))
                 return false;
@@ -62,7 +62,7 @@ bool openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec, std::
         } else {
             if (!out->movie.begin(s, why))
                 return false;
-            rec->movie = &out->movie;
+            rec->film = &out->movie;
             rec->moviefile = shown(file);
             rec->every = a.every;
         }

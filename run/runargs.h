@@ -10,6 +10,7 @@
 
 #include "keys.h"
 #include "registers.h"
+#include "setup.h"
 #include "sna.h"
 
 // The frames a run takes after its keys unless --frames says otherwise: 2 s of
@@ -19,12 +20,6 @@ constexpr unsigned long defaultframes = 100;
 // --peek ADDR:LEN: len bytes from addr on, addr + len at most 65536.
 struct peek {
     unsigned addr, len;
-};
-
-// --poke ADDR,V1,V2...: the bytes from addr on, all in RAM.
-struct poke {
-    unsigned addr;
-    std::vector<unsigned char> bytes;
 };
 
 struct runargs {

@@ -1,8 +1,9 @@
-// Each line built in a buffer: z80ex's disassembly before the step, the registers after.
+// Each line built in a buffer from what was noted: z80ex's disassembly of the bytes, the registers.
 #include "trace.h"
 
 #include <z80ex_dasm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +13,20 @@
 
 namespace {
 
-constexpr std::size_t linemax = 256;
-constexpr int bytescol = 12, mnemoniccol = 19; // the columns' widths, with their space
+// The columns' widths, with their space.
+constexpr int namecol = 16, bytescol = 12, mnemoniccol = 19;
+constexpr std::size_t namemax = 40; // of a name shown, before its +N
 
-Z80EX_BYTE readbyte(Z80EX_WORD addr, void *zx)
+// The bytes noted, which is all an instruction has (z80ex reads no further);
+// 0 past them.
+struct noted {
+    const tracedstep *t;
+};
+Z80EX_BYTE readbyte(Z80EX_WORD addr, void *n)
 {
-    return static_cast<const spectrum *>(zx)->mem[addr];
+    const tracedstep &t = *static_cast<const noted *>(n)->t;
+    const unsigned i = (addr - t.pc) & 0xffffu;
+    return i < sizeof t.at ? t.at[i] : 0;
 }
 
 char *decimal(char *p, unsigned long long n)
@@ -72,51 +81,76 @@ int mended(const unsigned char *at, int len, char *what)
 
 } // namespace
 
-stepped tracer::step(spectrum &zx)
+void notestep(const spectrum &zx, tracedstep *t)
 {
-    if (used + linemax > sizeof buf)
-        flush();
-    char *p = buf + used;
-    const unsigned pc = zx.pc();
-    p = decimal(p, zx.clock());
+    t->clock = zx.clock();
+    t->pc = zx.pc();
+    for (unsigned i = 0; i < sizeof t->at; ++i)
+        t->at[i] = zx.mem[(t->pc + i) & 0xffffu];
+    t->interrupt = zx.interruptdue();
+    t->im = t->interrupt ? zx.regs().im : 0;
+}
+
+std::size_t traceline(const tracedstep &t, const symboltable *names, char *out)
+{
+    char *p = decimal(out, t.clock);
     *p++ = ' ';
-    p = hex4(p, pc);
+    p = hex4(p, t.pc);
     *p++ = ' ';
+    if (names) {
+        const nearname n = names->near(t.pc);
+        char name[namemax + 8];
+        std::size_t len = 0;
+        if (n.name) {
+            len = std::min(std::strlen(n.name), namemax);
+            std::memcpy(name, n.name, len);
+            if (n.offset) {
+                name[len++] = '+';
+                len = static_cast<std::size_t>(decimal(name + len, n.offset) - name);
+            }
+        }
+        p = padded(p, name, len, namecol);
+    }
     char what[32], bytes[16];
     std::size_t whatlen, byteslen;
-    if (zx.interruptdue()) {
+    if (t.interrupt) {
         std::strcpy(bytes, "INT");
         byteslen = 3;
         std::strcpy(what, "IM ");
-        what[3] = static_cast<char>('0' + zx.regs().im);
+        what[3] = static_cast<char>('0' + t.im);
         whatlen = 4;
     } else {
         int t1, t2;
-        unsigned char at[4];
-        for (unsigned i = 0; i < 4; ++i)
-            at[i] = zx.mem[(pc + i) & 0xffffu];
+        noted n{&t};
         const int len = mended(
-            at,
-            z80ex_dasm(what, sizeof what, 0, &t1, &t2, readbyte, static_cast<Z80EX_WORD>(pc), &zx),
+            t.at,
+            z80ex_dasm(what, sizeof what, 0, &t1, &t2, readbyte, static_cast<Z80EX_WORD>(t.pc), &n),
             what);
         whatlen = std::strlen(what);
         char *b = bytes;
         for (int i = 0; i < len; ++i) {
             if (i)
                 *b++ = ' ';
-            b = hex2(b, at[i]);
+            b = hex2(b, t.at[i]);
         }
         byteslen = static_cast<std::size_t>(b - bytes);
     }
     p = padded(p, bytes, byteslen, bytescol);
     p = padded(p, what, whatlen, mnemoniccol);
-    const stepped s = zx.step();
-    char regs[regslen];
-    const std::size_t n = showregs(zx.regs(), regs);
-    std::memcpy(p, regs, n);
-    p += n;
+    p += showregs(t.after, p);
     *p++ = '\n';
-    used = static_cast<std::size_t>(p - buf);
+    return static_cast<std::size_t>(p - out);
+}
+
+stepped tracer::step(spectrum &zx)
+{
+    if (used + tracelinemax > sizeof buf)
+        flush();
+    tracedstep t;
+    notestep(zx, &t);
+    const stepped s = zx.step();
+    t.after = zx.regs();
+    used += traceline(t, shown, buf + used);
     return s;
 }
 

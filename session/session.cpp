@@ -3,9 +3,7 @@
 
 #include <cstring>
 
-#include "gifmovie.h"
 #include "screen.h"
-#include "trace.h"
 
 namespace {
 
@@ -20,7 +18,7 @@ void hold(spectrum &zx, const keypress &p)
 class session {
   public:
     session(spectrum &m, const stops &s, const records &r)
-        : zx(m), stop(s), rec(r), watched(s.pcs || s.call || r.trace || r.counting)
+        : zx(m), stop(s), rec(r), watched(s.pcs || s.call || r.watch || r.counting)
     {
     }
 
@@ -36,7 +34,7 @@ class session {
     // The picture as the run ends, unless the last one added shows it.
     void last()
     {
-        if (rec.movie && result.end != ran::failed && (since || !zx.framestart() || !pictures))
+        if (rec.film && result.end != ran::failed && (since || !zx.framestart() || !pictures))
             picture(since ? since : 1);
     }
 
@@ -63,10 +61,10 @@ class session {
                 result.end = ran::halted;
             return false;
         }
-        if (rec.movie && ++since == rec.every)
+        if (rec.film && ++since == rec.every)
             picture(since);
-        if (rec.trace && !rec.trace->failure().empty())
-            return failed(rec.tracefile, rec.trace->failure());
+        if (rec.watch && !rec.watch->failure().empty())
+            return failed(rec.watchfile, rec.watch->failure());
         return result.end != ran::failed;
     }
 
@@ -79,7 +77,7 @@ class session {
                 return true;
             if (zx.skiphalt())
                 continue;
-            const stepped s = rec.trace ? rec.trace->step(zx) : zx.step();
+            const stepped s = rec.watch ? rec.watch->step(zx) : zx.step();
             result.instructions += s.interrupt ? 0 : 1;
         }
         return false;
@@ -91,7 +89,7 @@ class session {
         picturecolours(zx, colours);
         std::string why;
         // A GIF's delays are hundredths of a second: a frame is 2.
-        if (!rec.movie->add(colours, static_cast<unsigned>(frames * 2), &why))
+        if (!rec.film->add(colours, static_cast<unsigned>(frames * 2), &why))
             failed(rec.moviefile, why);
         since = 0;
         ++pictures;

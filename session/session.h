@@ -1,4 +1,4 @@
-// A run of tavrik-run: the keys typed, the frames run, where it stops, what it records.
+// A run of a snapshot: the keys typed, the frames run, where it stops, what it records.
 #ifndef TAVRIK_SESSION_H
 #define TAVRIK_SESSION_H
 
@@ -9,8 +9,33 @@
 #include "keys.h"
 #include "spectrum.h"
 
-class gifmovie;
-class tracer;
+// What sees each instruction of a run: tavrik-run's trace, tavrik-test's
+// last instructions.
+class watcher {
+  public:
+    // Steps zx as spectrum::step() does, noting what it ran.
+    virtual stepped step(spectrum &zx) = 0;
+
+    // "" while every record has gone well, else why one failed.
+    virtual std::string failure() const
+    {
+        return "";
+    }
+
+  protected:
+    ~watcher() = default;
+};
+
+// A moving picture that a run adds to as it goes: tavrik-run's GIF.
+class movie {
+  public:
+    // Adds the picture colours, as picturecolours gives them, shown for
+    // hundredths of a second. False with the reason in *why.
+    virtual bool add(const unsigned char *colours, unsigned hundredths, std::string *why) = 0;
+
+  protected:
+    ~movie() = default;
+};
 
 // Where a run may stop before its frames end.
 struct stops {
@@ -22,9 +47,9 @@ struct stops {
 
 // What a run records as it goes, and the files it records them in.
 struct records {
-    tracer *trace = nullptr; // every instruction and interrupt
-    const char *tracefile = nullptr;
-    gifmovie *movie = nullptr; // the picture, every every frames
+    watcher *watch = nullptr;        // every instruction and interrupt
+    const char *watchfile = nullptr; // the file it writes, which a failure names
+    movie *film = nullptr;           // the picture, every every frames
     const char *moviefile = nullptr;
     unsigned long every = 1;
     bool counting = false; // the instructions it runs

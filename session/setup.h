@@ -1,0 +1,26 @@
+// The machine set up for a run once its snapshot is loaded: bytes poked, registers set, a routine
+// called.
+#ifndef TAVRIK_SETUP_H
+#define TAVRIK_SETUP_H
+
+#include <string>
+#include <vector>
+
+#include "registers.h"
+#include "session.h"
+#include "spectrum.h"
+
+// Bytes to write from addr on, all in RAM.
+struct poke {
+    unsigned addr;
+    std::vector<unsigned char> bytes;
+};
+
+// Sets zx up, after the snapshot is loaded: the pokes, then the registers,
+// then the call of the routine at call (-1 for none), which *stop then
+// watches the return of. False with the reason in *why when the call's
+// return address cannot be pushed.
+bool setup(spectrum &zx, const std::vector<poke> &pokes, const std::vector<regvalue> &regs,
+           long call, stops *stop, std::string *why);
+
+#endif
