@@ -71,6 +71,10 @@ int main(int argc, char *argv[])
         if (const char *file = a.*f.name; file && !cansave(file, a.force, &why))
             return fail(file, why);
 
+    std::string what;
+    if (!readnames(&a, &what, &why))
+        return fail(what, why);
+
     // A WAV file's sizes are 32-bit: a longer run would end in a refusal.
     const unsigned long long runframes = keyframes(a.keys) + a.frames;
     if (a.wav && runframes * framemax > speaker::longest)

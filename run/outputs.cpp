@@ -52,7 +52,7 @@ bool openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec, std::
             return false;
         std::FILE *s = out->files[i].stream();
         if (f.format == fileformat::trace) {
-            out->trace.begin(s);
+            out->trace.begin(s, a.symbolfiles.empty() ? nullptr : &a.symbols);
             rec->watch = &out->trace;
             rec->watchfile = shown(file);
         } else if (f.format == fileformat::wav) {

@@ -25,6 +25,21 @@ std::string framesrefused(const std::string &opt, unsigned long first, const cha
            std::to_string(decimalbig) + ", not: " + value;
 }
 
+// Whether an address is given as a name of the symbols: a name begins with
+// a letter, or with one of the marks the toolchains' names may begin with.
+bool isname(const char *value)
+{
+    const char c = *value;
+    return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c && std::strchr("_.$@?", c));
+}
+
+// Notes the name of an address, to be looked up once the symbols are read.
+void noteaddr(runargs *a, const std::string &opt, const std::string &name, namedaddr::place where,
+              std::size_t index = 0, const std::string &reg = "")
+{
+    a->named.push_back({opt, name, where, index, reg});
+}
+
 // An address that is the whole of value, into *addr; else why not.
 std::string readaddr(const std::string &opt, const char *value, unsigned *addr)
 {
@@ -87,6 +102,10 @@ std::string taketype(runargs *a, const std::string &opt, const char *value)
 
 std::string takeuntilpc(runargs *a, const std::string &opt, const char *value)
 {
+    if (isname(value)) {
+        noteaddr(a, opt, value, namedaddr::untilpc);
+        return "";
+    }
     unsigned addr = 0;
     std::string why = readaddr(opt, value, &addr);
     if (why.empty()) {
@@ -98,6 +117,11 @@ std::string takeuntilpc(runargs *a, const std::string &opt, const char *value)
 
 std::string takecall(runargs *a, const std::string &opt, const char *value)
 {
+    if (isname(value)) {
+        a->call = 0;
+        noteaddr(a, opt, value, namedaddr::call);
+        return "";
+    }
     unsigned addr = 0;
     std::string why = readaddr(opt, value, &addr);
     if (why.empty())
@@ -112,8 +136,12 @@ std::string takereg(runargs *a, const std::string &opt, const char *value)
         return opt + " needs NAME=VALUE, a register and a number, not: " + value;
     std::string why;
     regvalue v;
-    if (!readreg(std::string(value, eq), eq + 1, &v, &why))
+    const std::string name(value, eq);
+    // A name is looked up later, the register checked now with a number.
+    if (!readreg(name, isname(eq + 1) ? "0" : eq + 1, &v, &why))
         return opt + ": " + why;
+    if (isname(eq + 1))
+        noteaddr(a, opt, eq + 1, namedaddr::reg, a->regs.size(), name);
     a->regs.push_back(v);
     return "";
 }
@@ -126,9 +154,14 @@ std::string takepoke(runargs *a, const std::string &opt, const char *value)
                              value;
     poke p;
     unsigned long addr;
-    const char *at;
-    if (!readnumber(value, &addr, &at) || *at != ',' || addr >= memlen)
+    const char *at = std::strchr(value, ',');
+    std::string name;
+    if (isname(value) && at) {
+        name.assign(value, at);
+        addr = imgaddr; // for now: the address is checked again once looked up
+    } else if (!readnumber(value, &addr, &at) || *at != ',' || addr >= memlen) {
         return form;
+    }
     p.addr = static_cast<unsigned>(addr);
     while (*at == ',') {
         unsigned long v;
@@ -144,6 +177,8 @@ std::string takepoke(runargs *a, const std::string &opt, const char *value)
     if (addr + p.bytes.size() > memlen)
         return opt + ": " + std::to_string(p.bytes.size()) + " bytes from " + std::to_string(addr) +
                " run past 65535, the top of RAM";
+    if (!name.empty())
+        noteaddr(a, opt, name, namedaddr::poke, a->pokes.size());
     a->pokes.push_back(p);
     return "";
 }
@@ -151,13 +186,30 @@ std::string takepoke(runargs *a, const std::string &opt, const char *value)
 std::string takepeek(runargs *a, const std::string &opt, const char *value)
 {
     unsigned long addr, len = 1;
-    const char *end;
-    const bool read =
-        readnumber(value, &addr, &end) && (*end == ':' ? readnumber(end + 1, &len) : *end == '\0');
+    const char *end = std::strchr(value, ':');
+    std::string name;
+    if (isname(value)) {
+        name.assign(value, end ? end : value + std::strlen(value));
+        addr = 0; // for now: the address is checked again once looked up
+        end = end ? end : value + std::strlen(value);
+    } else if (!readnumber(value, &addr, &end)) {
+        end = nullptr;
+    }
+    const bool read = end && (*end == ':' ? readnumber(end + 1, &len) : *end == '\0');
     if (!read || addr >= memlen || len < 1 || len > memlen - addr)
         return opt +
                " needs ADDR or ADDR:LEN, ADDR 0 to 65535 and LEN 1 to 65536 - ADDR, not: " + value;
+    if (!name.empty())
+        noteaddr(a, opt, name, namedaddr::peek, a->peeks.size());
     a->peeks.push_back({static_cast<unsigned>(addr), static_cast<unsigned>(len)});
+    return "";
+}
+
+std::string takesymbols(runargs *a, const std::string &opt, const char *value)
+{
+    if (!*value)
+        return opt + " needs a file name";
+    a->symbolfiles.push_back(value);
     return "";
 }
 
@@ -200,6 +252,11 @@ const optiontable<runargs> &runoptions()
               takereg},
              {{"poke", '\0', "ADDR,VALUE[,VALUE...]", repeatable, "write bytes into RAM first"},
               takepoke},
+             {{"symbols", '\0', "FILE", repeatable,
+               "the program's names, from a symbol file of z80asm (--label), pasmo, SDCC (.noi, "
+               ".map) or GNU nm: an ADDR may then be NAME or NAME+N, and the trace names each "
+               "address"},
+              takesymbols},
          }},
         {"What it shows, in this order:",
          {
@@ -292,7 +349,65 @@ bool readrunargs(int argc, char *argv[], runargs *a)
         return complain("--every is for --gif: the frames to each of its pictures");
     if (!a->every)
         a->every = 1;
+    if (!a->named.empty() && a->symbolfiles.empty())
+        return complain(a->named[0].option + ": " + a->named[0].name +
+                        " is a name, and no --symbols file gives the program's names");
     return checkfiles(*a);
+}
+
+bool readnames(runargs *a, std::string *what, std::string *why)
+{
+    *what = "--symbols";
+    for (const char *file : a->symbolfiles)
+        if (!a->symbols.read(file, why))
+            return false;
+    for (const namedaddr &n : a->named) {
+        *what = n.option;
+        unsigned addr;
+        if (!a->symbols.resolve(n.name, &addr, why))
+            return false;
+        const std::string shown = n.name + " (" + std::to_string(addr) + ")";
+        switch (n.where) {
+        case namedaddr::call:
+            a->call = addr;
+            break;
+        case namedaddr::untilpc:
+            a->untilpc.set(addr);
+            a->untilpcs.push_back(addr);
+            break;
+        case namedaddr::poke: {
+            poke &p = a->pokes[n.index];
+            if (addr < imgaddr) {
+                *why =
+                    shown + " is in the ROM, which a program cannot change: RAM is 16384 to 65535";
+                return false;
+            }
+            if (addr + p.bytes.size() > memlen) {
+                *why = std::to_string(p.bytes.size()) + " bytes from " + shown +
+                       " run past 65535, the top of RAM";
+                return false;
+            }
+            p.addr = addr;
+            break;
+        }
+        case namedaddr::peek: {
+            peek &p = a->peeks[n.index];
+            if (p.len > memlen - addr) {
+                *why = std::to_string(p.len) + " bytes from " + shown + " run past 65535";
+                return false;
+            }
+            p.addr = addr;
+            break;
+        }
+        case namedaddr::reg:
+            if (!readreg(n.regname, std::to_string(addr).c_str(), &a->regs[n.index], why)) {
+                *why = n.regname + "=" + shown + ": " + *why;
+                return false;
+            }
+            break;
+        }
+    }
+    return true;
 }
 
 void runusage(std::FILE *out)
@@ -307,7 +422,9 @@ void runusage(std::FILE *out)
     describe(out, runoptions());
     std::fputc('\n', out);
     paragraph(out, "The SNAPSHOT is a 48K SNA file of " + std::to_string(snalen) +
-                       " bytes. Numbers are decimal digits, or 0x and hex digits. An option "
+                       " bytes. Numbers are decimal digits, or 0x and hex digits; with "
+                       "--symbols an ADDR or a register's VALUE may be a name, or NAME+N. An "
+                       "option "
                        "with a value is given once, unless it is repeatable. The keys, the "
                        "waits and the typing go in the order the options give them, from the "
                        "first frame on; a program sees a key only once it runs and reads the "

@@ -6,12 +6,14 @@
 #include <bitset>
 #include <cstdio>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "keys.h"
 #include "registers.h"
 #include "setup.h"
 #include "sna.h"
+#include "symbols.h"
 
 // The frames a run takes after its keys unless --frames says otherwise: 2 s of
 // Spectrum time.
@@ -20,6 +22,17 @@ constexpr unsigned long defaultframes = 100;
 // --peek ADDR:LEN: len bytes from addr on, addr + len at most 65536.
 struct peek {
     unsigned addr, len;
+};
+
+// An address the command line gives as a name, NAME or NAME+N, looked up
+// once the --symbols files are read: the option that gave it, and where its
+// address goes.
+struct namedaddr {
+    std::string option; // as typed: "--call"
+    std::string name;
+    enum place { call, untilpc, poke, peek, reg } where;
+    std::size_t index = 0; // the poke's, peek's or register's in its list
+    std::string regname;
 };
 
 struct runargs {
@@ -33,6 +46,12 @@ struct runargs {
     long call = -1;                 // -1: none
     std::vector<regvalue> regs;     // --reg
     std::vector<poke> pokes;
+
+    // The program's names: the files of --symbols, the addresses given as
+    // names, and the table readnames reads.
+    std::vector<const char *> symbolfiles;
+    std::vector<namedaddr> named;
+    symboltable symbols;
 
     // The report: --text, --peek, --regs and --tstates.
     bool text = false;
@@ -100,6 +119,11 @@ constexpr bool binary(fileformat f)
 // --version only the options' names and values are read. On an error
 // complains and yields false.
 bool readrunargs(int argc, char *argv[], runargs *a);
+
+// Reads the --symbols files and puts the address of each name given where
+// it goes, checked as a number there is. False with what failed (the
+// option, or --symbols) in *what and the reason in *why.
+bool readnames(runargs *a, std::string *what, std::string *why);
 
 void runusage(std::FILE *out);
 

@@ -696,7 +696,7 @@ const refusal refusals[] = {
     {{"--until-pc", "65536", "hello.sna"},
      "tavrik-run: --until-pc needs an address from 0 to 65535 (0xFFFF), not: 65536" + hint},
     {{"--call", "x", "hello.sna"},
-     "tavrik-run: --call needs an address from 0 to 65535 (0xFFFF), not: x" + hint},
+     "tavrik-run: --call: x is a name, and no --symbols file gives the program's names" + hint},
     // A number is decimal digits, or 0x and hex digits, and nothing else.
     {{"--until-pc", " 1", "hello.sna"}, untilpcneeds + " 1" + hint},
     {{"--until-pc", "1 ", "hello.sna"}, untilpcneeds + "1 " + hint},
