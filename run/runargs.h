@@ -15,10 +15,6 @@
 #include "sna.h"
 #include "symbols.h"
 
-// The frames a run takes after its keys unless --frames says otherwise: 2 s of
-// Spectrum time.
-constexpr unsigned long defaultframes = 100;
-
 // --peek ADDR:LEN: len bytes from addr on, addr + len at most 65536.
 struct peek {
     unsigned addr, len;

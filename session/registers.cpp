@@ -101,6 +101,23 @@ void putreg(z80regs &r, const regvalue &v)
         r.*d.word = v.value;
 }
 
+unsigned getreg(const z80regs &r, unsigned reg)
+{
+    const regdef &d = regs[reg];
+    const unsigned v = valueof(r, reg);
+    return d.of == part::high ? v >> 8 : d.of == part::low ? v & 0xffu : v;
+}
+
+const char *regname(unsigned reg)
+{
+    return regs[reg].name;
+}
+
+unsigned regmax(unsigned reg)
+{
+    return regs[reg].max;
+}
+
 std::size_t showregs(const z80regs &r, char out[regslen])
 {
     char *p = out;

@@ -22,6 +22,12 @@ std::string regnames();
 
 void putreg(z80regs &r, const regvalue &v);
 
+// The register reg (as a regvalue holds it) in r, its name as --regs shows
+// it, and its largest value (1, 2, 0xff or 0xffff).
+unsigned getreg(const z80regs &r, unsigned reg);
+const char *regname(unsigned reg);
+unsigned regmax(unsigned reg);
+
 // The registers as one line without its end:
 // "PC=800D SP=FF4A AF=0A44 ... I=3F R=12 IM=1 IFF1=0 IFF2=0".
 constexpr std::size_t regslen = 160;

@@ -9,6 +9,10 @@
 #include "keys.h"
 #include "spectrum.h"
 
+// The frames a run takes after its keys unless told otherwise (tavrik-run's
+// --frames, a test's frames): 2 s of Spectrum time.
+constexpr unsigned long defaultframes = 100;
+
 // What sees each instruction of a run: tavrik-run's trace, tavrik-test's
 // last instructions.
 class watcher {

@@ -1,0 +1,440 @@
+// The cases file parsed by toml++, then walked key by key, each value checked where it stands.
+#include "cases.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string_view>
+
+#include "picture.h"
+#include "readwhole.h"
+#include "session.h"
+#include "snafile.h"
+
+namespace {
+
+// The keys of the file, of a test, and of the tables within a test.
+constexpr std::initializer_list<const char *> filekeys = {"snapshot", "symbols", "test"};
+constexpr std::initializer_list<const char *> testkeys = {
+    "name", "snapshot", "call",   "until", "until_halt", "frames", "set",
+    "poke", "input",    "expect", "peek",  "tstates",    "text",   "png"};
+constexpr std::initializer_list<const char *> bytekeys = {"at", "bytes"};
+constexpr std::initializer_list<const char *> inputkeys = {"wait", "keys", "type"};
+constexpr std::initializer_list<const char *> budgetkeys = {"max", "exact"};
+
+std::string list(std::initializer_list<const char *> keys)
+{
+    std::string all;
+    for (const char *k : keys)
+        all += (all.empty() ? "" : ", ") + std::string(k);
+    return all;
+}
+
+// The file's text, read whole.
+bool readtext(const char *path, std::string *text, std::string *why)
+{
+    std::FILE *f = std::fopen(path, "rb");
+    if (!f) {
+        *why = std::string(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    char buf[16384];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text->append(buf, n);
+    const int readerr = std::ferror(f) ? errno : 0;
+    const bool closed = std::fclose(f) == 0;
+    if (readerr || !closed) {
+        *why = std::string(path) + ": " + std::strerror(readerr ? readerr : errno);
+        return false;
+    }
+    return true;
+}
+
+// The folder of a path with its '/', or "" for one in the current folder.
+std::string folderof(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// Walks the parsed file, keeping the first refusal with its place.
+class walker {
+  public:
+    walker(const char *p, casefile *f) : path(p), file(f), folder(folderof(p)) {}
+
+    bool fail(const toml::node &at, const std::string &what)
+    {
+        return fail(at.source(), what);
+    }
+    bool fail(const toml::source_region &at, const std::string &what)
+    {
+        why = path + ":" + std::to_string(at.begin.line) + ":" + std::to_string(at.begin.column) +
+              ": " + what;
+        return false;
+    }
+
+    // Every key of t is one of keys.
+    bool known(const toml::table &t, std::initializer_list<const char *> keys, const char *whose)
+    {
+        for (auto &&[k, v] : t)
+            if (std::none_of(keys.begin(), keys.end(),
+                             [&](const char *key) { return k.str() == key; }))
+                return fail(k.source(), "unknown key '" + std::string(k.str()) + "' in " + whose +
+                                            " (its keys: " + list(keys) + ")");
+        return true;
+    }
+
+    bool table(const toml::node &n, const char *what, const toml::table **t)
+    {
+        *t = n.as_table();
+        return *t || fail(n, std::string(what) + " is a table, as { key = value }");
+    }
+
+    bool text(const toml::node &n, const char *what, std::string *s)
+    {
+        const auto *v = n.as_string();
+        if (!v)
+            return fail(n, std::string(what) + " is a string, in quotes");
+        *s = v->get();
+        return true;
+    }
+
+    bool number(const toml::node &n, const char *what, unsigned long max, unsigned long *v)
+    {
+        const auto *i = n.as_integer();
+        if (!i || i->get() < 0 || static_cast<unsigned long long>(i->get()) > max)
+            return fail(n, std::string(what) + " takes a whole number from 0 to " +
+                               std::to_string(max));
+        *v = static_cast<unsigned long>(i->get());
+        return true;
+    }
+
+    // A number, or a name of the symbols as NAME or NAME+N.
+    bool address(const toml::node &n, const char *what, unsigned *addr)
+    {
+        if (n.is_string()) {
+            std::string reason;
+            if (file->symbols.resolve(n.as_string()->get(), addr, &reason))
+                return true;
+            return fail(n, std::string(what) + ": " + reason);
+        }
+        if (!n.is_integer())
+            return fail(n, std::string(what) + " is an address: a number, or a name in quotes");
+        unsigned long v;
+        if (!number(n, what, 65535, &v))
+            return false;
+        *addr = static_cast<unsigned>(v);
+        return true;
+    }
+
+    // Reads a path relative to the cases file's folder.
+    std::string beside(const std::string &name) const
+    {
+        return name.empty() || name[0] == '/' ? name : folder + name;
+    }
+
+    bool snapshot(const toml::node &n, std::size_t *index)
+    {
+        std::string name;
+        if (!text(n, "snapshot", &name))
+            return false;
+        const std::string at = beside(name);
+        for (std::size_t i = 0; i < file->snapshots.size(); ++i)
+            if (file->snapshots[i].path == at) {
+                *index = i;
+                return true;
+            }
+        snapshotimage s;
+        s.path = at;
+        std::string reason;
+        if (!readwhole(at.c_str(), s.sna.data(), snalen, "48K SNA snapshot", &reason))
+            return fail(n, "snapshot " + at + ": " + reason);
+        if (!(reason = unrunnable(s.sna.data())).empty())
+            return fail(n, "snapshot " + at + ": " + reason);
+        *index = file->snapshots.size();
+        file->snapshots.push_back(s);
+        return true;
+    }
+
+    bool symbols(const toml::node &n)
+    {
+        std::vector<const toml::node *> names;
+        if (const auto *a = n.as_array())
+            for (const toml::node &e : *a)
+                names.push_back(&e);
+        else
+            names.push_back(&n);
+        for (const toml::node *e : names) {
+            std::string name, reason;
+            if (!text(*e, "symbols", &name))
+                return false;
+            if (!file->symbols.read(beside(name).c_str(), &reason))
+                return fail(*e, "symbols: " + reason);
+        }
+        return true;
+    }
+
+    bool bytes(const toml::node &n, const char *what, std::vector<unsigned char> *out)
+    {
+        const auto *a = n.as_array();
+        if (!a || a->empty())
+            return fail(n, std::string(what) + " is a list of bytes, as [1, 2, 0xFF]");
+        for (const toml::node &e : *a) {
+            unsigned long b = 0;
+            if (!number(e, what, 255, &b))
+                return false;
+            out->push_back(static_cast<unsigned char>(b));
+        }
+        return true;
+    }
+
+    // poke or peek: a list of { at = ADDRESS, bytes = [...] }.
+    template <class Bytes>
+    bool bytelist(const toml::node &n, const char *what, unsigned lowest, std::vector<Bytes> *out)
+    {
+        const auto *a = n.as_array();
+        if (!a)
+            return fail(n, std::string(what) + " is a list, as [{ at = ..., bytes = [...] }]");
+        for (const toml::node &e : *a) {
+            const toml::table *t;
+            if (!table(e, what, &t) || !known(*t, bytekeys, what))
+                return false;
+            const toml::node *at = t->get("at"), *b = t->get("bytes");
+            if (!at || !b)
+                return fail(e, std::string(what) + " needs both at and bytes");
+            Bytes x;
+            if (!address(*at, what, &x.addr) || !bytes(*b, what, &x.bytes))
+                return false;
+            if (x.addr < lowest)
+                return fail(*at, std::string(what) + " writes RAM, 16384 to 65535: the ROM cannot "
+                                                     "be written");
+            if (x.addr + x.bytes.size() > static_cast<std::size_t>(memlen))
+                return fail(*b, std::string(what) + " runs past 65535, the top of memory");
+            out->push_back(x);
+        }
+        return true;
+    }
+
+    // set or expect: { REGISTER = VALUE, ... }.
+    bool registers(const toml::node &n, const char *what, std::vector<regset> *out)
+    {
+        const toml::table *t;
+        if (!table(n, what, &t))
+            return false;
+        for (auto &&[k, v] : *t) {
+            regset r;
+            r.name = std::string(k.str());
+            unsigned value;
+            if (!address(v, (std::string(what) + " " + r.name).c_str(), &value))
+                return false;
+            std::string reason;
+            if (!readreg(r.name, std::to_string(value).c_str(), &r.v, &reason))
+                return fail(k.source(), std::string(what) + ": " + reason);
+            out->push_back(r);
+        }
+        return true;
+    }
+
+    bool input(const toml::node &n, std::vector<keystep> *keys)
+    {
+        const auto *a = n.as_array();
+        if (!a)
+            return fail(
+                n, "input is a list, as [{ wait = 5 }, { keys = \"a\" }, { type = \"RUN\\n\" }]");
+        for (const toml::node &e : *a) {
+            const toml::table *t;
+            if (!table(e, "input", &t) || !known(*t, inputkeys, "an input"))
+                return false;
+            if (t->size() != 1)
+                return fail(e, "an input is one of wait, keys or type");
+            const auto first = *t->begin();
+            const toml::key &k = first.first;
+            const toml::node &v = first.second;
+            std::string s, reason;
+            if (k.str() == "wait") {
+                unsigned long frames;
+                if (!number(v, "wait", mostframes, &frames))
+                    return false;
+                keys->push_back({{}, frames});
+            } else if (!text(v, k.str() == "keys" ? "keys" : "type", &s)) {
+                return false;
+            } else if (!(k.str() == "keys" ? readkeys(s.c_str(), keys, &reason)
+                                           : typetext(s.c_str(), keys, &reason))) {
+                return fail(v, std::string(k.str()) + ": " + reason);
+            }
+        }
+        return true;
+    }
+
+    bool budgeted(const toml::node &n, budget *b)
+    {
+        const toml::table *t;
+        if (!table(n, "tstates", &t) || !known(*t, budgetkeys, "tstates"))
+            return false;
+        if (t->size() != 1)
+            return fail(n, "tstates is one of { max = N } or { exact = N }");
+        const auto first = *t->begin();
+        const toml::key &k = first.first;
+        const toml::node &v = first.second;
+        b->kind = k.str() == "max" ? budget::max : budget::exact;
+        return number(v, "tstates", ~0ul, &b->tstates);
+    }
+
+    bool rows(const toml::node &n, std::vector<std::string> *out)
+    {
+        std::vector<const toml::node *> all;
+        if (const auto *a = n.as_array())
+            for (const toml::node &e : *a)
+                all.push_back(&e);
+        else
+            all.push_back(&n);
+        if (all.empty())
+            return fail(n, "text is a row of the screen, or a list of rows");
+        for (const toml::node *e : all) {
+            std::string row;
+            if (!text(*e, "text", &row))
+                return false;
+            if (row.find('\n') != std::string::npos)
+                return fail(*e, "a row of text holds no line end: give the rows as a list");
+            row.erase(row.find_last_not_of(' ') + 1);
+            out->push_back(row);
+        }
+        return true;
+    }
+
+    bool picture(const toml::node &n, std::size_t *index)
+    {
+        std::string name;
+        if (!text(n, "png", &name))
+            return false;
+        const std::string at = beside(name);
+        for (std::size_t i = 0; i < file->pictures.size(); ++i)
+            if (file->pictures[i].path == at) {
+                *index = i;
+                return true;
+            }
+        expectedpicture p;
+        p.path = at;
+        std::string reason;
+        if (!readpicture(at.c_str(), p.rgb.data(), &reason))
+            return fail(n, "png " + at + ": " + reason);
+        *index = file->pictures.size();
+        file->pictures.push_back(p);
+        return true;
+    }
+
+    bool test(const toml::node &n, const toml::node *snapshotkey)
+    {
+        const toml::table *t;
+        if (!table(n, "a test", &t) || !known(*t, testkeys, "a test"))
+            return false;
+        testcase c;
+        c.at = path + ":" + std::to_string(n.source().begin.line);
+        const toml::node *name = t->get("name");
+        if (!name)
+            return fail(n, "a test needs a name");
+        if (!text(*name, "name", &c.name))
+            return false;
+        const toml::node *own = t->get("snapshot");
+        if (!own && !snapshotkey)
+            return fail(n, "test '" + c.name + "' has no snapshot, and the file names none");
+        if (!snapshot(own ? *own : *snapshotkey, &c.snapshot))
+            return false;
+        if (const toml::node *v = t->get("poke");
+            v && !bytelist(*v, "poke", static_cast<unsigned>(imgaddr), &c.pokes))
+            return false;
+        if (const toml::node *v = t->get("set"); v && !registers(*v, "set", &c.set))
+            return false;
+        unsigned addr;
+        if (const toml::node *v = t->get("call")) {
+            if (!address(*v, "call", &addr))
+                return false;
+            c.call = addr;
+        }
+        if (const toml::node *v = t->get("until")) {
+            if (!address(*v, "until", &addr))
+                return false;
+            c.until.push_back(addr);
+        }
+        if (const toml::node *v = t->get("until_halt")) {
+            const auto *b = v->as_boolean();
+            if (!b)
+                return fail(*v, "until_halt is true or false");
+            c.untilhalt = b->get();
+        }
+        c.frames = c.stops() ? defaultbound : defaultframes;
+        if (const toml::node *v = t->get("frames");
+            v && !number(*v, "frames", mostframes, &c.frames))
+            return false;
+        if (const toml::node *v = t->get("input"); v && !input(*v, &c.keys))
+            return false;
+        if (const toml::node *v = t->get("expect"); v && !registers(*v, "expect", &c.expect))
+            return false;
+        if (const toml::node *v = t->get("peek"); v && !bytelist(*v, "peek", 0, &c.peeks))
+            return false;
+        if (const toml::node *v = t->get("tstates"); v && !budgeted(*v, &c.tstates))
+            return false;
+        if (const toml::node *v = t->get("text"); v && !rows(*v, &c.text))
+            return false;
+        if (const toml::node *v = t->get("png"); v && !picture(*v, &c.picture))
+            return false;
+        file->tests.push_back(c);
+        return true;
+    }
+
+    bool walk(const toml::table &doc)
+    {
+        if (!known(doc, filekeys, "the file"))
+            return false;
+        if (const toml::node *s = doc.get("symbols"); s && !symbols(*s))
+            return false;
+        const toml::node *snapshotkey = doc.get("snapshot");
+        const toml::node *tests = doc.get("test");
+        const toml::array *all = tests ? tests->as_array() : nullptr;
+        if (tests && !all)
+            return fail(*tests, "test is a list of tests, each [[test]]");
+        if (!all || all->empty())
+            return fail(doc.source(), "no test: each test is a [[test]] table");
+        for (const toml::node &t : *all)
+            if (!test(t, snapshotkey))
+                return false;
+        return true;
+    }
+
+    std::string path;
+    casefile *file;
+    std::string folder;
+    std::string why;
+};
+
+} // namespace
+
+bool readcasefile(const char *path, const symboltable &given, casefile *f, std::string *why)
+{
+    f->path = path;
+    f->symbols = given;
+    std::string text;
+    if (!readtext(path, &text, why))
+        return false;
+    // toml++ as Debian builds it tells a parse error by an exception: it is
+    // caught here, where it is thrown, and told as every refusal is.
+    toml::table doc;
+    try {
+        doc = toml::parse(text, std::string_view(path));
+    } catch (const toml::parse_error &e) {
+        *why = std::string(path) + ":" + std::to_string(e.source().begin.line) + ":" +
+               std::to_string(e.source().begin.column) + ": " + std::string(e.description());
+        return false;
+    }
+    walker w(path, f);
+    if (!w.walk(doc)) {
+        *why = w.why;
+        return false;
+    }
+    return true;
+}

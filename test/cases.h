@@ -1,0 +1,102 @@
+// A cases file of tavrik-test, read and checked whole: its snapshots, its names, its tests.
+#ifndef TAVRIK_TEST_CASES_H
+#define TAVRIK_TEST_CASES_H
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "keys.h"
+#include "registers.h"
+#include "screen.h"
+#include "setup.h"
+#include "sna.h"
+#include "symbols.h"
+
+// The frames a test with a stop (call, until, until_halt) may run before it
+// fails for not reaching it, unless its frames say otherwise.
+constexpr unsigned long defaultbound = 500;
+
+// The most frames a test may run, as tavrik-run's -n takes them.
+constexpr unsigned long mostframes = 99999999;
+
+// The bytes a peek expects from an address on.
+struct bytesat {
+    unsigned addr;
+    std::vector<unsigned char> bytes;
+};
+
+// A register a test sets or expects, as it is written ("HL", "A").
+struct regset {
+    regvalue v;
+    std::string name;
+};
+
+// The time a test allows its run: none, at most, or exactly so many T-states.
+struct budget {
+    enum { none, max, exact } kind = none;
+    unsigned long tstates = 0;
+};
+
+// One [[test]]: what it runs, how, and what it checks at the end.
+struct testcase {
+    std::string name;
+    std::string at;           // "calc.toml:7", where its [[test]] stands
+    std::size_t snapshot = 0; // in casefile::snapshots
+
+    // The setup, in this order: the pokes, the registers, the call.
+    std::vector<poke> pokes;
+    std::vector<regset> set;
+    long call = -1; // the routine's address; -1: none
+
+    // The stops: the run ends at the first it reaches, and fails when it
+    // reaches none in frames frames after the keys. Without a stop it
+    // runs the keys and then frames frames.
+    std::vector<unsigned> until;
+    bool untilhalt = false;
+    unsigned long frames = 0;
+    std::vector<keystep> keys; // input, as --wait, --keys and --type
+
+    // The checks.
+    std::vector<regset> expect;
+    std::vector<bytesat> peeks;
+    budget tstates;
+    std::vector<std::string> text;   // rows of the screen in a row, trailing spaces dropped
+    std::size_t picture = nopicture; // in casefile::pictures
+    static constexpr std::size_t nopicture = ~std::size_t{0};
+
+    bool stops() const
+    {
+        return call >= 0 || !until.empty() || untilhalt;
+    }
+};
+
+// A snapshot the tests of a file run, read once.
+struct snapshotimage {
+    std::string path; // as the file names it, made relative to the current folder
+    std::array<unsigned char, snalen> sna;
+};
+
+// An expected picture, as tavrik-run --png makes it: red, green and blue a pixel.
+struct expectedpicture {
+    std::string path;
+    std::array<unsigned char, picturelen> rgb;
+};
+
+struct casefile {
+    std::string path; // as given
+    std::vector<testcase> tests;
+    std::vector<snapshotimage> snapshots;
+    std::vector<expectedpicture> pictures;
+    symboltable symbols; // the --symbols files and the file's own
+};
+
+// Reads the cases file at path into *f: TOML, every key known, every name
+// in the symbols (those of given, the files of --symbols, and the file's
+// own), every snapshot and picture read. Paths in the file are taken from
+// its folder. False with why, "file:line:column: what" wherever a place in
+// the file tells it.
+bool readcasefile(const char *path, const symboltable &given, casefile *f, std::string *why);
+
+#endif

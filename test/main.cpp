@@ -1,0 +1,135 @@
+// tavrik-test: runs the test cases of TOML files on a 48K Spectrum, and reports them as TAP and
+// JUnit.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cases.h"
+#include "cmdline.h"
+#include "messages.h"
+#include "report.h"
+#include "romfile.h"
+#include "runcase.h"
+#include "savefile.h"
+#include "symbols.h"
+#include "testargs.h"
+#include "writefail.h"
+
+namespace {
+
+// The exit statuses: every test passed, one failed, a file could not be
+// used or the report not written (which wins over a failure).
+constexpr int passed = 0, failedtest = 1, unusable = 2;
+
+unsigned char rom[romlen];
+
+int refuse(const std::string &what, const std::string &why)
+{
+    fail(what, why);
+    return unusable;
+}
+
+std::string folder(const char *out)
+{
+    if (!out)
+        return "";
+    const std::string f = out;
+    return f.back() == '/' ? f : f + "/";
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    setprogname("tavrik-test");
+    filesizefails();
+
+    testargs a;
+    if (!readtestargs(argc, argv, &a))
+        return unusable;
+    if (a.help || a.version)
+        return helporversion(a.help, testusage, TAVRIK_VERSION);
+
+    // Before any work: the report's places.
+    std::string why;
+    if (a.junit && !cansave(a.junit, true, &why))
+        return refuse(a.junit, why);
+    struct stat st;
+    if (a.out && (stat(a.out, &st) != 0 || !S_ISDIR(st.st_mode)))
+        return refuse(a.out,
+                      "--out names the folder for the difference pictures, and this is none");
+
+    std::string rompath;
+    if (!takerom(a.rom, std::getenv("HOME"), rom, &rompath, &why))
+        return refuse(rompath, why);
+    symboltable given;
+    for (const char *file : a.symbolfiles)
+        if (!given.read(file, &why))
+            return refuse("--symbols", why);
+
+    // Every file read and checked whole first, for the plan counts their tests.
+    std::vector<casefile> files(a.cases.size());
+    std::vector<fileresults> results(a.cases.size());
+    unsigned long planned = 0;
+    bool usable = false, spoilt = false;
+    for (std::size_t i = 0; i < a.cases.size(); ++i) {
+        results[i].path = a.cases[i];
+        if (!readcasefile(a.cases[i], given, &files[i], &why)) {
+            fail("", why);
+            results[i].unusable = why;
+            spoilt = true;
+            continue;
+        }
+        planned += files[i].tests.size();
+        usable = true;
+    }
+
+    static spectrum zx;
+    if (!zx)
+        return refuse("", "not enough memory");
+    std::printf("TAP version 14\n1..%lu\n", planned);
+    pictureout pictures;
+    pictures.folder = folder(a.out);
+    unsigned long n = 0;
+    bool anyfailed = false;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!results[i].unusable.empty()) {
+            std::fputs(tapcomment(results[i].unusable).c_str(), stdout);
+            continue;
+        }
+        for (const testcase &c : files[i].tests) {
+            const auto began = std::chrono::steady_clock::now();
+            result r = runcase(zx, rom, files[i], c, &pictures);
+            r.seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            anyfailed = anyfailed || !r.passed;
+            std::fputs(tapresult(++n, r).c_str(), stdout);
+            std::fflush(stdout);
+            results[i].results.push_back(r);
+        }
+    }
+    if (!pictures.failed.empty()) {
+        fail("", pictures.failed);
+        spoilt = true;
+    }
+
+    // The JUnit report once every file has run, unless none could.
+    if (a.junit && usable) {
+        const std::string xml = junitxml(results);
+        std::string warning;
+        if (!savefile(a.junit, reinterpret_cast<const unsigned char *>(xml.data()), xml.size(),
+                      true, &why, &warning)) {
+            fail(a.junit, why);
+            spoilt = true;
+        } else if (!warning.empty()) {
+            warn(warning);
+        }
+    }
+    if (reported() != EXIT_SUCCESS)
+        return unusable;
+    return spoilt ? unusable : anyfailed ? failedtest : passed;
+}

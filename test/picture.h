@@ -1,0 +1,31 @@
+// The screen compared with an expected picture: the PNG read, the pixels counted, their difference
+// drawn.
+#ifndef TAVRIK_TEST_PICTURE_H
+#define TAVRIK_TEST_PICTURE_H
+
+#include <cstddef>
+#include <string>
+
+#include "screen.h"
+
+// Reads the PNG file name, of any colour type libpng reads, as the
+// picturew x pictureh picture tavrik-run --png makes: red, green and blue
+// bytes a pixel. False with the reason in *why: the system's, libpng's,
+// or the picture's size when it is not that.
+bool readpicture(const char *name, unsigned char rgb[picturelen], std::string *why);
+
+// The pixels where found differs from expected, and the first of them (its
+// x and y) when any does.
+struct picturediff {
+    std::size_t pixels = 0;
+    unsigned x = 0, y = 0;
+};
+picturediff comparepictures(const unsigned char found[picturelen],
+                            const unsigned char expected[picturelen]);
+
+// The difference as a picture: the expected one dimmed to a quarter, and
+// every pixel where found differs in orange, a colour no Spectrum shows.
+void drawdifference(const unsigned char found[picturelen], const unsigned char expected[picturelen],
+                    unsigned char out[picturelen]);
+
+#endif

@@ -1,0 +1,43 @@
+// tavrik-test's reports: TAP version 14 on standard output, and JUnit XML as CI servers read it.
+#ifndef TAVRIK_TEST_REPORT_H
+#define TAVRIK_TEST_REPORT_H
+
+#include <string>
+#include <vector>
+
+// What became of one test. A failed one has its report as YAML: a mapping
+// of lines without indentation, each ending in '\n', the first
+// "message: ..." with what failed first.
+struct result {
+    std::string name;
+    bool passed = false;
+    std::string message; // one line, for JUnit's message attribute
+    std::string yaml;
+    double seconds = 0; // the test's wall time, for JUnit
+};
+
+// A cases file's tests, in order, or why the file cannot be used.
+struct fileresults {
+    std::string path; // as given
+    std::string unusable;
+    std::vector<result> results;
+};
+
+// text as a YAML double-quoted string: quotes, backslashes and control
+// characters escaped.
+std::string yamlquoted(const std::string &text);
+
+// The lines of TAP 14 for test number n: "ok n - name", or "not ok n -
+// name" and its YAML block, indented by two spaces between "---" and "...".
+// A '#' or '\' in the name is escaped, a line end made a space.
+std::string tapresult(unsigned long n, const result &r);
+
+// A TAP comment: "# " and each line of text.
+std::string tapcomment(const std::string &text);
+
+// The JUnit XML of the files: a testsuite for each, a testcase for each of
+// its tests with a failure holding its YAML report; an unusable file is a
+// testsuite of one testcase that holds an error.
+std::string junitxml(const std::vector<fileresults> &files);
+
+#endif

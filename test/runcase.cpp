@@ -1,0 +1,310 @@
+// A case set up and run as tavrik-run would run it, each check then told as a failure of its own.
+#include "runcase.h"
+
+#include <bitset>
+#include <cstdio>
+
+#include "laststeps.h"
+#include "messages.h"
+#include "picture.h"
+#include "pngfile.h"
+#include "savefile.h"
+#include "screen.h"
+#include "session.h"
+#include "setup.h"
+#include "snafile.h"
+
+namespace {
+
+// The case's working room, one case at a time: the stops' addresses, the
+// screen's text and pictures.
+std::bitset<memlen> untilpcs;
+char text[textmax];
+unsigned char found[picturelen], difference[picturelen];
+unsigned char png[pngroom(picturew, pictureh)];
+
+// A check that failed: what it checked, and what it expected and found,
+// each one line or a list of lines.
+struct failure {
+    std::string check, message;
+    std::vector<std::string> expected, found;
+};
+
+std::string hex(unsigned v, int digits)
+{
+    char out[16];
+    std::snprintf(out, sizeof out, "0x%0*X", digits, v);
+    return out;
+}
+
+// "0x04D2 (1234)", or the value alone for IM and the flip-flops.
+std::string regtext(unsigned reg, unsigned v)
+{
+    const unsigned max = regmax(reg);
+    if (max < 0xff)
+        return std::to_string(v);
+    return hex(v, max == 0xff ? 2 : 4) + " (" + std::to_string(v) + ")";
+}
+
+// "0x8021 (result+1)", or the address alone where no name is at or below it.
+std::string addrtext(const symboltable &names, unsigned addr)
+{
+    const std::string name = names.nameat(addr);
+    return hex(addr, 4) + (name.empty() ? "" : " (" + name + ")");
+}
+
+std::string bytetext(unsigned b)
+{
+    return hex(b, 2) + " (" + std::to_string(b) + ")";
+}
+
+// The screen's rows as --text prints them, up to the last that shows anything.
+std::vector<std::string> screenrows(const unsigned char *mem)
+{
+    const std::string all(text, screentext(mem, text));
+    std::vector<std::string> rows;
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t end = all.find('\n', at);
+        rows.push_back(all.substr(at, end - at));
+        at = end + 1;
+    }
+    while (!rows.empty() && rows.back().empty())
+        rows.pop_back();
+    return rows;
+}
+
+bool rowsshown(const std::vector<std::string> &screen, const std::vector<std::string> &want)
+{
+    for (std::size_t top = 0; top + want.size() <= screen.size(); ++top) {
+        std::size_t i = 0;
+        while (i < want.size() && screen[top + i] == want[i])
+            ++i;
+        if (i == want.size())
+            return true;
+    }
+    // Rows of blanks below the last that shows anything are rows too.
+    for (std::size_t top = screen.size(); top + want.size() <= textrows; ++top) {
+        std::size_t i = 0;
+        while (i < want.size() && want[i].empty())
+            ++i;
+        if (i == want.size())
+            return true;
+    }
+    return false;
+}
+
+// The name of the difference picture of expected, "greets.diff.png" for
+// greets.png, numbered from 2 for a second in the run.
+std::string differencename(const std::string &expected, const pictureout &out)
+{
+    std::string stem = expected.substr(expected.rfind('/') + 1);
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".png") == 0)
+        stem.resize(stem.size() - 4);
+    for (unsigned n = 1;; ++n) {
+        const std::string name =
+            out.folder + stem + (n == 1 ? "" : "." + std::to_string(n)) + ".diff.png";
+        bool taken = false;
+        for (const std::string &w : out.written)
+            taken = taken || w == name;
+        if (!taken)
+            return name;
+    }
+}
+
+// Saves the difference picture, replacing what stood there. The name
+// written, or "" with the reason in out->failed.
+std::string savedifference(const std::string &expected, pictureout *out)
+{
+    drawdifference(found, difference, difference);
+    const std::string name = differencename(expected, *out);
+    const std::size_t len = encodepng(difference, picturew, pictureh, png, sizeof png);
+    std::string why, warning;
+    if (!len)
+        why = "libpng cannot encode the picture";
+    else if (savefile(name.c_str(), png, len, true, &why, &warning)) {
+        if (!warning.empty())
+            warn(warning);
+        out->written.push_back(name);
+        return name;
+    }
+    if (out->failed.empty())
+        out->failed = name + ": " + why;
+    return "";
+}
+
+void checkregs(const testcase &c, const z80regs &r, std::vector<failure> *failed)
+{
+    for (const regset &e : c.expect) {
+        const unsigned v = getreg(r, e.v.reg);
+        if (v != e.v.value)
+            failed->push_back({e.name,
+                               e.name + " is " + regtext(e.v.reg, v) + ", expected " +
+                                   regtext(e.v.reg, e.v.value),
+                               {regtext(e.v.reg, e.v.value)},
+                               {regtext(e.v.reg, v)}});
+    }
+}
+
+void checkpeeks(const casefile &f, const testcase &c, const spectrum &zx,
+                std::vector<failure> *failed)
+{
+    for (const bytesat &p : c.peeks)
+        for (std::size_t i = 0; i < p.bytes.size(); ++i) {
+            const unsigned addr = p.addr + static_cast<unsigned>(i);
+            if (zx.mem[addr] == p.bytes[i])
+                continue;
+            failed->push_back({"peek at " + addrtext(f.symbols, p.addr),
+                               "the byte at " + addrtext(f.symbols, addr) + " is " +
+                                   bytetext(zx.mem[addr]) + ", expected " + bytetext(p.bytes[i]),
+                               {bytetext(p.bytes[i])},
+                               {bytetext(zx.mem[addr])}});
+            break;
+        }
+}
+
+void checktime(const testcase &c, unsigned long long tstates, std::vector<failure> *failed)
+{
+    if (c.tstates.kind == budget::max && tstates > c.tstates.tstates)
+        failed->push_back({"tstates",
+                           "the run took " + std::to_string(tstates) + " T-states, " +
+                               std::to_string(tstates - c.tstates.tstates) + " over its " +
+                               std::to_string(c.tstates.tstates),
+                           {"at most " + std::to_string(c.tstates.tstates)},
+                           {std::to_string(tstates)}});
+    if (c.tstates.kind == budget::exact && tstates != c.tstates.tstates)
+        failed->push_back({"tstates",
+                           "the run took " + std::to_string(tstates) + " T-states, not " +
+                               std::to_string(c.tstates.tstates),
+                           {std::to_string(c.tstates.tstates)},
+                           {std::to_string(tstates)}});
+}
+
+void checkscreen(const casefile &f, const testcase &c, const spectrum &zx, pictureout *out,
+                 std::vector<failure> *failed)
+{
+    if (!c.text.empty()) {
+        const std::vector<std::string> screen = screenrows(zx.mem);
+        if (!rowsshown(screen, c.text))
+            failed->push_back({"text",
+                               c.text.size() == 1
+                                   ? "no row of the screen is the text expected"
+                                   : "no rows of the screen in a row are the " +
+                                         std::to_string(c.text.size()) + " rows expected",
+                               c.text, screen});
+    }
+    if (c.picture == testcase::nopicture)
+        return;
+    const expectedpicture &p = f.pictures[c.picture];
+    screenpicture(zx, found);
+    const picturediff d = comparepictures(found, p.rgb.data());
+    if (!d.pixels)
+        return;
+    std::copy(p.rgb.begin(), p.rgb.end(), difference);
+    const std::string saved = savedifference(p.path, out);
+    failed->push_back(
+        {"png",
+         std::to_string(d.pixels) + (d.pixels == 1 ? " pixel differs" : " pixels differ") +
+             " from " + p.path + ", the first at x " + std::to_string(d.x) + ", y " +
+             std::to_string(d.y) +
+             (saved.empty() ? " (the difference could not be saved: " + out->failed + ")"
+                            : "; " + saved + " shows them"),
+         {p.path},
+         {saved.empty() ? "the screen" : saved}});
+}
+
+// The lines of a list of one or more values, each quoted, at the indent given.
+void yamlvalue(std::string *y, const char *key, const std::vector<std::string> &lines,
+               const std::string &indent)
+{
+    if (lines.size() == 1) {
+        *y += indent + key + ": " + yamlquoted(lines[0]) + "\n";
+        return;
+    }
+    *y += indent + key + ":\n";
+    for (const std::string &l : lines)
+        *y += indent + "  - " + yamlquoted(l) + "\n";
+}
+
+} // namespace
+
+result runcase(spectrum &zx, const unsigned char *rom, const casefile &f, const testcase &c,
+               pictureout *out)
+{
+    result r;
+    r.name = c.name;
+    loadsna(f.snapshots[c.snapshot].sna.data(), rom, zx);
+    stops stop;
+    stop.halt = c.untilhalt;
+    untilpcs.reset();
+    for (const unsigned pc : c.until)
+        untilpcs.set(pc);
+    stop.pcs = c.until.empty() ? nullptr : &untilpcs;
+    std::vector<regvalue> regs;
+    for (const regset &s : c.set)
+        regs.push_back(s.v);
+
+    std::vector<failure> failed;
+    std::string why;
+    static laststeps last;
+    last = laststeps();
+    records rec;
+    rec.watch = &last;
+    rec.counting = true;
+    ran run = {ran::frames, 0, nullptr, ""};
+    const unsigned long long start = zx.clock();
+    if (!setup(zx, c.pokes, regs, c.call, &stop, &why)) {
+        failed.push_back({"call", "the routine cannot be called: " + why, {}, {}});
+    } else {
+        run = runsession(zx, c.keys, c.frames, stop, rec);
+        const unsigned long frames = keyframes(c.keys) + c.frames;
+        if (c.stops() && run.end == ran::frames)
+            failed.push_back({"stop",
+                              std::string(c.call >= 0   ? "the routine did not return"
+                                          : c.untilhalt ? "the program did not halt"
+                                                        : "the program did not reach its until") +
+                                  ": the stop was not reached in " + std::to_string(frames) +
+                                  (frames == 1 ? " frame" : " frames"),
+                              {},
+                              {}});
+        else {
+            checkregs(c, zx.regs(), &failed);
+            checkpeeks(f, c, zx, &failed);
+            checktime(c, zx.clock() - start, &failed);
+            checkscreen(f, c, zx, out, &failed);
+        }
+    }
+    r.passed = failed.empty();
+    if (r.passed)
+        return r;
+
+    r.message = failed[0].message;
+    if (failed.size() > 1)
+        r.message += " (and " + std::to_string(failed.size() - 1) + " more)";
+    std::string &y = r.yaml;
+    y += "message: " + yamlquoted(r.message) + "\n";
+    y += "at: " + yamlquoted(c.at) + "\n";
+    y += "failures:\n";
+    for (const failure &x : failed) {
+        y += "  - check: " + yamlquoted(x.check) + "\n";
+        y += "    message: " + yamlquoted(x.message) + "\n";
+        if (!x.expected.empty())
+            yamlvalue(&y, "expected", x.expected, "    ");
+        if (!x.found.empty())
+            yamlvalue(&y, "found", x.found, "    ");
+    }
+    char line[regslen];
+    y += "registers: " + yamlquoted(std::string(line, showregs(zx.regs(), line))) + "\n";
+    y += "tstates: " + std::to_string(zx.clock() - start) + "\n";
+    y += "instructions: " + std::to_string(run.instructions) + "\n";
+    y += "interrupts: " + std::to_string(last.interrupts()) + "\n";
+    const std::string steps = last.lines(f.symbols.symbols().empty() ? nullptr : &f.symbols);
+    if (!steps.empty()) {
+        y += "last:\n";
+        for (std::size_t at = 0; at < steps.size();) {
+            const std::size_t end = steps.find('\n', at);
+            y += "  - " + yamlquoted(steps.substr(at, end - at)) + "\n";
+            at = end + 1;
+        }
+    }
+    return r;
+}

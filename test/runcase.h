@@ -1,0 +1,26 @@
+// One test of a cases file run on the machine from a fresh load of its snapshot, and judged.
+#ifndef TAVRIK_TEST_RUNCASE_H
+#define TAVRIK_TEST_RUNCASE_H
+
+#include <string>
+#include <vector>
+
+#include "cases.h"
+#include "report.h"
+#include "spectrum.h"
+
+// Where the difference pictures of failed picture checks go, and what
+// became of them in this run.
+struct pictureout {
+    std::string folder;               // "" for the current one, else ending in '/'
+    std::vector<std::string> written; // the pictures saved so far, by name
+    std::string failed;               // why the first that could not be saved was not
+};
+
+// Runs test c of file f on zx, loaded from its snapshot on rom, and checks
+// what it left. A picture that differs is drawn as NAME.diff.png (NAME.2.diff.png
+// and on for a second in the run) in out's folder.
+result runcase(spectrum &zx, const unsigned char *rom, const casefile &f, const testcase &c,
+               pictureout *out);
+
+#endif

@@ -1,0 +1,87 @@
+// Each option a row of its help and its take; then the cases files.
+#include "testargs.h"
+
+#include <string>
+
+#include "cmdline.h"
+#include "messages.h"
+
+namespace {
+
+template <const char *testargs::*file>
+std::string takefile(testargs *a, const std::string &opt, const char *value)
+{
+    if (!*value)
+        return opt + " needs a file name";
+    a->*file = value;
+    return "";
+}
+
+std::string takesymbols(testargs *a, const std::string &opt, const char *value)
+{
+    if (!*value)
+        return opt + " needs a file name";
+    a->symbolfiles.push_back(value);
+    return "";
+}
+
+const optiontable<testargs> &testoptions()
+{
+    static const optiontable<testargs> table = {
+        {nullptr,
+         {
+             {{"junit", '\0', "FILE", once,
+               "write the report as JUnit XML too, as CI servers show it: a testsuite for each "
+               "file, a testcase for each test"},
+              takefile<&testargs::junit>},
+             {{"out", '\0', "DIR", once,
+               "the folder where a failed picture's difference goes (default: the current one)"},
+              takefile<&testargs::out>},
+             {{"symbols", '\0', "FILE", repeatable,
+               "the program's names, from a symbol file of z80asm (--label), pasmo, SDCC (.noi, "
+               ".map) or GNU nm, read with each file's own"},
+              takesymbols},
+             {{"rom", 'r', "FILE", once,
+               "the 16384-byte ROM; by default the one Fuse uses (as tavrik-template finds it)"},
+              takefile<&testargs::rom>},
+         }},
+    };
+    return table;
+}
+
+} // namespace
+
+bool readtestargs(int argc, char *argv[], testargs *a)
+{
+    cmdline c;
+    if (!readcmdline(argc, argv, testoptions(), a, &c))
+        return false;
+    a->help = c.help;
+    a->version = c.version;
+    if (a->help || a->version)
+        return true;
+    if (c.operands.empty())
+        return complain("which CASES file to run?");
+    for (const char *file : c.operands)
+        if (!*file)
+            return complain("an empty name for a CASES file");
+    a->cases = c.operands;
+    return true;
+}
+
+void testusage(std::FILE *out)
+{
+    std::fprintf(out,
+                 "Usage: %s [OPTIONS] CASES...\n"
+                 "Runs the tests of each CASES file (TOML), each from a fresh copy of its\n"
+                 "snapshot, and reports them as TAP version 14 on standard output.\n\n",
+                 progname());
+    describe(out, testoptions());
+    std::fputc('\n', out);
+    paragraph(out, "A test calls a routine, runs to an address or a halt, or runs frames, "
+                   "with registers set, bytes poked and keys typed, then checks registers, "
+                   "memory, the T-states, the screen's text and its picture. Addresses may be "
+                   "names of the symbols, or NAME+N. The exit status is 0 when every test "
+                   "passed, 1 when one failed, 2 when a file cannot be used (its message names "
+                   "its line and column) or the report cannot be written; 2 wins over 1.");
+}

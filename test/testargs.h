@@ -1,0 +1,24 @@
+// The command line of tavrik-test: its options, their checks and its help.
+#ifndef TAVRIK_TESTARGS_H
+#define TAVRIK_TESTARGS_H
+
+#include <cstdio>
+#include <vector>
+
+struct testargs {
+    std::vector<const char *> cases;       // the cases files, in order
+    std::vector<const char *> symbolfiles; // --symbols
+    const char *junit = nullptr;           // the JUnit report; null for none
+    const char *out = nullptr;             // the folder of the difference pictures; null: "."
+    const char *rom = nullptr;             // null: the one Fuse would use
+    bool help = false, version = false;
+};
+
+// Reads the command line into *a: at least one cases file, no name empty.
+// With --help or --version nothing else is checked. On an error complains
+// and yields false.
+bool readtestargs(int argc, char *argv[], testargs *a);
+
+void testusage(std::FILE *out);
+
+#endif
