@@ -28,6 +28,7 @@ unsigned char png[pngroom(picturew, pictureh)];
 struct failure {
     std::string check, message;
     std::vector<std::string> expected, found;
+    bool rows = false; // expected and found are rows of the screen, a list however many
 };
 
 std::string hex(unsigned v, int digits)
@@ -190,7 +191,7 @@ void checkscreen(const casefile &f, const testcase &c, const spectrum &zx, pictu
                                    ? "no row of the screen is the text expected"
                                    : "no rows of the screen in a row are the " +
                                          std::to_string(c.text.size()) + " rows expected",
-                               c.text, screen});
+                               c.text, screen, true});
     }
     if (c.picture == testcase::nopicture)
         return;
@@ -212,11 +213,15 @@ void checkscreen(const casefile &f, const testcase &c, const spectrum &zx, pictu
          {saved.empty() ? "the screen" : saved}});
 }
 
-// The lines of a list of one or more values, each quoted, at the indent given.
-void yamlvalue(std::string *y, const char *key, const std::vector<std::string> &lines,
+// A value of one line, quoted, or a list of them, at the indent given.
+void yamlvalue(std::string *y, const char *key, const std::vector<std::string> &lines, bool list,
                const std::string &indent)
 {
-    if (lines.size() == 1) {
+    if (list && lines.empty()) {
+        *y += indent + key + ": []\n";
+        return;
+    }
+    if (!list && lines.size() == 1) {
         *y += indent + key + ": " + yamlquoted(lines[0]) + "\n";
         return;
     }
@@ -287,10 +292,10 @@ result runcase(spectrum &zx, const unsigned char *rom, const casefile &f, const 
     for (const failure &x : failed) {
         y += "  - check: " + yamlquoted(x.check) + "\n";
         y += "    message: " + yamlquoted(x.message) + "\n";
-        if (!x.expected.empty())
-            yamlvalue(&y, "expected", x.expected, "    ");
-        if (!x.found.empty())
-            yamlvalue(&y, "found", x.found, "    ");
+        if (x.rows || !x.expected.empty())
+            yamlvalue(&y, "expected", x.expected, x.rows, "    ");
+        if (x.rows || !x.found.empty())
+            yamlvalue(&y, "found", x.found, x.rows, "    ");
     }
     char line[regslen];
     y += "registers: " + yamlquoted(std::string(line, showregs(zx.regs(), line))) + "\n";
