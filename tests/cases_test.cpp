@@ -1,0 +1,359 @@
+// tavrik-test as a user runs it: a cases file right, and with one thing wrong; files it cannot use;
+// its reports read back.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+const std::string rom = OPENSE_ROM;
+
+// A cases file whose tests all pass on calc.sna (examples/calc.asm in a
+// bare template) and hello.sna (examples/hello.asm in a started one), with
+// the symbol files their assembler wrote.
+const std::string right = R"(snapshot = "calc.sna"
+symbols = ["calc.sym", "hello.sym"]
+
+[[test]]
+name = "addhl adds DE to HL"
+call = "addhl"
+set = { HL = 1000, DE = 234 }
+expect = { HL = 1234, D = 0, E = 234 }
+tstates = { exact = 21 }
+
+[[test]]
+name = "store # writes HL"
+call = "store"
+set = { HL = 0x04D2 }
+peek = [{ at = "result", bytes = [0xD2, 0x04] }]
+tstates = { max = 26 }
+
+[[test]]
+name = "hello prints its line"
+snapshot = "hello.sna"
+until = "wait"
+text = "Hello from tavrik!"
+png = "hello.png"
+)";
+
+// right with every from replaced by to (each must be there).
+std::string with(std::string text, const std::vector<std::pair<std::string, std::string>> &edits)
+{
+    for (const auto &[from, to] : edits) {
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// TAP read back: the plan, each test's line, the comments; false with a
+// message at the first line out of its place.
+struct tap {
+    unsigned long plan = 0;
+    std::vector<std::pair<bool, std::string>> tests; // passed, name as written
+    std::vector<std::string> comments, yaml;         // yaml: each failed test's block
+};
+::testing::AssertionResult readtap(const std::string &out, tap *t)
+{
+    std::istringstream in(out);
+    std::string line;
+    if (!std::getline(in, line) || line != "TAP version 14")
+        return ::testing::AssertionFailure() << "no version line: " << line;
+    if (!std::getline(in, line) || line.rfind("1..", 0) != 0)
+        return ::testing::AssertionFailure() << "no plan: " << line;
+    t->plan = std::stoul(line.substr(3));
+    while (std::getline(in, line)) {
+        if (line.rfind("# ", 0) == 0) {
+            t->comments.push_back(line.substr(2));
+            continue;
+        }
+        const bool ok = line.rfind("ok ", 0) == 0;
+        if (!ok && line.rfind("not ok ", 0) != 0)
+            return ::testing::AssertionFailure() << "not a test's line: " << line;
+        const std::string number = std::to_string(t->tests.size() + 1) + " - ";
+        const std::string rest = line.substr(ok ? 3 : 7);
+        if (rest.rfind(number, 0) != 0)
+            return ::testing::AssertionFailure() << "not numbered in turn: " << line;
+        t->tests.push_back({ok, rest.substr(number.size())});
+        if (ok)
+            continue;
+        std::string block;
+        if (!std::getline(in, line) || line != "  ---")
+            return ::testing::AssertionFailure() << "a failed test without its YAML: " << line;
+        while (std::getline(in, line) && line != "  ...") {
+            if (line.rfind("  ", 0) != 0)
+                return ::testing::AssertionFailure() << "YAML not indented: " << line;
+            block += line.substr(2) + "\n";
+        }
+        if (line != "  ...")
+            return ::testing::AssertionFailure() << "a YAML block without its end";
+        t->yaml.push_back(block);
+    }
+    if (t->tests.size() != t->plan)
+        return ::testing::AssertionFailure()
+               << "the plan is " << t->plan << ", and " << t->tests.size() << " tests ran";
+    return ::testing::AssertionSuccess();
+}
+
+class Cases : public Folder {
+  protected:
+    void SetUp() override
+    {
+        Folder::SetUp();
+        link({"--bare", "--start", "32768"}, "calc");
+        link({"--rom", rom, "--start", "32768"}, "hello");
+        const outcome o = exec(RUN_PATH, {"--rom", rom, "--symbols", "hello.sym", "--until-pc",
+                                          "wait", "--png", "hello.png", "hello.sna"});
+        ASSERT_EQ(o.status, 0) << o.err;
+        // The same screen with the cell at row 12, column 16 black.
+        const outcome other = exec(RUN_PATH, {"--rom", rom, "--until-pc", "0x8013", "--poke",
+                                              "22928,0", "--png", "other.png", "hello.sna"});
+        ASSERT_EQ(other.status, 0) << other.err;
+    }
+
+    // The program name (in Z80_BUILD_DIR, with its symbol file) linked at
+    // 32768 into the template of the tavrik-template arguments args.
+    void link(std::vector<std::string> args, const std::string &name)
+    {
+        args.insert(args.begin(), "--force");
+        const outcome t = exec(TEMPLATE_PATH, args);
+        ASSERT_EQ(t.status, 0) << t.err;
+        for (const char *ext : {".bin", ".sym"})
+            fs::copy_file(fs::path(Z80_BUILD_DIR) / (name + ext), work / (name + ext),
+                          fs::copy_options::overwrite_existing);
+        ASSERT_EQ(run({name + ".bin", "32768"}).status, 0);
+        fs::remove(work / "image.sna");
+    }
+
+    outcome tavriktest(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--rom", rom});
+        return exec(TEST_PATH, args);
+    }
+
+    // What an XPath expression gives of the JUnit file, as xmllint reads it.
+    std::string xpath(const std::string &file, const std::string &expr)
+    {
+        const outcome o = exec(XMLLINT, {"--xpath", expr, file});
+        EXPECT_EQ(o.status, 0) << o.err;
+        return o.out.substr(0, o.out.size() - (!o.out.empty() && o.out.back() == '\n'));
+    }
+};
+
+TEST_F(Cases, TheRightFilePassesAndReportsEachTest)
+{
+    put("cases.toml", right);
+    const outcome o = tavriktest({"--junit", "report.xml", "cases.toml"});
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 0);
+    tap t;
+    ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+    ASSERT_EQ(t.tests.size(), 3u);
+    EXPECT_EQ(t.tests[0], std::make_pair(true, std::string("addhl adds DE to HL")));
+    EXPECT_EQ(t.tests[1].second, "store \\# writes HL"); // a '#' would start a directive
+    EXPECT_EQ(xpath("report.xml", "count(//testsuite[@name='cases.toml']/testcase)"), "3");
+    EXPECT_EQ(xpath("report.xml", "count(//failure)"), "0");
+    EXPECT_EQ(xpath("report.xml", "string(//testcase[2]/@name)"), "store # writes HL");
+}
+
+// Each file has one thing wrong, which its test fails with; the others pass.
+TEST_F(Cases, OneThingWrongFailsWithItsMessage)
+{
+    const struct {
+        std::string from, to;
+        const char *test, *message;
+    } cases[] = {
+        {"HL = 1234,", "HL = 1235,", "addhl adds DE to HL",
+         "HL is 0x04D2 (1234), expected 0x04D3 (1235)"},
+        {", E = 234 }", ", E = 233 }", "addhl adds DE to HL",
+         "E is 0xEA (234), expected 0xE9 (233)"},
+        {"[0xD2, 0x04]", "[0xD2, 0x05]", "store \\# writes HL",
+         "the byte at 0x8017 (result+1) is 0x04 (4), expected 0x05 (5)"},
+        {"exact = 21", "exact = 20", "addhl adds DE to HL", "the run took 21 T-states, not 20"},
+        {"max = 26", "max = 25", "store \\# writes HL", "the run took 26 T-states, 1 over its 25"},
+        {"text = \"Hello from tavrik!\"", "text = \"Hello from tavrik\"", "hello prints its line",
+         "no row of the screen is the text expected"},
+        {"text = \"Hello from tavrik!\"", "text = [\"\", \"Hello from tavrik!\"]",
+         "hello prints its line", "no rows of the screen in a row are the 2 rows expected"},
+        {"hello.png", "other.png", "hello prints its line",
+         "64 pixels differ from other.png, the first at x 160, y 120; other.diff.png shows them"},
+        {"until = \"wait\"", "until = \"wait+1\"\nframes = 2", "hello prints its line",
+         "the program did not reach its until: the stop was not reached in 2 frames"},
+        {"DE = 234 }", "DE = 234, SP = 16385 }", "addhl adds DE to HL",
+         "the routine cannot be called: SP is 16385: the return address cannot be pushed into "
+         "RAM below it"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.to);
+        put("cases.toml", with(right, {{c.from, c.to}}));
+        const outcome o = tavriktest({"--junit", "report.xml", "cases.toml"});
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.status, 1);
+        tap t;
+        ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+        ASSERT_EQ(t.yaml.size(), 1u) << o.out;
+        for (const auto &[passed, name] : t.tests)
+            EXPECT_EQ(passed, name != c.test) << name;
+        EXPECT_EQ(t.yaml[0].substr(0, t.yaml[0].find('\n')),
+                  std::string("message: \"") + c.message + "\"");
+        EXPECT_NE(t.yaml[0].find("registers: \"PC="), std::string::npos) << t.yaml[0];
+        // The same text in the JUnit file, which stays after the failed run.
+        EXPECT_EQ(xpath("report.xml", "count(//failure)"), "1");
+        EXPECT_EQ(xpath("report.xml", "string(//failure)"), t.yaml[0]);
+    }
+    const bytes diff = get("other.diff.png");
+    EXPECT_EQ(diff.substr(0, 4), "\x89PNG");
+}
+
+// The report of a failed call: what its checks found, the registers at the
+// end and its instructions, as the trace shows them with their names.
+TEST_F(Cases, AFailureShowsTheRunsEnd)
+{
+    put("cases.toml", with(right, {{"HL = 1234,", "HL = 1235,"}}));
+    const outcome o = tavriktest({"cases.toml"});
+    tap t;
+    ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+    ASSERT_EQ(t.yaml.size(), 1u);
+    EXPECT_EQ(t.yaml[0],
+              "message: \"HL is 0x04D2 (1234), expected 0x04D3 (1235)\"\n"
+              "at: \"cases.toml:4\"\n"
+              "failures:\n"
+              "  - check: \"HL\"\n"
+              "    message: \"HL is 0x04D2 (1234), expected 0x04D3 (1235)\"\n"
+              "    expected: \"0x04D3 (1235)\"\n"
+              "    found: \"0x04D2 (1234)\"\n"
+              "registers: \"PC=8000 SP=8000 AF=0000 BC=0000 DE=00EA HL=04D2 IX=0000 IY=5C3A "
+              "AF'=0000 BC'=0000 DE'=0000 HL'=0000 I=3F R=02 IM=1 IFF1=0 IFF2=0\"\n"
+              "tstates: 21\n"
+              "instructions: 2\n"
+              "interrupts: 0\n"
+              "last:\n"
+              "  - \"0 8000 addhl           19          ADD HL,DE          PC=8001 SP=7FFE "
+              "AF=0000 BC=0000 DE=00EA HL=04D2 IX=0000 IY=5C3A AF'=0000 BC'=0000 DE'=0000 "
+              "HL'=0000 I=3F R=01 IM=1 IFF1=0 IFF2=0\"\n"
+              "  - \"11 8001 addhl+1         C9          RET                PC=8000 SP=8000 "
+              "AF=0000 BC=0000 DE=00EA HL=04D2 IX=0000 IY=5C3A AF'=0000 BC'=0000 DE'=0000 "
+              "HL'=0000 I=3F R=02 IM=1 IFF1=0 IFF2=0\"\n");
+}
+
+// A routine that never returns is ended by its bound, 500 frames unless the
+// test gives another, and its report holds the last 8 instructions only.
+TEST_F(Cases, ATestThatNeverStopsEndsByItsBound)
+{
+    put("cases.toml", "snapshot = \"calc.sna\"\n[[test]]\nname = \"loops\"\ncall = 0x8010\n"
+                      "poke = [{ at = 0x8010, bytes = [0x18, 0xFE] }]\n");
+    const outcome o = tavriktest({"cases.toml"});
+    EXPECT_EQ(o.status, 1);
+    tap t;
+    ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+    ASSERT_EQ(t.yaml.size(), 1u);
+    EXPECT_EQ(t.yaml[0].substr(0, t.yaml[0].find('\n')),
+              "message: \"the routine did not return: the stop was not reached in 500 frames\"");
+    std::size_t lines = 0;
+    for (std::size_t at = t.yaml[0].find("last:\n"); at != std::string::npos;
+         at = t.yaml[0].find("\n  - \"", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u + 8u) << t.yaml[0];
+}
+
+// A file that cannot be used: its message with file, line and column, on
+// standard error and as a TAP comment, an error in the JUnit file; the
+// other files still run, and the status is 2 whatever they do.
+TEST_F(Cases, AFileThatCannotBeUsedIsTold)
+{
+    put("dup.sym", "addhl:\tequ $9000\n");
+    const struct {
+        std::string from, to, message;
+    } cases[] = {
+        {"name = \"addhl adds DE to HL\"", "name = addhl",
+         "cases.toml:5:8: Error while parsing value: could not determine value type"},
+        {"tstates = { exact = 21 }", "tstate = { exact = 21 }",
+         "cases.toml:9:1: unknown key 'tstate' in a test (its keys: name, snapshot, call, until, "
+         "until_halt, frames, set, poke, input, expect, peek, tstates, text, png)"},
+        {"snapshot = \"calc.sna\"", "snapshot = \"gone.sna\"",
+         "cases.toml:1:12: snapshot gone.sna: No such file or directory"},
+        {"call = \"addhl\"", "call = \"addh\"",
+         "cases.toml:6:8: call: no symbol addh in calc.sym or hello.sym"},
+        {"\"hello.sym\"]", "\"hello.sym\", \"dup.sym\"]",
+         "cases.toml:6:8: call: addhl is defined with two values: addhl = 0x8000 (calc.sym:1), "
+         "addhl = 0x9000 (dup.sym:1)"},
+        {"HL = 1000,", "HL = -1,", "cases.toml:7:14: set HL takes a whole number from 0 to 65535"},
+        {"HL = 1000,", "QQ = 1000,",
+         "cases.toml:7:9: set: no register is named 'QQ' (the registers: PC SP AF BC DE HL IX IY "
+         "AF' BC' DE' HL' I R IM IFF1 IFF2 A F B C D E H L IXH IXL IYH IYL)"},
+        {"[0xD2, 0x04]", "[0xD2, 256]",
+         "cases.toml:15:41: peek takes a whole number from 0 to 255"},
+        {"png = \"hello.png\"", "png = \"calc.sna\"",
+         "cases.toml:23:7: png calc.sna: libpng cannot read it: Not a PNG file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.to);
+        put("cases.toml", with(right, {{c.from, c.to}}));
+        put("fine.toml", right);
+        const outcome o = tavriktest({"--junit", "report.xml", "cases.toml", "fine.toml"});
+        EXPECT_EQ(o.err, "tavrik-test: " + c.message + "\n");
+        EXPECT_EQ(o.status, 2);
+        tap t;
+        ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+        EXPECT_EQ(t.comments, std::vector<std::string>{c.message});
+        ASSERT_EQ(t.tests.size(), 3u);
+        for (const auto &test : t.tests)
+            EXPECT_TRUE(test.first) << test.second;
+        EXPECT_EQ(xpath("report.xml", "count(//testsuite)"), "2");
+        EXPECT_EQ(xpath("report.xml", "string(//testsuite[1]/testcase/error/@message)"), c.message);
+        EXPECT_EQ(xpath("report.xml", "count(//testsuite[@name='fine.toml']/testcase)"), "3");
+
+        // Alone, no file can be used, and the report is not written.
+        put("report.xml", "old");
+        const outcome alone = tavriktest({"--junit", "report.xml", "cases.toml"});
+        EXPECT_EQ(alone.status, 2);
+        EXPECT_EQ(alone.out, "TAP version 14\n1..0\n# " + c.message + "\n");
+        EXPECT_EQ(get("report.xml"), "old");
+    }
+}
+
+// tavrik-run takes a name wherever an address goes, and its trace names
+// each address: the nearest name at or below it.
+TEST_F(Cases, TavrikRunTakesNames)
+{
+    const outcome o = exec(RUN_PATH, {"--symbols", "calc.sym", "--call", "sum", "--reg", "HL=table",
+                                      "--reg", "B=2", "--poke", "table+1,5", "--peek", "table:2",
+                                      "--regs", "--trace", "trace.txt", "calc.sna"});
+    EXPECT_EQ(o.err, "");
+    ASSERT_EQ(o.status, 0);
+    const bytes trace = get("trace.txt");
+    EXPECT_EQ(trace.substr(0, trace.find('\n', trace.find('\n') + 1) + 1),
+              "0 8002 sum             AF          XOR A              PC=8003 SP=7FFE AF=0044 "
+              "BC=0200 DE=0000 HL=8018 IX=0000 IY=5C3A AF'=0000 BC'=0000 DE'=0000 HL'=0000 I=3F "
+              "R=01 IM=1 IFF1=0 IFF2=0\n"
+              "4 8003 sumnext         86          ADD A,(HL)         PC=8004 SP=7FFE AF=0100 "
+              "BC=0200 DE=0000 HL=8018 IX=0000 IY=5C3A AF'=0000 BC'=0000 DE'=0000 HL'=0000 I=3F "
+              "R=02 IM=1 IFF1=0 IFF2=0\n");
+    EXPECT_EQ(o.out.substr(0, 32), "32792: 1 5\nPC=8000 SP=8000 AF=06");
+
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } refused[] = {
+        {{"--symbols", "calc.sym", "--until-pc", "summ", "calc.sna"},
+         "tavrik-run: --until-pc: no symbol summ in calc.sym\n"},
+        {{"--symbols", "calc.sym", "--poke", "addhl-1,0", "calc.sna"},
+         "tavrik-run: --poke: no symbol addhl-1 in calc.sym\n"},
+        {{"--symbols", "calc.sym", "--reg", "A=table", "calc.sna"},
+         "tavrik-run: --reg: A=table (32792): A takes 0 to 255, not: 32792\n"},
+        {{"--until-pc", "sum", "calc.sna"},
+         "tavrik-run: --until-pc: sum is a name, and no --symbols file gives the program's "
+         "names\nTry 'tavrik-run --help' for more information.\n"},
+    };
+    for (const auto &r : refused) {
+        const outcome x = exec(RUN_PATH, r.args);
+        EXPECT_EQ(x.err, r.err) << typed(r.args);
+        EXPECT_EQ(x.status, 1);
+    }
+}
+
+} // namespace
