@@ -140,22 +140,25 @@ SymbolFileRead)
     # their bytes put them (2 + 3 + 3 + 2 bytes to next, 9 more to wait, 2 to
     # text, 21 to textend), the nearest name of an address, C's first
     # functions where the code location puts them (print_char is 10 bytes),
-    # and main where the link's other file says. A row: toolchain|build|symbol
-    # file|looked up|printed, MAIN for main's address.
+    # and main where the link's other file says. Then the same file given to
+    # tavrik-run's --symbols and to a cases file of tavrik-test ($8): the
+    # program run to a stop named in it, its line on the screen. A row:
+    # toolchain|build|symbol file|looked up|printed|snapshot|stop|line, MAIN
+    # for main's address, the stop until=NAME or call=NAME.
     lookup="$7"
     work="$scratch/work"
     mkdir "$work"
     cp "$src/examples/hello.asm" "$src/examples/gnu-as/hello.s" "$work"
     cp -r "$src/examples/c" "$work/c"
     row=""
-    while IFS='|' read -r tool build file items expected; do
+    while IFS='|' read -r tool build file items expected sna stop line; do
         [[ "$tool" == "$6" ]] && row="$tool" && break
     done <<'ROWS'
-z80asm|z80asm -o hello.bin --label=hello.lbl hello.asm|hello.lbl|next wait text textend chanopen text+3 textend+0x10 @8014 @802a|next=0x800A wait=0x8013 text=0x8015 textend=0x802A chanopen=0x1601 text+3=0x8018 textend+0x10=0x803A @8014=wait+1 @802a=textend
-pasmo|pasmo hello.asm hello.bin hello.sym|hello.sym|next wait text textend chanopen text+3 textend+0x10 @8014 @802a|next=0x800A wait=0x8013 text=0x8015 textend=0x802A chanopen=0x1601 text+3=0x8018 textend+0x10=0x803A @8014=wait+1 @802a=textend
-gnu-as|z80-unknown-coff-as -o hello.o hello.s && z80-unknown-coff-ld -Ttext=0x8000 -o hello hello.o && z80-unknown-coff-nm hello >hello.nm|hello.nm|start next wait text textend text+3 @8000 @8001 @802a|start=0x8000 next=0x800A wait=0x8013 text=0x8015 textend=0x802A text+3=0x8018 @8000=start @8001=start+1 @802a=textend
-sdcc-noi|make -C c TAVRIK="$TAVRIK" TAVRIK_TEMPLATE="$TAVRIK_TEMPLATE"|c/hello.noi|print_char _print_char putchar main _main s__HEADER @8011 @8000|print_char=0x8010 _print_char=0x8010 putchar=0x801A main=MAIN _main=MAIN s__HEADER=0x8000 @8011=print_char+1 @8000=
-sdcc-map|make -C c TAVRIK="$TAVRIK" TAVRIK_TEMPLATE="$TAVRIK_TEMPLATE"|c/hello.map|print_char _print_char putchar main _main @8011 @8000|print_char=0x8010 _print_char=0x8010 putchar=0x801A main=MAIN _main=MAIN @8011=print_char+1 @8000=
+z80asm|z80asm -o hello.bin --label=hello.lbl hello.asm && "$TAVRIK_TEMPLATE" --start 32768 && "$TAVRIK" hello.bin 32768|hello.lbl|next wait text textend chanopen text+3 textend+0x10 @8014 @802a|next=0x800A wait=0x8013 text=0x8015 textend=0x802A chanopen=0x1601 text+3=0x8018 textend+0x10=0x803A @8014=wait+1 @802a=textend|hello.sna|until=wait|Hello from tavrik!
+pasmo|pasmo hello.asm hello.bin hello.sym && "$TAVRIK_TEMPLATE" --start 32768 && "$TAVRIK" hello.bin 32768|hello.sym|next wait text textend chanopen text+3 textend+0x10 @8014 @802a|next=0x800A wait=0x8013 text=0x8015 textend=0x802A chanopen=0x1601 text+3=0x8018 textend+0x10=0x803A @8014=wait+1 @802a=textend|hello.sna|until=wait|Hello from tavrik!
+gnu-as|z80-unknown-coff-as -o hello.o hello.s && z80-unknown-coff-ld -Ttext=0x8000 -o hello hello.o && z80-unknown-coff-nm hello >hello.nm && z80-unknown-coff-objcopy -O binary hello hello.bin && "$TAVRIK_TEMPLATE" --start 32768 && "$TAVRIK" hello.bin 32768|hello.nm|start next wait text textend text+3 @8000 @8001 @802a|start=0x8000 next=0x800A wait=0x8013 text=0x8015 textend=0x802A text+3=0x8018 @8000=start @8001=start+1 @802a=textend|hello.sna|until=wait|Hello from GNU as!
+sdcc-noi|make -C c TAVRIK="$TAVRIK" TAVRIK_TEMPLATE="$TAVRIK_TEMPLATE"|c/hello.noi|print_char _print_char putchar main _main s__HEADER @8011 @8000|print_char=0x8010 _print_char=0x8010 putchar=0x801A main=MAIN _main=MAIN s__HEADER=0x8000 @8011=print_char+1 @8000=|c/hello.sna|call=main|Hello from C!
+sdcc-map|make -C c TAVRIK="$TAVRIK" TAVRIK_TEMPLATE="$TAVRIK_TEMPLATE"|c/hello.map|print_char _print_char putchar main _main @8011 @8000|print_char=0x8010 _print_char=0x8010 putchar=0x801A main=MAIN _main=MAIN @8011=print_char+1 @8000=|c/hello.sna|call=_main|Hello from C!
 ROWS
     [[ -n "$row" ]] || fail "no toolchain $6"
     (cd "$work" && "${plain[@]}" "${commands[@]}" bash -ec "$build") >"$scratch/log" 2>&1 ||
@@ -178,6 +181,20 @@ ROWS
     expected="$(printf '%s\n' $expected)"
     [[ "$shown" == "$expected" ]] ||
         fail "$6: $file read as:"$'\n'"$shown"$'\n'"instead of:"$'\n'"$expected"
+
+    # The stop by its name: the label, or a C function called by its name as
+    # C or the linker writes it, which prints the line where BASIC prints
+    # (its lower screen, for crt0.s has not opened the upper one).
+    key="${stop%%=*}" name="${stop#*=}"
+    option=--until-pc
+    [[ "$key" == call ]] && option=--call
+    shown="$("$run" --symbols "$work/$file" "$option" "$name" --text "$work/$sna")" ||
+        fail "$6: tavrik-run --symbols $file $option $name failed"
+    grep -qxF "$line" <<<"$shown" || fail "$6: tavrik-run $option $name shows:"$'\n'"$shown"
+    printf 'snapshot = "%s"\nsymbols = "%s"\n[[test]]\nname = "%s"\n%s = "%s"\ntext = "%s"\n' \
+        "$sna" "$file" "$line" "$key" "$name" "$line" >"$work/cases.toml"
+    (cd "$work" && "$8" cases.toml) >"$scratch/log" 2>&1 ||
+        { cat "$work/cases.toml" "$scratch/log"; fail "$6: tavrik-test's cases with $file failed (above)"; }
     ;;
 *)
     fail "no case $case"
