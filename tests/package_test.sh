@@ -60,12 +60,12 @@ static=0
 [[ "$(readelf -l "$scratch/root/usr/bin/tavrik")" == *"program interpreter"* ]] || static=1
 files="$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort)"
 want="$(printf '%s\n' ./usr/bin/tavrik ./usr/bin/tavrik-run ./usr/bin/tavrik-template \
-    ./usr/share/doc/tavrik/changelog.gz ./usr/share/doc/tavrik/copyright \
+    ./usr/bin/tavrik-test ./usr/share/doc/tavrik/changelog.gz ./usr/share/doc/tavrik/copyright \
     ./usr/share/man/man1/tavrik-run.1.gz ./usr/share/man/man1/tavrik-template.1.gz \
-    ./usr/share/man/man1/tavrik.1.gz
+    ./usr/share/man/man1/tavrik-test.1.gz ./usr/share/man/man1/tavrik.1.gz
     if ((static)); then echo ./usr/share/lintian/overrides/tavrik; fi)"
 [[ "$files" == "$(sort <<<"$want")" ]] || fail "the package holds:"$'\n'"$files"
-for page in tavrik tavrik-template tavrik-run; do
+for page in tavrik tavrik-template tavrik-run tavrik-test; do
     manual="$(gzip -dc "$scratch/root/usr/share/man/man1/$page.1.gz")" || fail "$page.1.gz is no gzip file"
     [[ "$manual" == *$'\n'".TH ${page^^} 1 "* ]] || fail "no manual page of $page"
 done
@@ -91,6 +91,7 @@ cp "$source/scripts/as-root" "$scratch/src/scripts/"
 (cd "$source" && scripts/doc-blocks package doc/install.md) >"$scratch/src/install.sh"
 grep -q 'apt-get install' "$scratch/src/install.sh" || fail "doc/install.md gives no block that installs the package"
 cp "$examples/stripes.bin" "$scratch/in/prog.bin"
+printf '[[test]]\nname = "stripes"\nsnapshot = "prog.sna"\nuntil_halt = true\npeek = [{ at = 22560, bytes = [8] }]\n' >"$scratch/in/prog.toml"
 printf '%s\n' "$depends" >"$scratch/in/depends.txt"
 cp "$scratch/needed.txt" "$scratch/in/needed.txt"
 cat >"$scratch/in/check.sh" <<'EOF'
@@ -116,6 +117,8 @@ cp /tmp/in/prog.bin .
 tavrik prog.bin 32768 >link.txt
 tavrik-run --until-halt --peek 22528 --peek 22560 --peek 23264 prog.sna >run.txt
 tavrik-run --until-halt --png prog.png prog.sna
+cp /tmp/in/prog.toml .
+tavrik-test --junit prog.xml prog.toml >test.txt
 EOF
 
 # The minimal Debian, the package installed with apt as a user installs it,
@@ -161,5 +164,9 @@ cmp "$out/prog.sna" prog.sna || fail "the installed tavrik's snapshot differs"
 printf '22528: 0\n22560: 8\n23264: 56\n' | cmp -s - "$out/run.txt" ||
     fail "the installed tavrik-run printed: $(cat "$out/run.txt")"
 cmp "$out/prog.png" prog.png || fail "the installed tavrik-run's PNG differs"
+printf 'TAP version 14\n1..1\nok 1 - stripes\n' | cmp -s - "$out/test.txt" ||
+    fail "the installed tavrik-test printed: $(cat "$out/test.txt")"
+grep -q '<testcase name="stripes" classname="prog.toml"' "$out/prog.xml" ||
+    fail "the installed tavrik-test's JUnit report holds: $(cat "$out/prog.xml")"
 echo "package_test: $(basename "$deb") (Depends: $(field Depends)) passes lintian, and installs" \
     "with apt on a minimal $suite, where its commands run; $((SECONDS - started)) s"
