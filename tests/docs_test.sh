@@ -12,7 +12,7 @@ chmod 755 "$scratch"
 fail() { echo "docs_test: $*" >&2; exit 1; }
 
 pages=(README.md doc/install.md doc/templates.md doc/behaviour.md doc/verification.md
-       doc/performance.md doc/layout.md doc/toolchains.md)
+       doc/performance.md doc/layout.md doc/toolchains.md doc/testing.md)
 (cd "$src" && scripts/doc-blocks sh "${pages[@]}") >"$scratch/session.sh"
 
 # A copy of the files the repository holds, as a clone has them.
