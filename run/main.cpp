@@ -135,7 +135,7 @@ int main(int argc, char *argv[])
     static spectrum zx;
     if (!zx)
         return fail("", "not enough memory");
-    loadsna(sna, rom, zx);
+    loadsna(sna, rom, zx, a.call >= 0 ? callat : 0);
     stops stop;
     if (!setup(zx, a, &stop, &why))
         return fail("--call", why);

@@ -35,7 +35,8 @@ std::string report(const spectrum &zx, const runargs &a, unsigned long long star
     }
     if (a.reporttstates)
         out += "T-states: " + std::to_string(zx.clock() - start) +
-               ", instructions: " + std::to_string(r.instructions) + "\n";
+               ", instructions: " + std::to_string(r.instructions) +
+               ", interrupts: " + std::to_string(r.interrupts) + "\n";
     return out;
 }
 

@@ -196,10 +196,10 @@ TEST_F(Run, ASavedStateGoesOnAsTheOriginal)
     ASSERT_EQ(shows(with({"-n", "72", "--save", "mid.sna"})), ""); // 7 presses of 8 frames, 72 more
     // The registers too, R among them: the saved machine goes on where a
     // loader starts it, whose first frame is the original's next.
-    const std::string later = shows(
-        {"--rom", rom, "-n", "37", "-t", "-p", "later.png", "mid.sna", "--peek", "23672:3", "--regs"});
-    const std::string whole = shows(
-        with({"-n", std::to_string(72 + 37), "-t", "-p", "whole.png", "--peek", "23672:3", "--regs"}));
+    const std::string later = shows({"--rom", rom, "-n", "37", "-t", "-p", "later.png", "mid.sna",
+                                     "--peek", "23672:3", "--regs"});
+    const std::string whole = shows(with(
+        {"-n", std::to_string(72 + 37), "-t", "-p", "whole.png", "--peek", "23672:3", "--regs"}));
     EXPECT_EQ(later, whole);
     EXPECT_NE(whole.find("print 7"), std::string::npos) << whole;
     EXPECT_EQ(get("later.png"), get("whole.png"));
@@ -242,7 +242,8 @@ TEST_F(Run, AStateSavedAtAHaltIsTheMachineThere)
     // Run on, it stays there.
     EXPECT_EQ(shows({"--until-halt", "-n", "1", "--peek", "40000", "halted.sna"}), "40000: 0\n");
     // Its T-states and instructions, the HALT's included, --tstates alone asked for.
-    EXPECT_EQ(shows({"--until-halt", "--tstates", "stops.sna"}), "T-states: 36, instructions: 7\n");
+    EXPECT_EQ(shows({"--until-halt", "--tstates", "stops.sna"}),
+              "T-states: 36, instructions: 7, interrupts: 0\n");
 }
 
 TEST_F(Run, FilesGoToStandardOutputWhole)
@@ -287,20 +288,20 @@ TEST_F(Run, ACalledRoutineIsAUnitTest)
         {{"--call", "32768", "--reg", "HL=21"},
          "PC=8000 SP=8000 AF=0000 BC=0000 DE=0000 HL=002A IX=0000 IY=5C3A AF'=0000 BC'=0000 "
          "DE'=0000 HL'=0000 I=3F R=02 IM=1 IFF1=0 IFF2=0",
-         "T-states: 21, instructions: 2"},
+         "T-states: 21, instructions: 2, interrupts: 0"},
         {{"--call", "0x8020", "--reg", "bc=0x0305"},
          "PC=8000 SP=8000 AF=0F08 BC=0005 DE=0000 HL=0000 IX=0000 IY=5C3A AF'=0000 BC'=0000 "
          "DE'=0000 HL'=0000 I=3F R=08 IM=1 IFF1=0 IFF2=0",
-         "T-states: 60, instructions: 8"}, // 9 + 17 B
+         "T-states: 60, instructions: 8, interrupts: 0"}, // 9 + 17 B
         {{"--call", "32864", "--reg", "BC=4", "--reg", "IY=0"},
          "PC=8000 SP=8000 AF=0020 BC=0000 DE=9C54 HL=0004 IX=0000 IY=0000 AF'=0000 BC'=0000 "
          "DE'=0000 HL'=0000 I=3F R=0B IM=1 IFF1=0 IFF2=0",
-         "T-states: 109, instructions: 7"}, // 25 + 21 BC
+         "T-states: 109, instructions: 7, interrupts: 0"}, // 25 + 21 BC
         // A stack at the top of RAM: the return address pushed at 65534 and 65535.
         {{"--call", "32768", "--reg", "HL=21", "--reg", "SP=0"},
          "PC=8000 SP=0000 AF=0000 BC=0000 DE=0000 HL=002A IX=0000 IY=5C3A AF'=0000 BC'=0000 "
          "DE'=0000 HL'=0000 I=3F R=02 IM=1 IFF1=0 IFF2=0",
-         "T-states: 21, instructions: 2"},
+         "T-states: 21, instructions: 2, interrupts: 0"},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = c.args;
@@ -310,7 +311,7 @@ TEST_F(Run, ACalledRoutineIsAUnitTest)
     // Its memory, poked first and peeked after.
     EXPECT_EQ(shows({"--call", "32832", "--poke", "40000,7,0xfe", "--poke", "40002,9", "--peek",
                      "40000:3", "--tstates", "routines.sna"}),
-              "40000: 8 255 9\nT-states: 70, instructions: 4\n");
+              "40000: 8 255 9\nT-states: 70, instructions: 4, interrupts: 0\n");
     // Stopped on a label: the registers there, before its instruction runs.
     EXPECT_EQ(shows({"--call", "32800", "--reg", "BC=0x0305", "--until-pc", "32803", "--until-pc",
                      "0x8024", "--regs", "routines.sna"}),
@@ -376,6 +377,44 @@ TEST_F(Run, NumbersAreDecimalDigitsOrHex)
     }
 }
 
+TEST_F(Run, ARoutinesCountIsItsOwn)
+{
+    // A call starts where the frame's interrupt has just passed, whatever
+    // the template: in a booted one, interrupts on, a routine shorter than a
+    // frame is never interrupted, and a longer one meets the interrupts a
+    // real machine would, the first 224 + 69888 - 256 = 69856 T-states in.
+    // The routine: a prelude of P T-states, then ld bc,N; l: dec bc; ld a,b;
+    // or c; jr nz,l; ret: P + 26 N + 15 T-states, its last JR ending at
+    // P + 26 N + 5. Ending at 69856 it meets INT, at 69855 it does not.
+    ASSERT_EQ(exec(TEMPLATE_PATH, {"--rom", rom, "booted.sna"}).status, 0);
+    const auto called = [&](const std::string &code) {
+        return shows({"--rom", rom, "--poke", "32768," + code, "--call", "32768", "--tstates",
+                      "booted.sna"});
+    };
+    EXPECT_EQ(called("0x19,0xc9"), "T-states: 21, instructions: 2, interrupts: 0\n"); // ADD HL,DE
+    const struct {
+        const char *prelude; // its T-states
+        unsigned p, n, interrupts;
+    } loops[] = {
+        {"0x3e,0,0x3e,0,", 14, 2686, 0}, // ld a,0 twice: its JR ends at 69855
+        {"0,0,0x3e,0,", 15, 2686, 1},    // nop; nop; ld a,0: at 69856
+        {"", 0, 6000, 2},                // 156015 T-states of its own
+    };
+    for (const auto &l : loops) {
+        SCOPED_TRACE(std::to_string(l.p) + " + 26 * " + std::to_string(l.n));
+        const std::string out =
+            called(l.prelude + std::string("1,") + std::to_string(l.n & 0xff) + "," +
+                   std::to_string(l.n >> 8) + ",0x0b,0x78,0xb1,0x20,0xfb,0xc9");
+        EXPECT_NE(out.find(", interrupts: " + std::to_string(l.interrupts) + "\n"),
+                  std::string::npos)
+            << out;
+        if (l.interrupts == 0) {
+            EXPECT_EQ(out, "T-states: " + std::to_string(l.p + 26 * l.n + 15) + ", instructions: " +
+                               std::to_string(4 * l.n + 4) + ", interrupts: 0\n");
+        }
+    }
+}
+
 TEST_F(Run, ATraceShowsEachInstructionAndInterrupt)
 {
     link({"--bare", "--start", "32768"}, "traced", "traced");
@@ -388,7 +427,7 @@ TEST_F(Run, AStopThatHoldsAtTheStartStopsAtOnce)
 {
     link({"--bare", "--start", "32768"}, "routines", "routines");
     EXPECT_EQ(shows({"--until-pc", "32768", "-n", "0", "--tstates", "routines.sna"}),
-              "T-states: 0, instructions: 0\n");
+              "T-states: 0, instructions: 0, interrupts: 0\n");
 }
 
 TEST_F(Run, ARunEndedByASignalLeavesNoFile)
