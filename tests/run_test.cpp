@@ -745,7 +745,9 @@ TEST_F(Run, FilesWithStandardOutputClosedOrNoFolderToTakeThem)
         EXPECT_EQ(o.status, 1);
     }
     // A folder that takes no file is refused before the run, however long;
-    // run by root, which writes anywhere, as the user nobody.
+    // run by root, which writes anywhere, as the user nobody. Nobody runs a
+    // copy in the test's own folder: the build's may be in a folder that only
+    // its owner may enter, as a clone in a home folder is.
     fs::create_directory(work / "ro");
     fs::permissions(work / "ro", fs::perms::owner_read | fs::perms::owner_exec |
                                      fs::perms::others_read | fs::perms::others_exec);
@@ -755,7 +757,15 @@ TEST_F(Run, FilesWithStandardOutputClosedOrNoFolderToTakeThem)
         for (const fs::path &p : {root, work})
             fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
         fs::permissions(work / "tone.sna", fs::perms::others_read, fs::perm_options::add);
+        const fs::path copy = root / "tavrik-run";
+        fs::copy_file(RUN_PATH, copy);
+        fs::permissions(copy, fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::add);
+        args[2] = copy.string();
         args.insert(args.begin(), {"runuser", "-u", "nobody", "--"});
+        ASSERT_EQ(exec(args[0], {"-u", "nobody", "--", "test", "-x", copy.string()}).status, 0)
+            << "nobody cannot reach " << root << ", the test's folder: the folder of temporary "
+            << "files (TMPDIR) must be one any user may enter";
     }
     const std::string program = args[0];
     args.erase(args.begin());
