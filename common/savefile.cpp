@@ -526,7 +526,7 @@ bool outfile::linkin(std::string *warning)
     }
     if (existed) {
         got = linktemp(fileno(f), name, &temp);
-        if (got == linked::done && std::rename(temp.c_str(), name.c_str()) != 0)
+        if (got == linked::done && !putover())
             return false;
     }
     if (got == linked::done) {
@@ -560,7 +560,7 @@ bool outfile::placetemp(std::string *warning)
     if (!closed)
         return false;
     if (replace)
-        return std::rename(temp.c_str(), name.c_str()) == 0 && settled();
+        return putover() && settled();
 #ifdef RENAME_NOREPLACE
     if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
         return settled();
@@ -588,6 +588,32 @@ bool outfile::placetemp(std::string *warning)
     return settled();
 }
 
+// The file under the temporary name put in place over name: swapped with
+// what stands there where the file system can (Linux's RENAME_EXCHANGE),
+// which then stays under the temporary name, held, until keep() lets it go
+// or unsave() puts it back; else renamed over it, or simply renamed when
+// nothing stands there. A folder made there as the run went stays, as a
+// rename leaves it.
+bool outfile::putover()
+{
+#ifdef RENAME_EXCHANGE
+    struct stat st;
+    if (lstat(name.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE) == 0) {
+            old.swap(temp);
+            return true;
+        }
+    }
+    if (!lacksflag(errno) && errno != ENOENT)
+        return false;
+#endif
+    return std::rename(temp.c_str(), name.c_str()) == 0;
+}
+
 bool outfile::tooutput()
 {
     const bool ok = copyall(f, stdout) && std::fflush(stdout) == 0;
@@ -612,10 +638,34 @@ bool outfile::settled()
 
 bool outfile::unsave(std::string *why)
 {
-    if (!saved || existed || name == stdoutname || removename(name.c_str()))
+    if (!saved || isstdout(name.c_str()))
+        return true;
+    const signalsheld held; // the file replaced stands again, or stays held
+    saved = false;
+    if (!old.empty()) {
+        // The file replaced, put back over the one saved.
+        const bool back = std::rename(old.c_str(), name.c_str()) == 0;
+        if (!back)
+            *why = std::strerror(errno) + std::string("; the file it replaced is ") + old;
+        releasename(old);
+        old.clear();
+        return back;
+    }
+    if (existed || removename(name.c_str()))
         return true;
     *why = std::strerror(errno);
     return false;
+}
+
+void outfile::keep(std::string *warning)
+{
+    if (old.empty())
+        return;
+    const signalsheld held;
+    if (!removename(old.c_str()))
+        addwarning(warning, leftbehind(old));
+    releasename(old);
+    old.clear();
 }
 
 void outfile::drop()
@@ -627,6 +677,10 @@ void outfile::drop()
         removename(temp.c_str());
     releasename(temp);
     temp.clear();
+    // A file replaced that neither keep() let go nor unsave() put back is
+    // the user's: never removed here.
+    releasename(old);
+    old.clear();
     how = way::none;
 }
 
@@ -654,5 +708,8 @@ bool savefile(const char *name, const unsigned char *data, std::size_t len, bool
               std::string *why, std::string *warning)
 {
     outfile out;
-    return savefile(out, name, data, len, replace, why, warning);
+    if (!savefile(out, name, data, len, replace, why, warning))
+        return false;
+    out.keep(warning);
+    return true;
 }

@@ -154,5 +154,12 @@ bool savefiles(spectrum &zx, const runargs &a, std::string *name, std::string *w
         }
         return false;
     }
+    // All stand: the files they replaced go.
+    for (int k = 0; k < n; ++k) {
+        std::string warning;
+        files[order[k]].keep(&warning);
+        if (!warning.empty())
+            warn(warning);
+    }
     return true;
 }

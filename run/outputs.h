@@ -25,8 +25,9 @@ bool openfiles(const runargs &a, spectrum &zx, records *rec, std::string *name, 
 // zx as the 48K SNA of --save, first taken on to its frame interrupt when
 // interrupts are on and it comes within a frame. A machine that no snapshot
 // can hold is refused before any file is saved. When one fails, those saved
-// before it that did not exist before are removed again. False with the
-// file that failed in *name and the reason in *why.
+// before it are undone: removed when they did not exist before, else the
+// files they replaced put back where the file system kept them. False with
+// the file that failed in *name and the reason in *why.
 bool savefiles(spectrum &zx, const runargs &a, std::string *name, std::string *why);
 
 #endif
