@@ -507,14 +507,32 @@ TEST_F(Faults, TavrikRunWritesItsFilesWholeOrNotAtAll)
          true,
          runreported,
          {}},
-        {"a typed run's sound and moving picture, its screen and machine",
-         setup,
-         with({"--wav", "sound.wav", "--gif", "run.gif", "--png", "shot.png", "--save", "s.sna"}),
+        // Saved all or none: the files replaced are put back, the new removed.
+        {"a typed run's sound and screen with --force over saved ones, its new moving picture "
+         "and machine",
+         [&](Faults &f) {
+             setup(f);
+             f.put("sound.wav", pattern(3000, 1));
+             f.put("shot.png", pattern(5000, 3));
+         },
+         with({"--force", "--wav", "sound.wav", "--gif", "run.gif", "--png", "shot.png", "--save",
+               "s.sna"}),
          {"sound.wav", "run.gif", "shot.png", "s.sna"},
          true,
          true,
          runreported,
          {}},
+        {"a WAV with --force over a saved one on a file system without unnamed files",
+         [&](Faults &f) {
+             setup(f);
+             f.put("sound.wav", pattern(3000, 1));
+         },
+         with({"--force", "--wav", "sound.wav"}),
+         {"sound.wav"},
+         false,
+         true,
+         runreported,
+         {nounnamed}},
         {"a GIF on a file system without unnamed files or the no-replace rename",
          setup,
          with({"--gif", "run.gif"}),
