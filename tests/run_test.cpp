@@ -737,12 +737,30 @@ TEST_F(Run, AReportThatDoesNotReachStandardOutputFails)
 TEST_F(Run, FilesWithStandardOutputClosedOrNoFolderToTakeThem)
 {
     link({"--bare", "--start", "32768"}, "tone", "tone");
-    // Standard output closed: no file put where it was takes its bytes.
-    for (const char *file : {"--wav", "--png", "--trace"}) {
-        SCOPED_TRACE(file);
-        const outcome o = exec("sh", {"-c", "\"$0\" -n 5 \"$1\" - tone.sna >&-", RUN_PATH, file});
-        EXPECT_EQ(o.err, "tavrik-run: standard output: Bad file descriptor\n");
+    // Standard output closed, or on a full disk, for a file sent there: no
+    // file put where it was takes its bytes, and the one saved beside it
+    // before is removed again, standard output's going last.
+    const struct {
+        const char *file, *redirect, *reason, *beside, *besidename;
+    } outs[] = {
+        {"--wav", ">&-", "Bad file descriptor", "--png", "x.png"},
+        {"--png", ">&-", "Bad file descriptor", "--save", "x.sna"},
+        {"--trace", ">&-", "Bad file descriptor", "--png", "x.png"},
+        {"--trace", ">/dev/full", "No space left on device", "--png", "x.png"},
+        {"--wav", ">/dev/full", "No space left on device", "--png", "x.png"},
+        {"--gif", ">/dev/full", "No space left on device", "--save", "x.sna"},
+        {"--png", ">/dev/full", "No space left on device", "--save", "x.sna"},
+    };
+    const auto before = tree();
+    for (const auto &c : outs) {
+        const std::string line =
+            std::string("\"$0\" -n 5 \"$1\" - \"$2\" \"$3\" tone.sna ") + c.redirect;
+        SCOPED_TRACE(std::string(c.file) + " - " + c.beside + " " + c.besidename + " " +
+                     c.redirect);
+        const outcome o = exec("sh", {"-c", line, RUN_PATH, c.file, c.beside, c.besidename});
+        EXPECT_EQ(o.err, std::string("tavrik-run: standard output: ") + c.reason + "\n");
         EXPECT_EQ(o.status, 1);
+        EXPECT_TRUE(tree() == before) << "a file changed or was left: " << names(tree());
     }
     // A folder that takes no file is refused before the run, however long;
     // run by root, which writes anywhere, as the user nobody. Nobody runs a
