@@ -487,6 +487,9 @@ const refusal refusals[] = {
     {{"-f", "--png", "fd9.png", "hello.sna"},
      "tavrik-run: fd9.png: it is a symbolic link to /proc/self/fd/9, a descriptor's name, not a "
      "file; - writes to standard output\n"},
+    {{"-f", "--png", "devfd9.png", "hello.sna"},
+     "tavrik-run: devfd9.png: it is a symbolic link to /dev/fd/9, a descriptor's name, not a "
+     "file; - writes to standard output\n"},
     {{"-f", "--png", "so.png", "hello.sna"},
      "tavrik-run: so.png: it is a symbolic link to /proc/self/fd/1, standard output, not a file; "
      "- writes to standard output\n"},
@@ -674,6 +677,7 @@ class Refuses : public Run, public ::testing::WithParamInterface<std::size_t> {
         fs::create_symlink("/dev/null", work / "tonull.png");
         fs::create_symlink("/proc/self/fd/1", work / "so.png");
         fs::create_symlink("/proc/self/fd/9", work / "fd9.png"); // no descriptor 9: dangling
+        fs::create_symlink("/dev/fd/9", work / "devfd9.png");    // the same by another name
         fs::create_symlink("dir.sna", work / "todir.sna");
         // Beside the work folder, out of its tree.
         ASSERT_EQ(mkfifo((root / "pipe.sna").c_str(), 0666), 0);
