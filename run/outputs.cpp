@@ -135,5 +135,12 @@ bool savefiles(const spectrum &zx, const runargs &a, outputs *out, std::string *
         }
         return false;
     }
+    // All stand: the files they replaced go.
+    for (std::size_t k = 0; k < n; ++k) {
+        std::string warning;
+        out->files[order[k]].keep(&warning);
+        if (!warning.empty())
+            warn(warning);
+    }
     return true;
 }

@@ -617,6 +617,9 @@ const refusal refusals[] = {
     {{"-f", "--png", "fd9.png", "hello.sna"},
      "tavrik-run: fd9.png: it is a symbolic link to /proc/self/fd/9, a descriptor's name, not a "
      "file; - writes to standard output\n"},
+    {{"-f", "--png", "devfd9.png", "hello.sna"},
+     "tavrik-run: devfd9.png: it is a symbolic link to /dev/fd/9, a descriptor's name, not a "
+     "file; - writes to standard output\n"},
     {{"-f", "--png", "so.png", "hello.sna"},
      "tavrik-run: so.png: it is a symbolic link to /proc/self/fd/1, standard output, not a file; "
      "- writes to standard output\n"},
@@ -854,6 +857,7 @@ class Refuses : public Run, public ::testing::WithParamInterface<std::size_t> {
         fs::create_symlink("/dev/null", work / "tonull.png");
         fs::create_symlink("/proc/self/fd/1", work / "so.png");
         fs::create_symlink("/proc/self/fd/9", work / "fd9.png"); // no descriptor 9: dangling
+        fs::create_symlink("/dev/fd/9", work / "devfd9.png");    // the same by another name
         fs::create_symlink("dir.sna", work / "todir.sna");
         // Beside the work folder, out of its tree.
         ASSERT_EQ(mkfifo((root / "pipe.sna").c_str(), 0666), 0);
@@ -960,15 +964,35 @@ TEST_F(Run, AReportThatDoesNotReachStandardOutputFails)
 TEST_F(Run, FilesWithStandardOutputClosedOrNoFolderToTakeThem)
 {
     link({"--bare", "--start", "32768"}, "tone", "tone");
-    // Standard output closed: no file put where it was takes its bytes.
-    for (const char *file : {"--wav", "--png", "--trace"}) {
-        SCOPED_TRACE(file);
-        const outcome o = exec("sh", {"-c", "\"$0\" -n 5 \"$1\" - tone.sna >&-", RUN_PATH, file});
-        EXPECT_EQ(o.err, "tavrik-run: standard output: Bad file descriptor\n");
+    // Standard output closed, or on a full disk, for a file sent there: no
+    // file put where it was takes its bytes, and the one saved beside it
+    // before is removed again, standard output's going last.
+    const struct {
+        const char *file, *redirect, *reason, *beside, *besidename;
+    } outs[] = {
+        {"--wav", ">&-", "Bad file descriptor", "--png", "x.png"},
+        {"--png", ">&-", "Bad file descriptor", "--save", "x.sna"},
+        {"--trace", ">&-", "Bad file descriptor", "--png", "x.png"},
+        {"--trace", ">/dev/full", "No space left on device", "--png", "x.png"},
+        {"--wav", ">/dev/full", "No space left on device", "--png", "x.png"},
+        {"--gif", ">/dev/full", "No space left on device", "--save", "x.sna"},
+        {"--png", ">/dev/full", "No space left on device", "--save", "x.sna"},
+    };
+    const auto before = tree();
+    for (const auto &c : outs) {
+        const std::string line =
+            std::string("\"$0\" -n 5 \"$1\" - \"$2\" \"$3\" tone.sna ") + c.redirect;
+        SCOPED_TRACE(std::string(c.file) + " - " + c.beside + " " + c.besidename + " " +
+                     c.redirect);
+        const outcome o = exec("sh", {"-c", line, RUN_PATH, c.file, c.beside, c.besidename});
+        EXPECT_EQ(o.err, std::string("tavrik-run: standard output: ") + c.reason + "\n");
         EXPECT_EQ(o.status, 1);
+        EXPECT_TRUE(tree() == before) << "a file changed or was left: " << names(tree());
     }
     // A folder that takes no file is refused before the run, however long;
-    // run by root, which writes anywhere, as the user nobody.
+    // run by root, which writes anywhere, as the user nobody. Nobody runs a
+    // copy in the test's own folder: the build's may be in a folder that only
+    // its owner may enter, as a clone in a home folder is.
     fs::create_directory(work / "ro");
     fs::permissions(work / "ro", fs::perms::owner_read | fs::perms::owner_exec |
                                      fs::perms::others_read | fs::perms::others_exec);
@@ -978,7 +1002,15 @@ TEST_F(Run, FilesWithStandardOutputClosedOrNoFolderToTakeThem)
         for (const fs::path &p : {root, work})
             fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
         fs::permissions(work / "tone.sna", fs::perms::others_read, fs::perm_options::add);
+        const fs::path copy = root / "tavrik-run";
+        fs::copy_file(RUN_PATH, copy);
+        fs::permissions(copy, fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::add);
+        args[2] = copy.string();
         args.insert(args.begin(), {"runuser", "-u", "nobody", "--"});
+        ASSERT_EQ(exec(args[0], {"-u", "nobody", "--", "test", "-x", copy.string()}).status, 0)
+            << "nobody cannot reach " << root << ", the test's folder: the folder of temporary "
+            << "files (TMPDIR) must be one any user may enter";
     }
     const std::string program = args[0];
     args.erase(args.begin());
