@@ -193,6 +193,40 @@ TEST(Frames, RunningFramesIsSteppingThemOneByOne)
     EXPECT_EQ(fast.tstate(), stepped.tstate());
 }
 
+// A blank machine (its ROM and RAM zeros: NOPs) powered on at T-state at of
+// frame 0, running code at progaddr, interrupts on or off.
+void blankat(spectrum &zx, long at, const std::vector<unsigned char> &code, bool interrupts)
+{
+    zx.poweron(nullptr, at);
+    runat(zx, code, interrupts);
+}
+
+TEST(Frames, TheUlaHoldsIntFor32TstatesFrom224)
+{
+    // INT comes 224 T-states into a frame and is held for 32: an instruction
+    // boundary with interrupts on takes the interrupt at T-states 224 to
+    // 255, not at 223 nor from 256 on. (From 223 the NOP there runs first,
+    // and the interrupt is taken at its end, 227.) The interrupt pushes PC.
+    const struct {
+        long at;
+        bool now;     // step() takes it at once
+        bool inframe; // it is taken before the frame ends
+    } cases[] = {{223, false, true}, {224, true, true}, {255, true, true}, {256, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.at);
+        spectrum stepped, fast;
+        ASSERT_TRUE(stepped);
+        ASSERT_TRUE(fast);
+        blankat(stepped, c.at, {0x00}, true);
+        blankat(fast, c.at, {0x00}, true);
+        EXPECT_EQ(stepped.interruptdue(), c.now);
+        EXPECT_EQ(stepped.step().interrupt, c.now);
+        const unsigned sp = fast.sp();
+        fast.runframes(1);
+        EXPECT_EQ(fast.sp(), c.inframe ? sp - 2 : sp);
+    }
+}
+
 // Steps NOPs (a blank machine's memory) from 32768 until T-state t of the
 // first frame, counted as ula.h counts them, from INT; then puts code at
 // addr and the program counter on it.
