@@ -227,6 +227,34 @@ TEST(Frames, TheUlaHoldsIntFor32TstatesFrom224)
     }
 }
 
+TEST(Frames, AnInstructionThatReachesTstate69888EndsTheFrame)
+{
+    // A frame is 69888 T-states: a NOP begun at 69884 ends at 69888, and so
+    // ends the frame, the next beginning at its T-state 0; one begun a
+    // T-state later runs 1 into the next, and one a T-state earlier stays
+    // in the frame. Run whole, a frame ends with the NOP that reaches 69888.
+    const struct {
+        long at;
+        unsigned long frames; // ended, after a NOP
+        long tstate;          // after a NOP
+        long next;            // the T-state the next frame goes on from, run whole
+    } cases[] = {{69883, 0, 69887, 3}, {69884, 1, 0, 0}, {69885, 1, 1, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.at);
+        spectrum stepped, fast;
+        ASSERT_TRUE(stepped);
+        ASSERT_TRUE(fast);
+        blankat(stepped, c.at, {0x00}, false);
+        blankat(fast, c.at, {0x00}, false);
+        EXPECT_EQ(stepped.step().tstates, 4);
+        EXPECT_EQ(stepped.frames(), c.frames);
+        EXPECT_EQ(stepped.tstate(), c.tstate);
+        fast.runframes(1);
+        EXPECT_EQ(fast.frames(), 1u);
+        EXPECT_EQ(fast.tstate(), c.next);
+    }
+}
+
 // Steps NOPs (a blank machine's memory) from 32768 until T-state t of the
 // first frame, counted as ula.h counts them, from INT; then puts code at
 // addr and the program counter on it.
