@@ -255,6 +255,38 @@ TEST(Frames, AnInstructionThatReachesTstate69888EndsTheFrame)
     }
 }
 
+TEST(Instructions, APrefixBeforeAnotherPrefixOrEdIsAnInstructionOfItsOwn)
+{
+    // A DD or FD before DD, FD or ED prefixes nothing: it is an instruction
+    // of its own, its fetch's 4 T-states, and the instruction after runs as
+    // it would alone: LD IX,nn and LD IY,nn 14 T-states, LD BC,(nn) 20.
+    const struct {
+        std::vector<unsigned char> code;
+        unsigned z80regs::*loaded; // the register the instruction after loads with 0x1234
+        int tstates;               // of the instruction after
+    } cases[] = {
+        {{0xdd, 0xdd, 0x21, 0x34, 0x12}, &z80regs::ix, 14},
+        {{0xdd, 0xfd, 0x21, 0x34, 0x12}, &z80regs::iy, 14},
+        {{0xdd, 0xed, 0x4b, 0x00, 0x90}, &z80regs::bc, 20},
+        {{0xfd, 0xdd, 0x21, 0x34, 0x12}, &z80regs::ix, 14},
+        {{0xfd, 0xfd, 0x21, 0x34, 0x12}, &z80regs::iy, 14},
+        {{0xfd, 0xed, 0x4b, 0x00, 0x90}, &z80regs::bc, 20},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.code[0]) + " " + std::to_string(c.code[1]));
+        spectrum zx;
+        ASSERT_TRUE(zx);
+        blankat(zx, 0, c.code, false);
+        zx.mem[0x9000] = 0x34;
+        zx.mem[0x9001] = 0x12;
+        EXPECT_EQ(zx.step().tstates, 4);
+        EXPECT_EQ(zx.pc(), progaddr + 1);
+        EXPECT_EQ(zx.step().tstates, c.tstates);
+        EXPECT_EQ(zx.pc(), progaddr + 5);
+        EXPECT_EQ(zx.regs().*c.loaded, 0x1234u);
+    }
+}
+
 // Steps NOPs (a blank machine's memory) from 32768 until T-state t of the
 // first frame, counted as ula.h counts them, from INT; then puts code at
 // addr and the program counter on it.
