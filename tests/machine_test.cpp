@@ -287,6 +287,28 @@ TEST(Instructions, APrefixBeforeAnotherPrefixOrEdIsAnInstructionOfItsOwn)
     }
 }
 
+TEST(Memory, WritesToTheRomChangeNothing)
+{
+    // ld a,85; ld (0),a; ld (4096),a; ld (16383),a; ld hl,0xaa77;
+    // ld (16383),hl; ld (65535),hl; di; halt. LD (nn),HL writes L at nn and
+    // H at nn + 1, wrapping at 65536: of each word only its byte in RAM is
+    // written.
+    const std::vector<unsigned char> code = {0x3e, 85,   0x32, 0x00, 0x00, 0x32, 0x00, 0x10,
+                                             0x32, 0xff, 0x3f, 0x21, 0x77, 0xaa, 0x22, 0xff,
+                                             0x3f, 0x22, 0xff, 0xff, 0xf3, 0x76};
+    const unsigned char *rom = testrom();
+    ASSERT_TRUE(rom);
+    spectrum zx;
+    ASSERT_TRUE(zx);
+    startat(zx, rom, code);
+    ASSERT_TRUE(zx.runframes(1, true));
+    for (const unsigned addr : {0u, 4096u, 16383u})
+        EXPECT_EQ(zx.mem[addr], rom[addr]) << addr;
+    EXPECT_EQ(std::memcmp(zx.mem, rom, romlen), 0) << "the ROM changed";
+    EXPECT_EQ(zx.mem[16384], 0xaa);
+    EXPECT_EQ(zx.mem[65535], 0x77);
+}
+
 // Steps NOPs (a blank machine's memory) from 32768 until T-state t of the
 // first frame, counted as ula.h counts them, from INT; then puts code at
 // addr and the program counter on it.
