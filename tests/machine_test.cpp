@@ -430,6 +430,107 @@ TEST(Contention, ThePictureIsDrawnAsTheBeamPasses)
     EXPECT_EQ(at(0, 0), red);
 }
 
+// Runs uncontended code from progaddr up to T-state t of the frame that
+// runs: LD C,n (7 T-states) as often as t's remainder in fours asks, then
+// NOPs (4), which the zeros after progaddr are.
+void stepto(spectrum &zx, long t)
+{
+    const long d = t - zx.tstate(), sevens = (4 - d % 4) % 4;
+    ASSERT_GE(d, 7 * sevens);
+    for (unsigned i = 0; i < 3; ++i)
+        zx.mem[progaddr + 2 * i] = i < sevens ? 0x0e : 0x00;
+    z80regs r = zx.regs();
+    r.pc = progaddr;
+    zx.setregs(r);
+    const unsigned long frame = zx.frames();
+    while (zx.frames() == frame && zx.tstate() < t)
+        zx.step();
+    ASSERT_EQ(zx.frames(), frame);
+    ASSERT_EQ(zx.tstate(), t);
+}
+
+// Runs the instruction code from 0xf000, with A holding a, zeros after it:
+// yields the T-state it begins at.
+long runone(spectrum &zx, const std::vector<unsigned char> &code, unsigned a)
+{
+    constexpr unsigned at = 0xf000;
+    std::fill(zx.mem + at, zx.mem + at + 16, 0);
+    std::copy(code.begin(), code.end(), zx.mem + at);
+    z80regs r = zx.regs();
+    r.af = a << 8;
+    r.pc = at;
+    zx.setregs(r);
+    const long began = zx.tstate();
+    zx.step();
+    return began;
+}
+
+TEST(Contention, ThePictureAtAStopIsTheBeamsSoFar)
+{
+    // The beam draws the block of 8 pixels at column b of the picture's line
+    // y at T-state 9172 + 224 y + 4 b of the frame (8948 after INT, which
+    // comes at 224), showing what stood before then. OUT (254),A changes
+    // the border 8 T-states after it begins, after its port cycle's first.
+    const auto blockat = [](unsigned y, unsigned b) { return 9172 + 224 * long{y} + 4 * long{b}; };
+    const unsigned black = 0, red = 2, green = 4;
+    const std::vector<unsigned char> out = {0xd3, 0xfe};
+    const struct {
+        const char *what;
+        long stop; // the T-state of frame 1 it stops at
+        bool halted;
+    } stops[] = {
+        {"early in the frame, before INT", 100, false},
+        {"a T-state before the beam draws its first block", 9171, false},
+        {"as the beam draws its first block", 9172, false},
+        {"halted for good early in the frame", 100, true},
+    };
+    for (const auto &st : stops) {
+        SCOPED_TRACE(st.what);
+        // Frame 0 turns the border red as the beam draws block 3 of line
+        // 120, and writes 5 at 23296, just past the attributes, which the
+        // picture does not show; frame 1 turns it green early on.
+        spectrum zx;
+        ASSERT_TRUE(zx);
+        blankat(zx, 0, {0x00}, false);
+        stepto(zx, blockat(120, 3) - 8);
+        const long red0 = runone(zx, out, red) + 8;
+        ASSERT_EQ(red0, blockat(120, 3));
+        stepto(zx, blockat(180, 0));
+        runone(zx, {0x32, 0x00, 0x5b}, 5); // ld (23296),a
+        zx.runframes(1);
+        stepto(zx, 40);
+        const long green1 = runone(zx, out, green) + 8;
+        stepto(zx, st.stop);
+        if (st.halted) {
+            runone(zx, {0xf3, 0x76}, 0); // di; halt
+            zx.step();
+            ASSERT_TRUE(zx.stopped());
+        }
+
+        // Frame 1's blocks where the beam has come, frame 0's after them;
+        // halted for good, the border as it stands. The screen is black.
+        static unsigned char px[picturepixels];
+        picturecolours(zx, px);
+        std::size_t wrong = 0;
+        std::string first;
+        for (unsigned y = 0; y < pictureh; ++y)
+            for (unsigned x = 0; x < picturew; ++x) {
+                const long t = blockat(y, x / 8);
+                const bool screen = x >= 32 && x < 288 && y >= 24 && y < 216;
+                unsigned want = t <= red0 ? black : red;
+                if (st.halted || t <= st.stop)
+                    want = t <= green1 ? red : green;
+                if (screen)
+                    want = black;
+                const unsigned got = px[std::size_t{y} * picturew + x];
+                if (got != want && wrong++ == 0)
+                    first = std::to_string(x) + "," + std::to_string(y) + " is " +
+                            std::to_string(got) + ", not " + std::to_string(want);
+            }
+        EXPECT_EQ(wrong, 0u) << "pixels wrong, the first " << first;
+    }
+}
+
 TEST(Snapshot, LoadingIsTheInverseOfSaving)
 {
     // Saved at a frame's start, where a loader starts it: the loaded machine
