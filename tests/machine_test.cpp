@@ -572,23 +572,31 @@ TEST(Snapshot, LoadingIsTheInverseOfSaving)
     // Saved anywhere in a frame, the loaded machine is the saved one as it
     // stood: every register, halted or not, and the memory, but for the
     // program counter pushed below SP; its phase in the frame is lost.
+    // IFF1 is loaded as IFF2, as the RETN of a loader leaves it: the two
+    // differ only in an NMI's handler, which keeps in IFF2 what IFF1 was.
     const struct {
         const char *what;
         std::vector<unsigned char> code;
-        bool interrupts;
-        long at; // the T-state of the frame the save stops at, or past
+        bool iff1, iff2; // as the code starts
+        long at;         // the T-state of the frame the save stops at, or past
+        bool on;         // the loaded machine takes interrupts
     } stops[] = {
-        {"running, interrupts on, INT held", {0x23, 0x18, 0xfd}, true, intat + 8}, // inc hl; jr
-        {"just after EI", {0xfb, 0x00, 0x18, 0xfc}, false, 30000}, // ei; nop; jr
-        {"halted, interrupts off", {0xf3, 0x76}, true, 40000},     // di; halt
-        {"halted, interrupts on", {0xfb, 0x76, 0x18, 0xfd}, false, 50000},
+        // inc hl; jr
+        {"running, interrupts on, INT held", {0x23, 0x18, 0xfd}, true, true, intat + 8, true},
+        {"just after EI", {0xfb, 0x00, 0x18, 0xfc}, false, false, 30000, true}, // ei; nop; jr
+        {"halted, interrupts off", {0xf3, 0x76}, true, true, 40000, false},     // di; halt
+        {"halted, interrupts on", {0xfb, 0x76, 0x18, 0xfd}, false, false, 50000, true},
+        {"in an NMI's handler, IFF1 off and IFF2 on", {0x23, 0x18, 0xfd}, false, true, 20000, true},
     };
     for (const auto &st : stops) {
         SCOPED_TRACE(st.what);
         spectrum original, again;
         booted(original);
         ASSERT_TRUE(again);
-        runat(original, st.code, st.interrupts);
+        runat(original, st.code, st.iff1);
+        z80regs nmi = original.regs();
+        nmi.iff2 = st.iff2;
+        original.setregs(nmi);
         while (original.tstate() < st.at)
             original.step();
         if (st.code[0] == 0xfb) // stop just after the EI
@@ -597,6 +605,7 @@ TEST(Snapshot, LoadingIsTheInverseOfSaving)
         savesna(original, sna);
         loadsna(sna, testrom(), again);
         EXPECT_EQ(again.tstate(), 0);
+        EXPECT_EQ(again.regs().iff1, st.on);
         const unsigned stack = original.regs().sp;
         again.mem[(stack - 2) & 0xffffu] = original.mem[(stack - 2) & 0xffffu];
         again.mem[(stack - 1) & 0xffffu] = original.mem[(stack - 1) & 0xffffu];
@@ -608,6 +617,9 @@ TEST(Snapshot, LoadingIsTheInverseOfSaving)
         if (halted)
             r.r = original.regs().r; // the HALT's fetch counts R once more
         again.setregs(r);
+        z80regs o = original.regs(); // as a loader's RETN leaves it
+        o.iff1 = o.iff2;
+        original.setregs(o);
         EXPECT_EQ(again.halted(), halted);
         expectsame(original, again, false);
     }
