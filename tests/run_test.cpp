@@ -347,6 +347,18 @@ double pitch(const std::vector<int> &s, std::size_t *edges)
 TEST_F(Run, TheSpeakerAsAWav)
 {
     link({"--bare", "--start", "32768"}, "tone", "tone");
+    // Its first edges to the sample. LD C,n and LD A,n take 14 T-states, and
+    // OUT (n),A writes after its fetch (4), its n (3) and its port cycle's
+    // first T-state: EAR rises at T-state 22, and the next OUT, 159 on,
+    // lowers it at 181. A sample spans 5000 units of time and a T-state 63
+    // (1/44100 s and 1/3500000 s): sample 0 is high from unit 1386, for
+    // 3614 of its 5000, sample 2 up to unit 11403, for 1403; each is EAR's
+    // level, 24576, in that part, rounded.
+    shows({"-n", "1", "--wav", "edge.wav", "tone.sna"});
+    const std::vector<int> edge = samples(get("edge.wav"));
+    ASSERT_GE(edge.size(), 4u);
+    EXPECT_EQ(std::vector<int>(edge.begin(), edge.begin() + 4),
+              (std::vector<int>{17764, 24576, 6896, 0}));
     // EAR toggled every 29 + 13 K T-states: a tone of 3500000 / (2 (29 + 13 K)) Hz.
     for (const unsigned k : {10u, 50u, 200u}) {
         SCOPED_TRACE(k);
