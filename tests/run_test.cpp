@@ -410,6 +410,17 @@ TEST_F(Run, TheRunAsAGif)
     ASSERT_EQ(exec(CONVERT, {"border.png", "last.ppm"}).status, 0);
     EXPECT_EQ(get("frame19.ppm"), get("last.ppm"));
     EXPECT_NE(get("frame18.ppm"), get("last.ppm"));
+    // A run that stops inside a frame ends with the picture of that moment:
+    // the program poked to count the colours to 3 (cp 3; jr nz,next) and
+    // then stop for good (di; halt), early in frame 2, the border magenta
+    // as it stands.
+    shows({"--poke", "32771,254,3", "--poke", "32775,32", "--poke", "32777,243,118", "--until-halt",
+           "--gif", "stop.gif", "--png", "stop.png", "border.sna"});
+    EXPECT_EQ(delays("stop.gif"), "2 2 2 ");
+    ASSERT_EQ(exec(CONVERT, {"stop.gif", "-coalesce", "+adjoin", "stop%d.ppm"}).status, 0);
+    ASSERT_EQ(exec(CONVERT, {"stop.png", "stop.ppm"}).status, 0);
+    EXPECT_EQ(get("stop2.ppm"), get("stop.ppm"));
+    EXPECT_NE(get("stop1.ppm"), get("stop.ppm"));
     // Every 5 frames, and a run that stops between.
     shows({"-n", "12", "--every", "5", "--gif", "fives.gif", "border.sna"});
     EXPECT_EQ(delays("fives.gif"), "10 10 4 ");
