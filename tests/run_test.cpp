@@ -475,6 +475,18 @@ double pitch(const std::vector<int> &s, std::size_t *edges)
 TEST_F(Run, TheSpeakerAsAWav)
 {
     link({"--bare", "--start", "32768"}, "tone", "tone");
+    // Its first edges to the sample. LD C,n and LD A,n take 14 T-states, and
+    // OUT (n),A writes after its fetch (4), its n (3) and its port cycle's
+    // first T-state: EAR rises at T-state 22, and the next OUT, 159 on,
+    // lowers it at 181. A sample spans 5000 units of time and a T-state 63
+    // (1/44100 s and 1/3500000 s): sample 0 is high from unit 1386, for
+    // 3614 of its 5000, sample 2 up to unit 11403, for 1403; each is EAR's
+    // level, 24576, in that part, rounded.
+    shows({"-n", "1", "--wav", "edge.wav", "tone.sna"});
+    const std::vector<int> edge = samples(get("edge.wav"));
+    ASSERT_GE(edge.size(), 4u);
+    EXPECT_EQ(std::vector<int>(edge.begin(), edge.begin() + 4),
+              (std::vector<int>{17764, 24576, 6896, 0}));
     // EAR toggled every 29 + 13 K T-states: a tone of 3500000 / (2 (29 + 13 K)) Hz.
     for (const unsigned k : {10u, 50u, 200u}) {
         SCOPED_TRACE(k);
@@ -526,6 +538,17 @@ TEST_F(Run, TheRunAsAGif)
     ASSERT_EQ(exec(CONVERT, {"border.png", "last.ppm"}).status, 0);
     EXPECT_EQ(get("frame19.ppm"), get("last.ppm"));
     EXPECT_NE(get("frame18.ppm"), get("last.ppm"));
+    // A run that stops inside a frame ends with the picture of that moment:
+    // the program poked to count the colours to 3 (cp 3; jr nz,next) and
+    // then stop for good (di; halt), early in frame 2, the border magenta
+    // as it stands.
+    shows({"--poke", "32771,254,3", "--poke", "32775,32", "--poke", "32777,243,118", "--until-halt",
+           "--gif", "stop.gif", "--png", "stop.png", "border.sna"});
+    EXPECT_EQ(delays("stop.gif"), "2 2 2 ");
+    ASSERT_EQ(exec(CONVERT, {"stop.gif", "-coalesce", "+adjoin", "stop%d.ppm"}).status, 0);
+    ASSERT_EQ(exec(CONVERT, {"stop.png", "stop.ppm"}).status, 0);
+    EXPECT_EQ(get("stop2.ppm"), get("stop.ppm"));
+    EXPECT_NE(get("stop1.ppm"), get("stop.ppm"));
     // Every 5 frames, and a run that stops between.
     shows({"-n", "12", "--every", "5", "--gif", "fives.gif", "border.sna"});
     EXPECT_EQ(delays("fives.gif"), "10 10 4 ");
