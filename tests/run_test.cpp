@@ -910,29 +910,19 @@ TEST_F(Run, ATraceGoesToATerminalAndOtherFilesDoNot)
 {
     link({"--bare", "--start", "32768"}, "routines", "routines");
     const std::string trace = shows({"--call", "32768", "--trace", "-", "routines.sna"});
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const int terminal = open(ptsname(master), O_WRONLY | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
+    terminal term;
+    ASSERT_GE(term.fd, 0);
     const auto toterminal = [&](const char *file) {
-        return exec("sh", {"-c", "exec \"$0\" \"$@\" >&" + std::to_string(terminal), RUN_PATH,
+        return exec("sh", {"-c", "exec \"$0\" \"$@\" >&" + std::to_string(term.fd), RUN_PATH,
                            "--call", "32768", file, "-", "routines.sna"});
     };
     outcome o = toterminal("--trace");
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.status, 0);
     // What the terminal shows, each line end as CR LF, once all of it has come.
-    std::string shown;
-    for (int waits = 0; shown.size() < trace.size() && waits < 100; ++waits) {
-        pollfd p = {master, POLLIN, 0};
-        char buf[4096];
-        const ssize_t n = poll(&p, 1, 100) == 1 ? read(master, buf, sizeof buf) : 0;
-        for (ssize_t i = 0; i < n; ++i)
-            if (buf[i] != '\r')
-                shown += buf[i];
-    }
+    const auto lines = static_cast<std::size_t>(std::count(trace.begin(), trace.end(), '\n'));
+    std::string shown = term.shown(trace.size() + lines);
+    shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
     EXPECT_EQ(shown, trace);
     for (const char *file : {"--png", "--save", "--wav", "--gif"}) {
         o = toterminal(file);
@@ -941,8 +931,6 @@ TEST_F(Run, ATraceGoesToATerminalAndOtherFilesDoNot)
             << file;
         EXPECT_EQ(o.status, 1);
     }
-    close(terminal);
-    close(master);
 }
 
 TEST_F(Run, ForceReplacesTheFilesAndLeavesNothingElse)
