@@ -446,6 +446,29 @@ class Fuse : public Folder {
         return true;
     }
 
+    // The pictures of tavrik-run's GIF gif, a picture a frame: ImageMagick's
+    // images of it, whole (-coalesce), each for as many frames as its delay
+    // (in hundredths of a second) gives, 2 a frame at --every 1.
+    bool gifpictures(const fs::path &gif, std::vector<picture> *frames)
+    {
+        const outcome d = exec(CONVERT, {gif.string(), "-format", "%T\n", "info:"});
+        const fs::path dir = root / "gif";
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        if (d.status != 0 ||
+            exec(CONVERT, {gif.string(), "-coalesce", (dir / "g-%d.ppm").string()}).status != 0)
+            return false;
+        std::istringstream delays(d.out);
+        unsigned delay = 0;
+        for (std::size_t i = 0; delays >> delay; ++i) {
+            picture p;
+            if (delay % 2 || !readppm(dir / ("g-" + std::to_string(i) + ".ppm"), &p))
+                return false;
+            frames->insert(frames->end(), delay / 2, p);
+        }
+        return !frames->empty();
+    }
+
     // Keeps Fuse's picture and tavrik-run's PNG png in the build's folder,
     // as name-fuse.png and name-run.png, to be looked at: where they are, or
     // "" when they could not be kept.
@@ -936,6 +959,69 @@ TEST_F(Fuse, SavedSnapshotsGoOnAsTheirOriginals)
                  "save " + std::to_string(j) + "'s frame " + std::to_string(saved.frames[0]) +
                      " in Fuse");
             same(saved.shown[1], after[i], what);
+        }
+    }
+}
+
+// Pictures that tavrik-run draws from the load on, whose every frame
+// depends on where in its frame the snapshot started: its PNG of -n n is
+// Fuse's frame n after loading the same snapshot, as it is, pixel for
+// pixel, and its GIF's frames 1 to n are Fuse's 1 to n (the first that
+// differs is told). Fuse's frames are those record takes from its movie.
+//  - seeded.asm, random cells each frame, seeded from R and FRAMES and
+//    stirred with R: every HALT's wait shows, and a start at the interrupt
+//    shows from the first frame on (24,320 pixels of 76,800 differed at the
+//    end);
+//  - beamborder.asm, the border changed every 27 T-states from the load on,
+//    interrupts off: a start at the interrupt, 224 T-states after Fuse's,
+//    moves every stripe a line (9,000 to 16,000 pixels a frame). Fuse paints the picture's last
+//    line whole in the colour the border takes last (see verification.md),
+//    so the first 239 lines are compared.
+TEST_F(Fuse, PicturesFromTheLoadAreFusesFrames)
+{
+    const struct {
+        const char *name;
+        unsigned frames;
+        unsigned rows; // the picture's lines compared, from the top
+    } cases[] = {{"seeded", 60, fuseh}, {"beamborder", 12, fuseh - 1}};
+    std::vector<movie> movies;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sna =
+            link(c.name, program(c.name), 32768, {"--bare", "--start", "32768"});
+        ASSERT_NE(sna, "");
+        movie m{sna, {}, {}};
+        for (unsigned f = 1; f <= c.frames; ++f)
+            m.frames.push_back(f);
+        movies.push_back(m);
+    }
+    ASSERT_TRUE(record(movies));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        const outcome o =
+            exec(RUN_PATH, {"--rom", OPENSE_ROM, "-n", std::to_string(c.frames), "--png",
+                            name + ".png", "--gif", name + ".gif", movies[i].sna});
+        ASSERT_EQ(o.status, 0) << o.err;
+        picture ran;
+        ASSERT_TRUE(readpng(work / (name + ".png"), &ran));
+        const picture &fuse = movies[i].shown.back();
+        const mismatch m = compare(fuse, ran, c.rows);
+        EXPECT_EQ(m.pixels, 0) << "pixels of tavrik-run's PNG of frame " << c.frames
+                               << " differ from Fuse's, " << m.first
+                               << (m.pixels ? keep(name, fuse, work / (name + ".png")) : "");
+
+        std::vector<picture> gif;
+        ASSERT_TRUE(gifpictures(work / (name + ".gif"), &gif));
+        ASSERT_EQ(gif.size(), c.frames) << "the GIF's frames";
+        for (std::size_t f = 0; f < gif.size(); ++f) {
+            const mismatch g = compare(movies[i].shown[f], gif[f], c.rows);
+            if (g.pixels != 0) {
+                ADD_FAILURE() << "the GIF's frame " << f + 1 << " is the first that differs from "
+                              << "Fuse's, in " << g.pixels << " pixels, " << g.first;
+                break;
+            }
         }
     }
 }
