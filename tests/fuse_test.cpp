@@ -974,9 +974,11 @@ TEST_F(Fuse, SavedSnapshotsGoOnAsTheirOriginals)
 //    end);
 //  - beamborder.asm, the border changed every 27 T-states from the load on,
 //    interrupts off: a start at the interrupt, 224 T-states after Fuse's,
-//    moves every stripe a line (9,000 to 16,000 pixels a frame). Fuse paints the picture's last
-//    line whole in the colour the border takes last (see verification.md),
-//    so the first 239 lines are compared.
+//    moves every stripe a line (9,000 to 16,000 pixels a frame); one 4
+//    T-states off differs in frame 1 alone (1,136 pixels), the ULA's waits
+//    for its port then pulling the loop into step, so every frame counts.
+//    Fuse paints the picture's last line whole in the colour the border
+//    takes last (see verification.md), so the first 239 lines are compared.
 TEST_F(Fuse, PicturesFromTheLoadAreFusesFrames)
 {
     const struct {
