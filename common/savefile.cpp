@@ -2,13 +2,16 @@
 #include "savefile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +25,7 @@ constexpr mode_t newmode = 0666; // less the umask, as any created file
 // The temporary name's pattern for mkstemp: short, so that it fits beside
 // a name as long as the file system takes, and hidden.
 constexpr char temppattern[] = ".tavrik-XXXXXX";
+constexpr std::size_t tempdraws = 6; // the X's, which are drawn at random
 
 // The name leaf in name's folder: beside(name, ".") is the folder itself.
 std::string beside(const std::string &name, const char *leaf)
@@ -33,6 +37,56 @@ std::string beside(const std::string &name, const char *leaf)
 std::string lastname(const std::string &name)
 {
     return name.substr(name.rfind('/') + 1);
+}
+
+// A temporary name beside name of the pattern's form, its letters drawn at
+// random as mkstemp draws them (from getrandom, else from the clock and the
+// process), so that a name another run holds is seldom met. It is not made.
+std::string freshname(const std::string &name)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr std::uint64_t nletters = sizeof letters - 1;
+    static std::uint64_t state;
+    std::uint64_t seed;
+    if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
+        timespec t = {};
+        clock_gettime(CLOCK_REALTIME, &t);
+        seed = static_cast<std::uint64_t>(t.tv_nsec) ^ static_cast<std::uint64_t>(t.tv_sec) << 30 ^
+               static_cast<std::uint64_t>(getpid()) << 40;
+    }
+    // SplitMix64's step and mix, which spreads a seed over every bit.
+    state += seed + 0x9e3779b97f4a7c15u;
+    std::uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+    z ^= z >> 31;
+    std::string leaf = temppattern;
+    for (std::size_t i = leaf.size() - tempdraws; i < leaf.size(); ++i, z /= nletters)
+        leaf[i] = letters[z % nletters];
+    return beside(name, leaf.c_str());
+}
+
+// Removes the name, trying once more when the first unlink fails: a fault of
+// the file system's may pass, and a name left behind by a run that succeeds
+// is one too many. A name that is gone already counts as removed; errno is
+// set when it stays.
+bool removename(const char *name)
+{
+    for (int tries = 0; tries < 2; ++tries)
+        if (unlink(name) == 0 || errno == ENOENT)
+            return true;
+    return false;
+}
+
+// Adds what could not be tidied to the warnings so far.
+void addwarning(std::string *warning, const std::string &what)
+{
+    *warning += (warning->empty() ? "" : "; ") + what;
+}
+
+std::string leftbehind(const std::string &name)
+{
+    return name + ": left behind, remove it: " + std::strerror(errno);
 }
 
 // Whether a file system refuses a call for want of a feature rather than
@@ -183,7 +237,7 @@ bool savedirect(const char *name, std::FILE *from)
     if (closeafter(to, copyall(from, to) && flushsync(to)))
         return true;
     const int err = errno;
-    unlink(name);
+    removename(name);
     errno = err;
     return false;
 }
@@ -218,7 +272,7 @@ std::FILE *opentemp(const std::string &name, std::string *temp)
     const int err = errno;
     if (fcntl(fd, F_GETFD) != -1)
         close(fd);
-    unlink(temp->c_str());
+    removename(temp->c_str());
     releasename(*temp);
     temp->clear();
     errno = err;
@@ -229,31 +283,22 @@ std::FILE *opentemp(const std::string &name, std::string *temp)
 enum class linked { done, failed, nolinks };
 
 // Links the file open at fd in under a fresh temporary name beside name, put
-// in *temp; errno set when it fails, or the file system has no hard links.
-// A name found that cannot be removed again is told of in *warning.
-linked linktemp(int fd, const std::string &name, std::string *temp, std::string *warning)
+// in *temp and held for removal by a signal; another name is drawn while
+// the one drawn stands already. No name stands before the file does, so
+// none is left to remove. errno set when it fails, or the file system has
+// no hard links.
+linked linktemp(int fd, const std::string &name, std::string *temp)
 {
-    for (int tries = 0; tries < 16; ++tries) {
-        // mkstemp finds a free name; the link takes it once it is free again.
-        const int taken = maketemp(name, temp);
-        if (taken < 0)
-            return linked::failed;
-        if (close(taken) != 0) {
-            const int err = errno;
-            unlink(temp->c_str());
-            releasename(*temp);
-            errno = err;
-            return linked::failed;
-        }
-        if (unlink(temp->c_str()) != 0) {
-            *warning = *temp + ": left behind, remove it: " + std::strerror(errno);
-            releasename(*temp);
-            continue;
-        }
-        if (linkat(AT_FDCWD, selfname(fd).c_str(), AT_FDCWD, temp->c_str(), AT_SYMLINK_FOLLOW) == 0)
+    constexpr int tries = 100; // of 62^6 names: a hundred taken in a row is no chance
+    for (int i = 0; i < tries; ++i) {
+        const signalsheld held; // a signal waits until the name is held
+        *temp = freshname(name);
+        if (linkat(AT_FDCWD, selfname(fd).c_str(), AT_FDCWD, temp->c_str(), AT_SYMLINK_FOLLOW) ==
+            0) {
+            holdname(*temp);
             return linked::done;
+        }
         const int err = errno;
-        releasename(*temp);
         temp->clear();
         errno = err;
         if (err != EEXIST)
@@ -277,9 +322,12 @@ int anonymous()
         std::string name = dir + "/" + temppattern;
         const signalsheld held;
         const int fd2 = mkstemp(name.data());
-        if (fd2 >= 0) {
-            unlink(name.c_str());
+        if (fd2 >= 0 && removename(name.c_str()))
             return above2(fd2);
+        if (fd2 >= 0) {
+            const int err = errno;
+            close(fd2);
+            errno = err;
         }
     }
     return -1;
@@ -477,8 +525,8 @@ bool outfile::linkin(std::string *warning)
             existed = true;
     }
     if (existed) {
-        got = linktemp(fileno(f), name, &temp, warning);
-        if (got == linked::done && std::rename(temp.c_str(), name.c_str()) != 0)
+        got = linktemp(fileno(f), name, &temp);
+        if (got == linked::done && !putover())
             return false;
     }
     if (got == linked::done) {
@@ -512,7 +560,7 @@ bool outfile::placetemp(std::string *warning)
     if (!closed)
         return false;
     if (replace)
-        return std::rename(temp.c_str(), name.c_str()) == 0 && settled();
+        return putover() && settled();
 #ifdef RENAME_NOREPLACE
     if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
         return settled();
@@ -535,9 +583,35 @@ bool outfile::placetemp(std::string *warning)
             return false;
         }
     }
-    if (unlink(temp.c_str()) != 0)
-        *warning = temp + ": left behind, remove it: " + std::strerror(errno);
+    if (!removename(temp.c_str()))
+        addwarning(warning, leftbehind(temp));
     return settled();
+}
+
+// The file under the temporary name put in place over name: swapped with
+// what stands there where the file system can (Linux's RENAME_EXCHANGE),
+// which then stays under the temporary name, held, until keep() lets it go
+// or unsave() puts it back; else renamed over it, or simply renamed when
+// nothing stands there. A folder made there as the run went stays, as a
+// rename leaves it.
+bool outfile::putover()
+{
+#ifdef RENAME_EXCHANGE
+    struct stat st;
+    if (lstat(name.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE) == 0) {
+            old.swap(temp);
+            return true;
+        }
+    }
+    if (!lacksflag(errno) && errno != ENOENT)
+        return false;
+#endif
+    return std::rename(temp.c_str(), name.c_str()) == 0;
 }
 
 bool outfile::tooutput()
@@ -564,10 +638,34 @@ bool outfile::settled()
 
 bool outfile::unsave(std::string *why)
 {
-    if (!saved || existed || name == stdoutname || unlink(name.c_str()) == 0)
+    if (!saved || isstdout(name.c_str()))
+        return true;
+    const signalsheld held; // the file replaced stands again, or stays held
+    saved = false;
+    if (!old.empty()) {
+        // The file replaced, put back over the one saved.
+        const bool back = std::rename(old.c_str(), name.c_str()) == 0;
+        if (!back)
+            *why = std::strerror(errno) + std::string("; the file it replaced is ") + old;
+        releasename(old);
+        old.clear();
+        return back;
+    }
+    if (existed || removename(name.c_str()))
         return true;
     *why = std::strerror(errno);
     return false;
+}
+
+void outfile::keep(std::string *warning)
+{
+    if (old.empty())
+        return;
+    const signalsheld held;
+    if (!removename(old.c_str()))
+        addwarning(warning, leftbehind(old));
+    releasename(old);
+    old.clear();
 }
 
 void outfile::drop()
@@ -576,9 +674,13 @@ void outfile::drop()
         std::fclose(f); // an unnamed file goes with it
     f = nullptr;
     if (!temp.empty())
-        unlink(temp.c_str());
+        removename(temp.c_str());
     releasename(temp);
     temp.clear();
+    // A file replaced that neither keep() let go nor unsave() put back is
+    // the user's: never removed here.
+    releasename(old);
+    old.clear();
     how = way::none;
 }
 
@@ -606,5 +708,8 @@ bool savefile(const char *name, const unsigned char *data, std::size_t len, bool
               std::string *why, std::string *warning)
 {
     outfile out;
-    return savefile(out, name, data, len, replace, why, warning);
+    if (!savefile(out, name, data, len, replace, why, warning))
+        return false;
+    out.keep(warning);
+    return true;
 }

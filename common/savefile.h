@@ -71,12 +71,20 @@ class outfile {
 
     // Puts the file in place, on the disk before name shows it. True once it
     // stands whole, *warning then telling of what could not be tidied after;
-    // on failure name is as it was, and the reason is in *why.
+    // on failure name is as it was, and the reason is in *why. A file it
+    // replaces is kept under a temporary name beside it, where the file
+    // system can swap two names, until keep() or unsave().
     bool save(std::string *why, std::string *warning);
 
-    // Removes the saved file again when nothing stood at its name before, so
-    // that several are saved all or none. False with the reason in *why.
+    // Undoes the save, so that several files are saved all or none: removes
+    // the saved file when nothing stood at its name before, or puts back the
+    // file it replaced where that was kept (else the file saved stays).
+    // False with the reason in *why.
     bool unsave(std::string *why);
+
+    // Lets the file that the save replaced go: the save stands for good.
+    // What could not be removed is told of in *warning.
+    void keep(std::string *warning);
 
     // Gives up the file before it is saved, leaving nothing.
     void drop();
@@ -85,17 +93,18 @@ class outfile {
     enum class way { none, unnamed, temp, output, live };
     bool linkin(std::string *warning);
     bool placetemp(std::string *warning);
+    bool putover();
     bool tooutput();
     bool settled();
 
-    std::string name, temp;
+    std::string name, temp, old; // old: the file replaced, kept for unsave()
     bool replace = false, existed = false, saved = false;
     way how = way::none;
     std::FILE *f = nullptr;
 };
 
 // Saves the len bytes at data as name, as an outfile does, through out,
-// which can then unsave it.
+// which can then unsave or keep it; or for good, when no outfile is given.
 bool savefile(outfile &out, const char *name, const unsigned char *data, std::size_t len,
               bool replace, std::string *why, std::string *warning);
 bool savefile(const char *name, const unsigned char *data, std::size_t len, bool replace,

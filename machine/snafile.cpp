@@ -89,9 +89,9 @@ std::string unrunnable(const unsigned char sna[snalen])
     return "";
 }
 
-void loadsna(const unsigned char sna[snalen], const unsigned char *rom, spectrum &zx)
+void loadsna(const unsigned char sna[snalen], const unsigned char *rom, spectrum &zx, long at)
 {
-    zx.poweron(rom, 0);
+    zx.poweron(rom, at);
     std::memcpy(zx.mem + imgaddr, sna + headlen, imglen);
     z80regs r;
     r.i = sna[hdi];

@@ -41,6 +41,8 @@ std::string unrunnable(const unsigned char sna[snalen]);
 // blank one): PC popped as RETN pops it, IFF1 and IFF2 both from the IFF2
 // bit. A machine that savesna saved at a frame's start goes on as it would
 // have, but for the T-states its last instruction ran past that start.
-void loadsna(const unsigned char sna[snalen], const unsigned char *rom, spectrum &zx);
+// At T-state at of its frame: 0 where a loader starts it, callat for a
+// routine called on its own.
+void loadsna(const unsigned char sna[snalen], const unsigned char *rom, spectrum &zx, long at = 0);
 
 #endif

@@ -81,6 +81,7 @@ void spectrum::poweron(const unsigned char *rom, long at)
     framecount = 0;
     frametstate = at;
     framebegan = at;
+    origin = at;
     elapsed = 0;
     lastop = 0;
     ibus = 0; // I, as the reset leaves it

@@ -46,6 +46,10 @@ constexpr long framemax = frametstates + 22; // the longest a frame runs: an ins
                                              // most, and none waits for the ULA at the frame's end
 constexpr long intat = 224;                  // the T-state of the frame at which the ULA raises INT
 constexpr long intlen = 32;                  // T-states it holds INT
+// Where a routine called on its own starts: the frame's interrupt has just
+// passed, so that one shorter than a frame is never interrupted, and its
+// T-states are its own; a longer one meets the interrupts a real machine would.
+constexpr long callat = intat + intlen;
 
 constexpr unsigned lowbyte(unsigned w)
 {
@@ -164,9 +168,9 @@ class spectrum {
     {
         return frametstate == framebegan;
     }
-    unsigned long long clock() const // T-states since frame 0 began
+    unsigned long long clock() const // T-states since power-on or the load
     {
-        return elapsed + static_cast<unsigned long long>(frametstate);
+        return elapsed + static_cast<unsigned long long>(frametstate - origin);
     }
 
     // Called with each value written to the ULA's port and the clock() of
@@ -225,6 +229,7 @@ class spectrum {
     unsigned long framecount = 0;
     long frametstate = intat;
     long framebegan = intat;        // the T-state the frame began at
+    long origin = intat;            // the T-state of frame 0 the machine started at
     unsigned long long elapsed = 0; // the T-states of the frames that have ended
     bool inttaken = false;          // the interrupt of this frame has been taken
     // The instruction that runs, as its callbacks time it. z80ex calls the

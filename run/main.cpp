@@ -107,7 +107,7 @@ int main(int argc, char *argv[])
     static spectrum zx;
     if (!zx)
         return fail("", "not enough memory");
-    loadsna(sna, rom, zx);
+    loadsna(sna, rom, zx, a.call >= 0 ? callat : 0);
     stops stop;
     stop.halt = a.untilhalt;
     stop.pcs = a.untilpcs.empty() ? nullptr : &a.untilpc;

@@ -35,7 +35,8 @@ std::string report(const spectrum &zx, const runargs &a, unsigned long long star
     }
     if (a.reporttstates)
         out += "T-states: " + std::to_string(zx.clock() - start) +
-               ", instructions: " + std::to_string(r.instructions) + "\n";
+               ", instructions: " + std::to_string(r.instructions) +
+               ", interrupts: " + std::to_string(r.interrupts) + "\n";
     return out;
 }
 
@@ -133,6 +134,13 @@ bool savefiles(const spectrum &zx, const runargs &a, outputs *out, std::string *
                         ", saved before, stays: " + left;
         }
         return false;
+    }
+    // All stand: the files they replaced go.
+    for (std::size_t k = 0; k < n; ++k) {
+        std::string warning;
+        out->files[order[k]].keep(&warning);
+        if (!warning.empty())
+            warn(warning);
     }
     return true;
 }

@@ -40,9 +40,10 @@ bool openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec, std::
 
 // Saves every file: the ones written as the run went, the PNG of --png, and
 // zx as the 48K SNA of --save, as it stands where the run ended. A machine
-// that no snapshot can hold is refused before any file is saved. When one fails, those saved
-// before it that did not exist before are removed again. False with the
-// file that failed in *name and the reason in *why.
+// that no snapshot can hold is refused before any file is saved. When one
+// fails, those saved before it are undone: removed when they did not exist
+// before, else the files they replaced put back where the file system kept
+// them. False with the file that failed in *name and the reason in *why.
 bool savefiles(const spectrum &zx, const runargs &a, outputs *out, std::string *name,
                std::string *why);
 

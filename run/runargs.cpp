@@ -269,7 +269,7 @@ const optiontable<runargs> &runoptions()
              {{"regs", '\0', nullptr, once, "the registers: PC=8000 SP=FF4A AF=... IFF1=1 IFF2=1"},
               setflag<&runargs::reportregs>},
              {{"tstates", '\0', nullptr, once,
-               "T-states: N, instructions: M, from the run's start"},
+               "T-states: N, instructions: M, interrupts: K, from the run's start"},
               setflag<&runargs::reporttstates>},
          }},
         {"The files it writes:",

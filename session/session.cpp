@@ -51,7 +51,7 @@ class session {
         return result.end != ran::frames;
     }
 
-    ran result = {ran::frames, 0, nullptr, ""};
+    ran result = {ran::frames, 0, 0, nullptr, ""};
 
   private:
     bool frame()
@@ -78,7 +78,7 @@ class session {
             if (zx.skiphalt())
                 continue;
             const stepped s = rec.watch ? rec.watch->step(zx) : zx.step();
-            result.instructions += s.interrupt ? 0 : 1;
+            ++(s.interrupt ? result.interrupts : result.instructions);
         }
         return false;
     }

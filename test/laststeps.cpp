@@ -7,7 +7,6 @@ stepped laststeps::step(spectrum &zx)
     notestep(zx, &t);
     const stepped s = zx.step();
     t.after = zx.regs();
-    taken += s.interrupt ? 1 : 0;
     return s;
 }
 

@@ -22,15 +22,9 @@ class laststeps : public watcher {
     // first, with the names of names beside their addresses (none when null).
     std::string lines(const symboltable *names) const;
 
-    // The interrupts taken among the steps.
-    unsigned long long interrupts() const
-    {
-        return taken;
-    }
-
   private:
     tracedstep ring[kept];
-    unsigned long long count = 0, taken = 0;
+    unsigned long long count = 0;
 };
 
 #endif

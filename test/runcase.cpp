@@ -237,7 +237,7 @@ result runcase(spectrum &zx, const unsigned char *rom, const casefile &f, const 
 {
     result r;
     r.name = c.name;
-    loadsna(f.snapshots[c.snapshot].sna.data(), rom, zx);
+    loadsna(f.snapshots[c.snapshot].sna.data(), rom, zx, c.call >= 0 ? callat : 0);
     stops stop;
     stop.halt = c.untilhalt;
     untilpcs.reset();
@@ -255,7 +255,7 @@ result runcase(spectrum &zx, const unsigned char *rom, const casefile &f, const 
     records rec;
     rec.watch = &last;
     rec.counting = true;
-    ran run = {ran::frames, 0, nullptr, ""};
+    ran run = {ran::frames, 0, 0, nullptr, ""};
     const unsigned long long start = zx.clock();
     if (!setup(zx, c.pokes, regs, c.call, &stop, &why)) {
         failed.push_back({"call", "the routine cannot be called: " + why, {}, {}});
@@ -301,7 +301,7 @@ result runcase(spectrum &zx, const unsigned char *rom, const casefile &f, const 
     y += "registers: " + yamlquoted(std::string(line, showregs(zx.regs(), line))) + "\n";
     y += "tstates: " + std::to_string(zx.clock() - start) + "\n";
     y += "instructions: " + std::to_string(run.instructions) + "\n";
-    y += "interrupts: " + std::to_string(last.interrupts()) + "\n";
+    y += "interrupts: " + std::to_string(run.interrupts) + "\n";
     const std::string steps = last.lines(f.symbols.symbols().empty() ? nullptr : &f.symbols);
     if (!steps.empty()) {
         y += "last:\n";

@@ -260,6 +260,29 @@ TEST_F(Cases, ATestThatNeverStopsEndsByItsBound)
     EXPECT_EQ(lines, 1u + 8u) << t.yaml[0];
 }
 
+// A call in a booted template, whose interrupts are on, starts where the
+// frame's interrupt has just passed: a routine longer than the 224 T-states
+// from a loaded snapshot's start to its interrupt (LD B,20; DJNZ $; RET:
+// 7 + 19 * 13 + 8 + 10) is not interrupted, and its T-states are its own.
+TEST_F(Cases, ACallInABootedTemplateIsNotInterrupted)
+{
+    const std::string routine = "call = 0x9000\npoke = [{ at = 0x9000, bytes = [6, 20, 0x10, "
+                                "0xFE, 0xC9] }]\n";
+    put("cases.toml", "snapshot = \"hello.sna\"\n[[test]]\nname = \"counts down\"\n" + routine +
+                          "expect = { B = 0 }\ntstates = { exact = 272 }\n[[test]]\nname = "
+                          "\"its report\"\n" +
+                          routine + "expect = { B = 1 }\n");
+    const outcome o = tavriktest({"cases.toml"});
+    tap t;
+    ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+    ASSERT_EQ(t.tests.size(), 2u);
+    EXPECT_TRUE(t.tests[0].first) << o.out;
+    ASSERT_EQ(t.yaml.size(), 1u);
+    EXPECT_NE(t.yaml[0].find("\ntstates: 272\ninstructions: 22\ninterrupts: 0\n"),
+              std::string::npos)
+        << t.yaml[0];
+}
+
 // A file that cannot be used: its message with file, line and column, on
 // standard error and as a TAP comment, an error in the JUnit file; the
 // other files still run, and the status is 2 whatever they do.

@@ -14,6 +14,7 @@ fail() { echo "docs_test: $*" >&2; exit 1; }
 pages=(README.md doc/install.md doc/templates.md doc/behaviour.md doc/verification.md
        doc/performance.md doc/layout.md doc/toolchains.md doc/testing.md)
 (cd "$src" && scripts/doc-blocks sh "${pages[@]}") >"$scratch/session.sh"
+chmod 644 "$scratch/session.sh" # for the user too, whatever the umask
 
 # A copy of the files the repository holds, as a clone has them.
 copy() { # folder
@@ -31,11 +32,15 @@ session() { # folder user
     local run=(env -i "HOME=$1/home" "PATH=/usr/local/bin:/usr/bin:/bin" "LANG=C.UTF-8"
                "source=$1/src" bash -e "$scratch/session.sh")
     if [[ -n "$2" ]]; then
+        # The user reaches nothing of the source folder's, which may be in a
+        # folder only its owner may enter: only this folder, its own.
         chown -R "$2" "$1"
+        runuser -u "$2" -- test -x "$1" ||
+            fail "$2 cannot enter $1: the folder of temporary files (TMPDIR) must be one any user may enter"
         run=(runuser -u "$2" -- "${run[@]}")
     fi
     for time in first second; do
-        "${run[@]}" </dev/null >"$1/$time.log" 2>&1 ||
+        (cd "$1" && "${run[@]}") </dev/null >"$1/$time.log" 2>&1 ||
             { tail -n 40 "$1/$time.log"; fail "a block failed, run the $time time${2:+ as $2} (above)"; }
     done
 }

@@ -1,4 +1,5 @@
 // Every file system call of a run failed in turn under strace: each fault reported, no file lost.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -121,7 +122,7 @@ struct scenario {
     const char *what;
     std::function<void(class Faults &)> setup;
     std::vector<std::string> command;
-    std::string output; // what the run writes; every other file is an input
+    std::vector<std::string> outputs; // what the run writes; every other file is an input
     // Path-named stats are probes: whose failure means "no such file", or
     // stops the run with its report before it writes anything.
     bool probes;
@@ -130,6 +131,11 @@ struct scenario {
     // that fits the failing call and its error, given the file descriptor's file.
     std::function<void(const outcome &, const std::string &call, int err, bool onoutput)> reported;
     std::vector<lack> lacks; // what the file system lacks, in the clean run too
+
+    bool writes(const std::string &name) const
+    {
+        return std::find(outputs.begin(), outputs.end(), name) != outputs.end();
+    }
 };
 
 // The order in which a clean run writes a file whole: every write of it, out
@@ -257,9 +263,14 @@ class Faults : public Folder {
                 EXPECT_TRUE(o.status == 0 || o.status == 1)
                     << "the run ended by a signal or an abort";
                 for (const auto &[name, content] : before) {
-                    if (name != s.output) {
+                    if (!s.writes(name)) {
                         EXPECT_EQ(changed(after, name, content), "") << "an input changed";
                     }
+                }
+                // A run that succeeds leaves no name but those of a clean run:
+                // no temporary name, whatever it warns of.
+                if (o.status == 0) {
+                    EXPECT_EQ(added(after, done), "") << "left after exit 0";
                 }
 
                 const bool stdstream = c.fd >= 0 && c.fd <= 2;
@@ -283,25 +294,12 @@ class Faults : public Folder {
                     EXPECT_EQ(differences(after, done), "") << "not what a clean run leaves";
                 } else if (recovers) {
                     EXPECT_EQ(o.status, 0) << o.err;
-                    // All a clean run leaves, and at most a temporary file
-                    // that the warning names.
-                    for (const auto &[name, content] : after) {
-                        if (!done.count(name)) {
-                            EXPECT_NE(o.err.find(": warning: " + name), std::string::npos)
-                                << name << " stays unnamed in " << o.err;
-                        }
-                    }
-                    for (const auto &[name, content] : done) {
-                        EXPECT_EQ(changed(after, name, content), "")
-                            << "not as a clean run leaves it";
-                    }
+                    EXPECT_EQ(differences(after, done), "") << "not what a clean run leaves";
                 } else {
                     EXPECT_EQ(o.status, 1) << "a fault reported as success";
-                    const std::string tail = "/" + s.output;
+                    const std::size_t slash = c.file.rfind('/');
                     s.reported(o, c.name, f.err,
-                               c.file.size() >= tail.size() &&
-                                   c.file.compare(c.file.size() - tail.size(), tail.size(), tail) ==
-                                       0);
+                               slash != std::string::npos && s.writes(c.file.substr(slash + 1)));
                     if (s.atomic) {
                         EXPECT_EQ(differences(after, before), "")
                             << "a half-written file or a temporary one stays";
@@ -313,6 +311,17 @@ class Faults : public Folder {
     }
 
   private:
+    // The names of the entries of a that b lacks, or "".
+    static std::string added(const std::map<std::string, bytes> &a,
+                             const std::map<std::string, bytes> &b)
+    {
+        std::string names;
+        for (const auto &[name, content] : a)
+            if (!b.count(name))
+                names += name + " ";
+        return names;
+    }
+
     // The names of the entries that differ between two trees, or "".
     static std::string differences(const std::map<std::string, bytes> &a,
                                    const std::map<std::string, bytes> &b)
@@ -372,7 +381,7 @@ TEST_F(Faults, TavrikLosesNothingWhateverCallFails)
              f.put("prog.bin", pattern(1024, 5));
          },
          {TAVRIK_PATH, "prog.bin", "32768"},
-         "prog.sna",
+         {"prog.sna"},
          true,
          false,
          tavrikreported,
@@ -383,7 +392,7 @@ TEST_F(Faults, TavrikLosesNothingWhateverCallFails)
              f.put("big.bin", pattern(3 * 1024 * 1024 + 1000, 9));
          },
          {TAVRIK_PATH, "big.bin", "32768"},
-         "big.sna",
+         {"big.sna"},
          true,
          false,
          tavrikreported,
@@ -398,7 +407,7 @@ TEST_F(Faults, TavrikTemplateLeavesNoHalfTemplate)
         {"a booted template",
          [](Faults &) {},
          {TEMPLATE_PATH, "--rom", OPENSE_ROM},
-         "image.sna",
+         {"image.sna"},
          false,
          true,
          templatereported,
@@ -406,7 +415,7 @@ TEST_F(Faults, TavrikTemplateLeavesNoHalfTemplate)
         {"a booted template with --force over a saved one",
          [](Faults &f) { f.put("image.sna", pattern(snalen, 3)); },
          {TEMPLATE_PATH, "--force", "--rom", OPENSE_ROM},
-         "image.sna",
+         {"image.sna"},
          false,
          true,
          templatereported,
@@ -414,7 +423,7 @@ TEST_F(Faults, TavrikTemplateLeavesNoHalfTemplate)
         {"a bare template on a file system without unnamed files or the no-replace rename",
          [](Faults &) {},
          {TEMPLATE_PATH, "--bare", "--start", "32768"},
-         "image.sna",
+         {"image.sna"},
          false,
          true,
          templatereported,
@@ -422,7 +431,7 @@ TEST_F(Faults, TavrikTemplateLeavesNoHalfTemplate)
         {"a bare template on a file system without hard links either",
          [](Faults &) {},
          {TEMPLATE_PATH, "--bare", "--start", "32768"},
-         "image.sna",
+         {"image.sna"},
          false,
          true,
          templatereported,
@@ -430,7 +439,7 @@ TEST_F(Faults, TavrikTemplateLeavesNoHalfTemplate)
         {"a bare template on a file system with unnamed files but without hard links",
          [](Faults &) {},
          {TEMPLATE_PATH, "--bare", "--start", "32768"},
-         "image.sna",
+         {"image.sna"},
          false,
          true,
          templatereported,
@@ -469,7 +478,7 @@ TEST_F(Faults, TavrikRunWritesItsFilesWholeOrNotAtAll)
         {"a typed run's screen as a PNG",
          setup,
          with({"--png", "shot.png"}),
-         "shot.png",
+         {"shot.png"},
          false,
          true,
          runreported,
@@ -477,7 +486,7 @@ TEST_F(Faults, TavrikRunWritesItsFilesWholeOrNotAtAll)
         {"a typed run's machine saved",
          setup,
          with({"--save", "saved.sna"}),
-         "saved.sna",
+         {"saved.sna"},
          false,
          true,
          runreported,
@@ -485,7 +494,7 @@ TEST_F(Faults, TavrikRunWritesItsFilesWholeOrNotAtAll)
         {"a PNG on a file system without unnamed files or the no-replace rename",
          setup,
          with({"--png", "shot.png"}),
-         "shot.png",
+         {"shot.png"},
          false,
          true,
          runreported,
@@ -493,23 +502,41 @@ TEST_F(Faults, TavrikRunWritesItsFilesWholeOrNotAtAll)
         {"a frame's trace",
          setup,
          {RUN_PATH, "--rom", OPENSE_ROM, "-n", "1", "--trace", "trace.txt", "basic.sna"},
-         "trace.txt",
+         {"trace.txt"},
          false,
          true,
          runreported,
          {}},
-        {"a typed run's sound and moving picture, its screen and machine",
-         setup,
-         with({"--wav", "sound.wav", "--gif", "run.gif", "--png", "shot.png", "--save", "s.sna"}),
-         "sound.wav",
+        // Saved all or none: the files replaced are put back, the new removed.
+        {"a typed run's sound and screen with --force over saved ones, its new moving picture "
+         "and machine",
+         [&](Faults &f) {
+             setup(f);
+             f.put("sound.wav", pattern(3000, 1));
+             f.put("shot.png", pattern(5000, 3));
+         },
+         with({"--force", "--wav", "sound.wav", "--gif", "run.gif", "--png", "shot.png", "--save",
+               "s.sna"}),
+         {"sound.wav", "run.gif", "shot.png", "s.sna"},
          true,
          true,
          runreported,
          {}},
+        {"a WAV with --force over a saved one on a file system without unnamed files",
+         [&](Faults &f) {
+             setup(f);
+             f.put("sound.wav", pattern(3000, 1));
+         },
+         with({"--force", "--wav", "sound.wav"}),
+         {"sound.wav"},
+         false,
+         true,
+         runreported,
+         {nounnamed}},
         {"a GIF on a file system without unnamed files or the no-replace rename",
          setup,
          with({"--gif", "run.gif"}),
-         "run.gif",
+         {"run.gif"},
          false,
          true,
          runreported,
@@ -520,7 +547,7 @@ TEST_F(Faults, TavrikRunWritesItsFilesWholeOrNotAtAll)
              f.put("shot.png", pattern(5000, 3));
          },
          with({"--force", "--png", "shot.png"}),
-         "shot.png",
+         {"shot.png"},
          false,
          true,
          runreported,

@@ -41,7 +41,10 @@ bool readppm(const fs::path &name, picture *p)
     std::ifstream f(name, std::ios::binary);
     std::string magic;
     unsigned maxval = 0;
-    if (!(f >> magic >> p->w >> p->h >> maxval) || magic != "P6" || maxval != 255 || !p->w)
+    f >> magic >> std::ws;
+    for (std::string comment; f.peek() == '#'; f >> std::ws) // fmfconv writes one
+        std::getline(f, comment);
+    if (!(f >> p->w >> p->h >> maxval) || magic != "P6" || maxval != 255 || !p->w)
         return false;
     f.get();
     p->px.resize(std::size_t{p->w} * p->h);
@@ -165,17 +168,18 @@ struct window {
     }
 };
 
-// How the 320 x 240 pictures of Fuse and of tavrik-run differ, as Fuse's window shows colours.
+// How the 320 x 240 pictures of Fuse and of tavrik-run differ, as Fuse's
+// window shows colours, in their top rows (all of them unless told).
 struct mismatch {
     long pixels = -1;  // -1 while there is no picture of Fuse's to compare
     std::string first; // the first that differs, from the top left, with both colours
 };
 
-mismatch compare(const picture &fuse, const picture &run)
+mismatch compare(const picture &fuse, const picture &run, unsigned rows = fuseh)
 {
     mismatch m;
     m.pixels = 0;
-    for (unsigned y = 0; y < fuseh; ++y)
+    for (unsigned y = 0; y < rows; ++y)
         for (unsigned x = 0; x < fusew; ++x) {
             const rgb f = fuse.at(x, y), r = run.at(x, y);
             if (shown(f) == shown(r))
@@ -203,6 +207,39 @@ long countshown(const picture &p)
     }
     return n;
 }
+
+// The first n bytes of the screen's top pixel row as the picture p shows
+// them in a bare template's cells (black ink, white paper): a bit 1 where
+// it shows ink. -1 for a byte with a pixel of another colour.
+std::vector<int> bytesshown(const picture &p, unsigned n)
+{
+    std::vector<int> b;
+    for (unsigned i = 0; i < n; ++i) {
+        int v = 0;
+        for (unsigned bit = 0; bit < 8 && v >= 0; ++bit) {
+            const int c = colourof(p.at(borderw + i * 8 + bit, borderh));
+            v = c == 0 || c == 7 ? v * 2 + (c == 0) : -1;
+        }
+        b.push_back(v);
+    }
+    return b;
+}
+
+std::string listed(const std::vector<int> &v)
+{
+    std::string s;
+    for (int i : v)
+        s += (s.empty() ? "" : " ") + std::to_string(i);
+    return s;
+}
+
+// A snapshot to run in Fuse, and the frames after loading it whose
+// pictures are wanted, in order; shown holds them once Fuse has shown them.
+struct movie {
+    std::string sna;
+    std::vector<unsigned> frames;
+    std::vector<picture> shown;
+};
 
 // The speaker's edges in the samples s of a WAV, in bursts: each burst the
 // edges that follow each other within gap samples. A sample is high from
@@ -250,6 +287,18 @@ class Fuse : public Folder {
         return {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "HOME=" + (root / "home").string()};
     }
 
+    // Fuse's command line for the snapshot sna, with the options more given
+    // before it: a 48K Spectrum on the same ROM, no sound, no status bar.
+    static std::vector<std::string> fuseargs(const std::string &sna,
+                                             const std::vector<std::string> &more = {})
+    {
+        std::vector<std::string> args = {
+            FUSE, "--machine", "48", "--rom-48", OPENSE_ROM, "--no-sound", "--no-statusbar"};
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back(sna);
+        return args;
+    }
+
     // The window of Fuse in the screenshot p: where it starts and its scale.
     // False while Fuse has not drawn it.
     static bool findwindow(const picture &p, unsigned *x0, unsigned *y0, unsigned *scale)
@@ -277,8 +326,7 @@ class Fuse : public Folder {
     window watch(const std::string &sna, const std::function<bool(const window &)> &done,
                  std::chrono::seconds settle = std::chrono::seconds(0))
     {
-        const std::vector<std::string> args = {
-            FUSE, "--machine", "48", "--rom-48", OPENSE_ROM, "--no-sound", "--no-statusbar", sna};
+        const std::vector<std::string> args = fuseargs(sna);
         const std::vector<std::string> env = fuseenv();
         const fs::path shot = root / "shot.ppm";
         background fuse;
@@ -309,6 +357,131 @@ class Fuse : public Folder {
                 break;
         }
         return last;
+    }
+
+    // Fuse's pictures of the frames each movie asks for, from the movie that
+    // Fuse records of its snapshot (--movie-start), which fmfconv turns into
+    // PPM pictures, numbered from 0. Fuse records a picture each frame it
+    // shows (man fuse, MOVIE RECORDING). The first is taken as the recording
+    // starts, before the snapshot runs: Fuse's blank window, all bright
+    // white. The second ends Fuse's frame 0 after loading, the 224 T-states
+    // from the load to the first interrupt, which draw no line of the
+    // picture: it shows the snapshot's screen and border as loaded. Picture
+    // n + 1 is Fuse's frame n, from the nth interrupt after loading to the
+    // next: the frame that tavrik-run's -n n ends in, 224 T-states before
+    // that next interrupt, and whose picture it shows. The snapshots run side
+    // by side, Fuse as fast as it goes (--speed 5000: some 20 times the
+    // Spectrum's speed here), for a second and then told to quit; one whose
+    // movie lacks a frame asked for, or whose Fuse stopped at once, as Fuse
+    // now and then does, runs again for twice as long. False when one never
+    // records them all.
+    bool record(std::vector<movie> &movies)
+    {
+        std::chrono::milliseconds runs(1000);
+        for (int round = 0; round < 6; ++round, runs *= 2) {
+            std::vector<std::size_t> todo;
+            for (std::size_t i = 0; i < movies.size(); ++i)
+                if (movies[i].shown.empty())
+                    todo.push_back(i);
+            if (todo.empty())
+                return true;
+            std::vector<background> fuse(todo.size());
+            const auto fmf = [&](std::size_t i) {
+                return root / ("movie" + std::to_string(i) + ".fmf");
+            };
+            for (std::size_t j = 0; j < todo.size(); ++j) {
+                fs::remove(fmf(todo[j]));
+                fuse[j].pid =
+                    spawn(fuseargs(movies[todo[j]].sna, {"--no-confirm-actions", "--speed", "5000",
+                                                         "--movie-start", fmf(todo[j]).string()}),
+                          fuseenv(), root / "fuse.log");
+            }
+            std::this_thread::sleep_for(runs);
+            for (std::size_t j = 0; j < todo.size(); ++j) {
+                kill(fuse[j].pid, SIGTERM); // Fuse quits, the movie written
+                int status = 0;
+                waitpid(fuse[j].pid, &status, 0);
+                fuse[j].pid = -1;
+                movie &m = movies[todo[j]];
+                if (WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                    !moviepictures(fmf(todo[j]), m.frames, &m.shown))
+                    m.shown.clear();
+            }
+        }
+        ADD_FAILURE() << "Fuse recorded no movie of every frame asked for: "
+                      << get(root / "fuse.log");
+        return false;
+    }
+
+    // The pictures of the frames (in order) in Fuse's movie fmf, as record
+    // numbers them; false when it holds fewer frames. fmfconv leaves out
+    // (-C) the ranges of pictures between those wanted, and numbers the rest.
+    bool moviepictures(const fs::path &fmf, const std::vector<unsigned> &frames,
+                       std::vector<picture> *shown)
+    {
+        std::string cut;
+        unsigned next = 0; // the first picture not yet wanted nor cut
+        for (unsigned f : frames) {
+            if (f + 1 > next)
+                cut += std::to_string(next) + "-" + std::to_string(f) + ",";
+            next = f + 2;
+        }
+        cut += std::to_string(next) + "-99999999";
+        const fs::path dir = fmf.parent_path() / (fmf.stem().string() + "-pictures");
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        const outcome o = exec(
+            FMFCONV, {"-q", "-y", "-f", "raw", "-C", cut, fmf.string(), (dir / "f.ppm").string()});
+        if (o.status != 0)
+            return false;
+        shown->clear();
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "f-%08zu.ppm", i);
+            picture p;
+            if (!readppm(dir / name, &p) || p.w != fusew || p.h != fuseh)
+                return false;
+            shown->push_back(std::move(p));
+        }
+        return true;
+    }
+
+    // The pictures of tavrik-run's GIF gif, a picture a frame: ImageMagick's
+    // images of it, whole (-coalesce), each for as many frames as its delay
+    // (in hundredths of a second) gives, 2 a frame at --every 1.
+    bool gifpictures(const fs::path &gif, std::vector<picture> *frames)
+    {
+        const outcome d = exec(CONVERT, {gif.string(), "-format", "%T\n", "info:"});
+        const fs::path dir = root / "gif";
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        if (d.status != 0 ||
+            exec(CONVERT, {gif.string(), "-coalesce", (dir / "g-%d.ppm").string()}).status != 0)
+            return false;
+        std::istringstream delays(d.out);
+        unsigned delay = 0;
+        for (std::size_t i = 0; delays >> delay; ++i) {
+            picture p;
+            if (delay % 2 || !readppm(dir / ("g-" + std::to_string(i) + ".ppm"), &p))
+                return false;
+            frames->insert(frames->end(), delay / 2, p);
+        }
+        return !frames->empty();
+    }
+
+    // Keeps Fuse's picture and tavrik-run's PNG png in the build's folder,
+    // as name-fuse.png and name-run.png, to be looked at: where they are, or
+    // "" when they could not be kept.
+    std::string keep(const std::string &name, const picture &fuse, const fs::path &png)
+    {
+        const std::string kept = std::string(PICTURES_DIR "/") + name;
+        const fs::path ppm = root / "fuse.ppm";
+        std::error_code e;
+        const bool saved =
+            writeppm(ppm, fuse) &&
+            exec(CONVERT, {ppm.string(), "-strip", kept + "-fuse.png"}).status == 0 &&
+            fs::copy_file(png, kept + "-run.png", fs::copy_options::overwrite_existing, e);
+        return saved ? "; the pictures are " + kept + "-fuse.png and " + kept + "-run.png" : "";
     }
 
     // The pixels of the screen in the window that differ from what the
@@ -591,19 +764,8 @@ TEST_F(Fuse, DrawsTheBeamsPicturesAsFuseDoes)
         if (m.pixels == 0)
             continue;
 
-        // Both pictures kept in the build's folder, to be looked at.
-        const std::string kept = std::string(PICTURES_DIR "/") + c.name;
-        const fs::path ppm = root / "fuse.ppm";
-        const bool saved =
-            writeppm(ppm, fuse) &&
-            exec(CONVERT, {ppm.string(), "-strip", kept + "-fuse.png"}).status == 0 &&
-            fs::copy_file(work / (std::string(c.name) + "-run.png"), kept + "-run.png",
-                          fs::copy_options::overwrite_existing);
         ADD_FAILURE() << m.pixels << " pixels of tavrik-run's PNG differ from Fuse's window, "
-                      << m.first
-                      << (saved
-                              ? "; the pictures are " + kept + "-fuse.png and " + kept + "-run.png"
-                              : "");
+                      << m.first << keep(c.name, fuse, work / (std::string(c.name) + "-run.png"));
     }
 }
 
@@ -641,6 +803,229 @@ TEST_F(Fuse, ToneFromContendedRamHasFusesPitch)
     const std::vector<long> counted(edges.begin() + 1, edges.end() - 1);
     EXPECT_EQ(counted, std::vector<long>(counted.size(), fuse))
         << "speaker edges in each counted frame of tavrik-run's WAV, and Fuse's count of turns";
+}
+
+// A snapshot that tavrik-run saves goes on in Fuse as its original goes on
+// in Fuse, and as tavrik-run runs the original: Fuse runs both, from the
+// files as they are, and shows the same pictures. Saved at the end of frame
+// k, the snapshot's frame m is the original's frame k + m, the frames the
+// result first shows in and the one before it included, where a save that
+// lost or gained an interrupt is a frame early or late, and its count
+// another. Saved at a stop within a frame, the machine as it stood (its
+// registers as the run that saved it printed them) starts where every
+// snapshot starts, its moment in the frame lost: it is compared once the
+// program stands. Each program shows its result in the first bytes of the
+// screen, and the pictures must show the bytes given. The programs, at 32768
+// in a bare template:
+//  - the HALT counter: LD B,20 / DJNZ $ / EI / LD B,100 / L: HALT / DJNZ L /
+//    DI / LD A,(23672) / LD (16384),A / OUT (254),A / HALT, which counts 100
+//    frames in FRAMES through the ROM and shows the count as the screen's
+//    first byte and as the border colour. A save at a frame's end stands at
+//    its HALT, 224 T-states before the interrupt that ends it; one that
+//    stood past the HALT, its interrupt due at once, counted 99 in Fuse;
+//  - the same with EI first, where the interrupt of the load's own frame
+//    counts, 224 T-states in: a machine that started at the interrupt
+//    counted 101;
+//  - im2count.asm, which counts in its own IM 2 routine, saved halted and
+//    busy at frames' ends and at its HALT within a frame;
+//  - eishadow.asm, saved in an EI's shadow, which shows that no interrupt
+//    came before the instruction after the EI and one before the instruction
+//    after the HALT that follows;
+//  - stopint.asm, saved at a stop with interrupts on, which shows its count
+//    and that no interrupt came: the file holds the machine at the stop,
+//    nothing run on.
+TEST_F(Fuse, SavedSnapshotsGoOnAsTheirOriginals)
+{
+    struct save {
+        std::vector<std::vector<std::string>> runs; // tavrik-run's, each saving the last one's save
+        int frame;                                  // the frame whose end it is saved at; -1 a stop
+        std::vector<std::string> holds;             // what -n 0 --regs --peek 40000:2 shows of it
+    };
+    const auto endof = [](int k) { return save{{{"-n", std::to_string(k)}}, k, {}}; };
+    const bytes counter("\x06\x14\x10\xFE\xFB\x06\x64\x76\x10\xFD\xF3\x3A\x78\x5C\x32\x00\x40\xD3"
+                        "\xFE\x76",
+                        20);
+    const struct {
+        const char *name;
+        bytes code;
+        int shows;               // the first frame whose picture shows the result
+        std::vector<int> result; // the screen's first bytes then
+        std::vector<save> saves;
+    } cases[] = {
+        {"counter", counter, 101, {100}, {endof(1), endof(29), endof(30), endof(31)}},
+        {"counterei", counter.substr(4), 100, {100}, {endof(1), endof(30)}},
+        {"im2count",
+         program("im2count"),
+         101,
+         {100},
+         {endof(2),
+          endof(29),
+          endof(30),
+          {{{"-n", "30"}, {"--until-pc", "32770"}}, -1, {"PC=8002"}}}},
+        {"eishadow",
+         program("eishadow"),
+         4,
+         {0, 1},
+         {{{{"--until-pc", "32771"}}, -1, {"PC=8003", "IFF1=1"}}}},
+        {"stopint",
+         program("stopint"),
+         4,
+         {16, 0, 0},
+         {{{{"--until-pc", "32774"}}, -1, {"PC=8006", "IFF1=1", "40000: 0 0"}}}},
+    };
+
+    // The snapshots; tavrik-run's pictures of each original's frame before
+    // the one that first shows its result, and of that one; and the frames
+    // Fuse is to show of each snapshot.
+    std::vector<movie> movies;
+    std::vector<picture> before, after;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sna = link(c.name, c.code, 32768, {"--bare", "--start", "32768"});
+        ASSERT_NE(sna, "");
+        picture p;
+        const std::string name = c.name;
+        ASSERT_TRUE(
+            runpicture(sna, work / (name + "-before.png"), static_cast<unsigned>(c.shows - 1), &p));
+        before.push_back(p);
+        ASSERT_TRUE(
+            runpicture(sna, work / (name + "-after.png"), static_cast<unsigned>(c.shows), &p));
+        EXPECT_EQ(listed(bytesshown(p, static_cast<unsigned>(c.result.size()))), listed(c.result))
+            << "the bytes tavrik-run's picture shows of frame " << c.shows;
+        after.push_back(p);
+        const unsigned at = static_cast<unsigned>(c.shows);
+        movies.push_back({sna, {at - 1, at}, {}});
+        for (std::size_t i = 0; i < c.saves.size(); ++i) {
+            const save &v = c.saves[i];
+            std::string from = sna, saved;
+            std::string regs; // as the last run printed them
+            for (std::size_t r = 0; r < v.runs.size(); ++r) {
+                saved = (work / (std::string(c.name) + "-" + std::to_string(i) + "-" +
+                                 std::to_string(r) + ".sna"))
+                            .string();
+                std::vector<std::string> args = {"--rom", OPENSE_ROM};
+                args.insert(args.end(), v.runs[r].begin(), v.runs[r].end());
+                args.insert(args.end(), {"--regs", "--save", saved, from});
+                const outcome o = exec(RUN_PATH, args);
+                ASSERT_EQ(o.status, 0) << typed(args) << ": " << o.err;
+                regs = o.out;
+                from = saved;
+            }
+            const outcome held = exec(
+                RUN_PATH, {"--rom", OPENSE_ROM, "-n", "0", "--regs", "--peek", "40000:2", saved});
+            ASSERT_EQ(held.status, 0) << held.err;
+            EXPECT_EQ(held.out.substr(held.out.find('\n') + 1), regs)
+                << "save " << i << ": the registers it holds, and the machine's that was saved";
+            for (const std::string &h : v.holds)
+                EXPECT_NE(held.out.find(h), std::string::npos)
+                    << "save " << i << ", run -n 0 --regs --peek 40000:2, shows no " << h << ":\n"
+                    << held.out;
+            if (v.frame >= 0)
+                movies.push_back(
+                    {saved,
+                     {at - 1 - static_cast<unsigned>(v.frame), at - static_cast<unsigned>(v.frame)},
+                     {}});
+            else
+                movies.push_back({saved, {at + 2}, {}});
+        }
+    }
+    ASSERT_TRUE(record(movies));
+
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.name);
+        const auto same = [&](const picture &fuse, const picture &ran, const std::string &what) {
+            const mismatch m = compare(fuse, ran);
+            EXPECT_EQ(m.pixels, 0)
+                << what << ": Fuse shows the bytes "
+                << listed(bytesshown(fuse, static_cast<unsigned>(c.result.size()))) << "; "
+                << m.first;
+        };
+        const movie &original = movies[next++];
+        same(original.shown[0], before[i],
+             "the original's frame " + std::to_string(c.shows - 1) + " in Fuse and tavrik-run");
+        same(original.shown[1], after[i],
+             "the original's frame " + std::to_string(c.shows) + " in Fuse and tavrik-run");
+        for (std::size_t j = 0; j < c.saves.size(); ++j) {
+            const movie &saved = movies[next++];
+            const std::string what = "save " + std::to_string(j) + "'s frame " +
+                                     std::to_string(saved.frames.back()) + " in Fuse";
+            if (c.saves[j].frame < 0) {
+                same(saved.shown[0], after[i], what + ", standing");
+                continue;
+            }
+            same(saved.shown[0], before[i],
+                 "save " + std::to_string(j) + "'s frame " + std::to_string(saved.frames[0]) +
+                     " in Fuse");
+            same(saved.shown[1], after[i], what);
+        }
+    }
+}
+
+// Pictures that tavrik-run draws from the load on, whose every frame
+// depends on where in its frame the snapshot started: its PNG of -n n is
+// Fuse's frame n after loading the same snapshot, as it is, pixel for
+// pixel, and its GIF's frames 1 to n are Fuse's 1 to n (the first that
+// differs is told). Fuse's frames are those record takes from its movie.
+//  - seeded.asm, random cells each frame, seeded from R and FRAMES and
+//    stirred with R: every HALT's wait shows, and a start at the interrupt
+//    shows from the first frame on (24,320 pixels of 76,800 differed at the
+//    end);
+//  - beamborder.asm, the border changed every 27 T-states from the load on,
+//    interrupts off: a start at the interrupt, 224 T-states after Fuse's,
+//    moves every stripe a line (9,000 to 16,000 pixels a frame); one 4
+//    T-states off differs in frame 1 alone (1,136 pixels), the ULA's waits
+//    for its port then pulling the loop into step, so every frame counts.
+//    Fuse paints the picture's last line whole in the colour the border
+//    takes last (see verification.md), so the first 239 lines are compared.
+TEST_F(Fuse, PicturesFromTheLoadAreFusesFrames)
+{
+    const struct {
+        const char *name;
+        unsigned frames;
+        unsigned rows; // the picture's lines compared, from the top
+    } cases[] = {{"seeded", 60, fuseh}, {"beamborder", 12, fuseh - 1}};
+    std::vector<movie> movies;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sna =
+            link(c.name, program(c.name), 32768, {"--bare", "--start", "32768"});
+        ASSERT_NE(sna, "");
+        movie m{sna, {}, {}};
+        for (unsigned f = 1; f <= c.frames; ++f)
+            m.frames.push_back(f);
+        movies.push_back(m);
+    }
+    ASSERT_TRUE(record(movies));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        const outcome o =
+            exec(RUN_PATH, {"--rom", OPENSE_ROM, "-n", std::to_string(c.frames), "--png",
+                            name + ".png", "--gif", name + ".gif", movies[i].sna});
+        ASSERT_EQ(o.status, 0) << o.err;
+        picture ran;
+        ASSERT_TRUE(readpng(work / (name + ".png"), &ran));
+        const picture &fuse = movies[i].shown.back();
+        const mismatch m = compare(fuse, ran, c.rows);
+        EXPECT_EQ(m.pixels, 0) << "pixels of tavrik-run's PNG of frame " << c.frames
+                               << " differ from Fuse's, " << m.first
+                               << (m.pixels ? keep(name, fuse, work / (name + ".png")) : "");
+
+        std::vector<picture> gif;
+        ASSERT_TRUE(gifpictures(work / (name + ".gif"), &gif));
+        ASSERT_EQ(gif.size(), c.frames) << "the GIF's frames";
+        for (std::size_t f = 0; f < gif.size(); ++f) {
+            const mismatch g = compare(movies[i].shown[f], gif[f], c.rows);
+            if (g.pixels != 0) {
+                ADD_FAILURE() << "the GIF's frame " << f + 1 << " is the first that differs from "
+                              << "Fuse's, in " << g.pixels << " pixels, " << g.first;
+                break;
+            }
+        }
+    }
 }
 
 // Fuse from power-on, recording: the snapshots its recording holds (at the

@@ -2,6 +2,7 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,4 +203,41 @@ outcome Folder::exec(const std::string &program, const std::vector<std::string> 
     int ws = 0;
     EXPECT_EQ(waitpid(pid, &ws, 0), pid);
     return {slurp(out), slurp(err), WIFEXITED(ws) ? WEXITSTATUS(ws) : -1};
+}
+
+terminal::terminal()
+{
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const char *name =
+        master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+    fd = name ? open(name, O_WRONLY | O_NOCTTY) : -1;
+}
+
+terminal::~terminal()
+{
+    if (fd >= 0)
+        close(fd);
+    hangup();
+}
+
+std::string terminal::shown(std::size_t want)
+{
+    std::string seen;
+    for (int waits = 0; master >= 0 && seen.size() < want && waits < 10; ++waits) {
+        pollfd p = {master, POLLIN, 0};
+        char buf[4096];
+        const ssize_t n = poll(&p, 1, 100) == 1 ? read(master, buf, sizeof buf) : 0;
+        if (n > 0) {
+            seen.append(buf, static_cast<std::size_t>(n));
+            waits = 0;
+        }
+    }
+    return seen;
+}
+
+void terminal::hangup()
+{
+    if (master >= 0)
+        close(master);
+    master = -1;
 }

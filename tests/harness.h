@@ -41,6 +41,29 @@ struct outcome {
 // that the expected texts hold on both systems.
 bool onwindows();
 
+// A pseudo-terminal to give a command as its standard output: fd is the end
+// the command writes to, which is a terminal; what it shows is read at the
+// other. Both close when it goes.
+class terminal {
+  public:
+    terminal();
+    ~terminal();
+    terminal(const terminal &) = delete;
+    terminal &operator=(const terminal &) = delete;
+
+    int fd = -1; // -1 when no terminal could be made
+
+    // What the terminal has shown, line ends CR LF as a terminal makes
+    // them, once want bytes have come or nothing has for a second.
+    std::string shown(std::size_t want);
+
+    // Closes the other end, as when its window is closed: every write to fd then fails.
+    void hangup();
+
+  private:
+    int master = -1;
+};
+
 class Folder : public ::testing::Test {
   protected:
     fs::path root, work; // work is the current folder of every run

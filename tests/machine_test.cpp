@@ -193,6 +193,122 @@ TEST(Frames, RunningFramesIsSteppingThemOneByOne)
     EXPECT_EQ(fast.tstate(), stepped.tstate());
 }
 
+// A blank machine (its ROM and RAM zeros: NOPs) powered on at T-state at of
+// frame 0, running code at progaddr, interrupts on or off.
+void blankat(spectrum &zx, long at, const std::vector<unsigned char> &code, bool interrupts)
+{
+    zx.poweron(nullptr, at);
+    runat(zx, code, interrupts);
+}
+
+TEST(Frames, TheUlaHoldsIntFor32TstatesFrom224)
+{
+    // INT comes 224 T-states into a frame and is held for 32: an instruction
+    // boundary with interrupts on takes the interrupt at T-states 224 to
+    // 255, not at 223 nor from 256 on. (From 223 the NOP there runs first,
+    // and the interrupt is taken at its end, 227.) The interrupt pushes PC.
+    const struct {
+        long at;
+        bool now;     // step() takes it at once
+        bool inframe; // it is taken before the frame ends
+    } cases[] = {{223, false, true}, {224, true, true}, {255, true, true}, {256, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.at);
+        spectrum stepped, fast;
+        ASSERT_TRUE(stepped);
+        ASSERT_TRUE(fast);
+        blankat(stepped, c.at, {0x00}, true);
+        blankat(fast, c.at, {0x00}, true);
+        EXPECT_EQ(stepped.interruptdue(), c.now);
+        EXPECT_EQ(stepped.step().interrupt, c.now);
+        const unsigned sp = fast.sp();
+        fast.runframes(1);
+        EXPECT_EQ(fast.sp(), c.inframe ? sp - 2 : sp);
+    }
+}
+
+TEST(Frames, AnInstructionThatReachesTstate69888EndsTheFrame)
+{
+    // A frame is 69888 T-states: a NOP begun at 69884 ends at 69888, and so
+    // ends the frame, the next beginning at its T-state 0; one begun a
+    // T-state later runs 1 into the next, and one a T-state earlier stays
+    // in the frame. Run whole, a frame ends with the NOP that reaches 69888.
+    const struct {
+        long at;
+        unsigned long frames; // ended, after a NOP
+        long tstate;          // after a NOP
+        long next;            // the T-state the next frame goes on from, run whole
+    } cases[] = {{69883, 0, 69887, 3}, {69884, 1, 0, 0}, {69885, 1, 1, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.at);
+        spectrum stepped, fast;
+        ASSERT_TRUE(stepped);
+        ASSERT_TRUE(fast);
+        blankat(stepped, c.at, {0x00}, false);
+        blankat(fast, c.at, {0x00}, false);
+        EXPECT_EQ(stepped.step().tstates, 4);
+        EXPECT_EQ(stepped.frames(), c.frames);
+        EXPECT_EQ(stepped.tstate(), c.tstate);
+        fast.runframes(1);
+        EXPECT_EQ(fast.frames(), 1u);
+        EXPECT_EQ(fast.tstate(), c.next);
+    }
+}
+
+TEST(Instructions, APrefixBeforeAnotherPrefixOrEdIsAnInstructionOfItsOwn)
+{
+    // A DD or FD before DD, FD or ED prefixes nothing: it is an instruction
+    // of its own, its fetch's 4 T-states, and the instruction after runs as
+    // it would alone: LD IX,nn and LD IY,nn 14 T-states, LD BC,(nn) 20.
+    const struct {
+        std::vector<unsigned char> code;
+        unsigned z80regs::*loaded; // the register the instruction after loads with 0x1234
+        int tstates;               // of the instruction after
+    } cases[] = {
+        {{0xdd, 0xdd, 0x21, 0x34, 0x12}, &z80regs::ix, 14},
+        {{0xdd, 0xfd, 0x21, 0x34, 0x12}, &z80regs::iy, 14},
+        {{0xdd, 0xed, 0x4b, 0x00, 0x90}, &z80regs::bc, 20},
+        {{0xfd, 0xdd, 0x21, 0x34, 0x12}, &z80regs::ix, 14},
+        {{0xfd, 0xfd, 0x21, 0x34, 0x12}, &z80regs::iy, 14},
+        {{0xfd, 0xed, 0x4b, 0x00, 0x90}, &z80regs::bc, 20},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.code[0]) + " " + std::to_string(c.code[1]));
+        spectrum zx;
+        ASSERT_TRUE(zx);
+        blankat(zx, 0, c.code, false);
+        zx.mem[0x9000] = 0x34;
+        zx.mem[0x9001] = 0x12;
+        EXPECT_EQ(zx.step().tstates, 4);
+        EXPECT_EQ(zx.pc(), progaddr + 1);
+        EXPECT_EQ(zx.step().tstates, c.tstates);
+        EXPECT_EQ(zx.pc(), progaddr + 5);
+        EXPECT_EQ(zx.regs().*c.loaded, 0x1234u);
+    }
+}
+
+TEST(Memory, WritesToTheRomChangeNothing)
+{
+    // ld a,85; ld (0),a; ld (4096),a; ld (16383),a; ld hl,0xaa77;
+    // ld (16383),hl; ld (65535),hl; di; halt. LD (nn),HL writes L at nn and
+    // H at nn + 1, wrapping at 65536: of each word only its byte in RAM is
+    // written.
+    const std::vector<unsigned char> code = {0x3e, 85,   0x32, 0x00, 0x00, 0x32, 0x00, 0x10,
+                                             0x32, 0xff, 0x3f, 0x21, 0x77, 0xaa, 0x22, 0xff,
+                                             0x3f, 0x22, 0xff, 0xff, 0xf3, 0x76};
+    const unsigned char *rom = testrom();
+    ASSERT_TRUE(rom);
+    spectrum zx;
+    ASSERT_TRUE(zx);
+    startat(zx, rom, code);
+    ASSERT_TRUE(zx.runframes(1, true));
+    for (const unsigned addr : {0u, 4096u, 16383u})
+        EXPECT_EQ(zx.mem[addr], rom[addr]) << addr;
+    EXPECT_EQ(std::memcmp(zx.mem, rom, romlen), 0) << "the ROM changed";
+    EXPECT_EQ(zx.mem[16384], 0xaa);
+    EXPECT_EQ(zx.mem[65535], 0x77);
+}
+
 // Steps NOPs (a blank machine's memory) from 32768 until T-state t of the
 // first frame, counted as ula.h counts them, from INT; then puts code at
 // addr and the program counter on it.
@@ -314,6 +430,107 @@ TEST(Contention, ThePictureIsDrawnAsTheBeamPasses)
     EXPECT_EQ(at(0, 0), red);
 }
 
+// Runs uncontended code from progaddr up to T-state t of the frame that
+// runs: LD C,n (7 T-states) as often as t's remainder in fours asks, then
+// NOPs (4), which the zeros after progaddr are.
+void stepto(spectrum &zx, long t)
+{
+    const long d = t - zx.tstate(), sevens = (4 - d % 4) % 4;
+    ASSERT_GE(d, 7 * sevens);
+    for (unsigned i = 0; i < 3; ++i)
+        zx.mem[progaddr + 2 * i] = i < sevens ? 0x0e : 0x00;
+    z80regs r = zx.regs();
+    r.pc = progaddr;
+    zx.setregs(r);
+    const unsigned long frame = zx.frames();
+    while (zx.frames() == frame && zx.tstate() < t)
+        zx.step();
+    ASSERT_EQ(zx.frames(), frame);
+    ASSERT_EQ(zx.tstate(), t);
+}
+
+// Runs the instruction code from 0xf000, with A holding a, zeros after it:
+// yields the T-state it begins at.
+long runone(spectrum &zx, const std::vector<unsigned char> &code, unsigned a)
+{
+    constexpr unsigned at = 0xf000;
+    std::fill(zx.mem + at, zx.mem + at + 16, 0);
+    std::copy(code.begin(), code.end(), zx.mem + at);
+    z80regs r = zx.regs();
+    r.af = a << 8;
+    r.pc = at;
+    zx.setregs(r);
+    const long began = zx.tstate();
+    zx.step();
+    return began;
+}
+
+TEST(Contention, ThePictureAtAStopIsTheBeamsSoFar)
+{
+    // The beam draws the block of 8 pixels at column b of the picture's line
+    // y at T-state 9172 + 224 y + 4 b of the frame (8948 after INT, which
+    // comes at 224), showing what stood before then. OUT (254),A changes
+    // the border 8 T-states after it begins, after its port cycle's first.
+    const auto blockat = [](unsigned y, unsigned b) { return 9172 + 224 * long{y} + 4 * long{b}; };
+    const unsigned black = 0, red = 2, green = 4;
+    const std::vector<unsigned char> out = {0xd3, 0xfe};
+    const struct {
+        const char *what;
+        long stop; // the T-state of frame 1 it stops at
+        bool halted;
+    } stops[] = {
+        {"early in the frame, before INT", 100, false},
+        {"a T-state before the beam draws its first block", 9171, false},
+        {"as the beam draws its first block", 9172, false},
+        {"halted for good early in the frame", 100, true},
+    };
+    for (const auto &st : stops) {
+        SCOPED_TRACE(st.what);
+        // Frame 0 turns the border red as the beam draws block 3 of line
+        // 120, and writes 5 at 23296, just past the attributes, which the
+        // picture does not show; frame 1 turns it green early on.
+        spectrum zx;
+        ASSERT_TRUE(zx);
+        blankat(zx, 0, {0x00}, false);
+        stepto(zx, blockat(120, 3) - 8);
+        const long red0 = runone(zx, out, red) + 8;
+        ASSERT_EQ(red0, blockat(120, 3));
+        stepto(zx, blockat(180, 0));
+        runone(zx, {0x32, 0x00, 0x5b}, 5); // ld (23296),a
+        zx.runframes(1);
+        stepto(zx, 40);
+        const long green1 = runone(zx, out, green) + 8;
+        stepto(zx, st.stop);
+        if (st.halted) {
+            runone(zx, {0xf3, 0x76}, 0); // di; halt
+            zx.step();
+            ASSERT_TRUE(zx.stopped());
+        }
+
+        // Frame 1's blocks where the beam has come, frame 0's after them;
+        // halted for good, the border as it stands. The screen is black.
+        static unsigned char px[picturepixels];
+        picturecolours(zx, px);
+        std::size_t wrong = 0;
+        std::string first;
+        for (unsigned y = 0; y < pictureh; ++y)
+            for (unsigned x = 0; x < picturew; ++x) {
+                const long t = blockat(y, x / 8);
+                const bool screen = x >= 32 && x < 288 && y >= 24 && y < 216;
+                unsigned want = t <= red0 ? black : red;
+                if (st.halted || t <= st.stop)
+                    want = t <= green1 ? red : green;
+                if (screen)
+                    want = black;
+                const unsigned got = px[std::size_t{y} * picturew + x];
+                if (got != want && wrong++ == 0)
+                    first = std::to_string(x) + "," + std::to_string(y) + " is " +
+                            std::to_string(got) + ", not " + std::to_string(want);
+            }
+        EXPECT_EQ(wrong, 0u) << "pixels wrong, the first " << first;
+    }
+}
+
 TEST(Snapshot, LoadingIsTheInverseOfSaving)
 {
     // Saved at a frame's start, where a loader starts it: the loaded machine
@@ -355,23 +572,31 @@ TEST(Snapshot, LoadingIsTheInverseOfSaving)
     // Saved anywhere in a frame, the loaded machine is the saved one as it
     // stood: every register, halted or not, and the memory, but for the
     // program counter pushed below SP; its phase in the frame is lost.
+    // IFF1 is loaded as IFF2, as the RETN of a loader leaves it: the two
+    // differ only in an NMI's handler, which keeps in IFF2 what IFF1 was.
     const struct {
         const char *what;
         std::vector<unsigned char> code;
-        bool interrupts;
-        long at; // the T-state of the frame the save stops at, or past
+        bool iff1, iff2; // as the code starts
+        long at;         // the T-state of the frame the save stops at, or past
+        bool on;         // the loaded machine takes interrupts
     } stops[] = {
-        {"running, interrupts on, INT held", {0x23, 0x18, 0xfd}, true, intat + 8}, // inc hl; jr
-        {"just after EI", {0xfb, 0x00, 0x18, 0xfc}, false, 30000}, // ei; nop; jr
-        {"halted, interrupts off", {0xf3, 0x76}, true, 40000},     // di; halt
-        {"halted, interrupts on", {0xfb, 0x76, 0x18, 0xfd}, false, 50000},
+        // inc hl; jr
+        {"running, interrupts on, INT held", {0x23, 0x18, 0xfd}, true, true, intat + 8, true},
+        {"just after EI", {0xfb, 0x00, 0x18, 0xfc}, false, false, 30000, true}, // ei; nop; jr
+        {"halted, interrupts off", {0xf3, 0x76}, true, true, 40000, false},     // di; halt
+        {"halted, interrupts on", {0xfb, 0x76, 0x18, 0xfd}, false, false, 50000, true},
+        {"in an NMI's handler, IFF1 off and IFF2 on", {0x23, 0x18, 0xfd}, false, true, 20000, true},
     };
     for (const auto &st : stops) {
         SCOPED_TRACE(st.what);
         spectrum original, again;
         booted(original);
         ASSERT_TRUE(again);
-        runat(original, st.code, st.interrupts);
+        runat(original, st.code, st.iff1);
+        z80regs nmi = original.regs();
+        nmi.iff2 = st.iff2;
+        original.setregs(nmi);
         while (original.tstate() < st.at)
             original.step();
         if (st.code[0] == 0xfb) // stop just after the EI
@@ -380,6 +605,7 @@ TEST(Snapshot, LoadingIsTheInverseOfSaving)
         savesna(original, sna);
         loadsna(sna, testrom(), again);
         EXPECT_EQ(again.tstate(), 0);
+        EXPECT_EQ(again.regs().iff1, st.on);
         const unsigned stack = original.regs().sp;
         again.mem[(stack - 2) & 0xffffu] = original.mem[(stack - 2) & 0xffffu];
         again.mem[(stack - 1) & 0xffffu] = original.mem[(stack - 1) & 0xffffu];
@@ -391,6 +617,9 @@ TEST(Snapshot, LoadingIsTheInverseOfSaving)
         if (halted)
             r.r = original.regs().r; // the HALT's fetch counts R once more
         again.setregs(r);
+        z80regs o = original.regs(); // as a loader's RETN leaves it
+        o.iff1 = o.iff2;
+        original.setregs(o);
         EXPECT_EQ(again.halted(), halted);
         expectsame(original, again, false);
     }

@@ -196,10 +196,10 @@ TEST_F(Run, ASavedStateGoesOnAsTheOriginal)
     ASSERT_EQ(shows(with({"-n", "72", "--save", "mid.sna"})), ""); // 7 presses of 8 frames, 72 more
     // The registers too, R among them: the saved machine goes on where a
     // loader starts it, whose first frame is the original's next.
-    const std::string later = shows(
-        {"--rom", rom, "-n", "37", "-t", "-p", "later.png", "mid.sna", "--peek", "23672:3", "--regs"});
-    const std::string whole = shows(
-        with({"-n", std::to_string(72 + 37), "-t", "-p", "whole.png", "--peek", "23672:3", "--regs"}));
+    const std::string later = shows({"--rom", rom, "-n", "37", "-t", "-p", "later.png", "mid.sna",
+                                     "--peek", "23672:3", "--regs"});
+    const std::string whole = shows(with(
+        {"-n", std::to_string(72 + 37), "-t", "-p", "whole.png", "--peek", "23672:3", "--regs"}));
     EXPECT_EQ(later, whole);
     EXPECT_NE(whole.find("print 7"), std::string::npos) << whole;
     EXPECT_EQ(get("later.png"), get("whole.png"));
@@ -242,7 +242,8 @@ TEST_F(Run, AStateSavedAtAHaltIsTheMachineThere)
     // Run on, it stays there.
     EXPECT_EQ(shows({"--until-halt", "-n", "1", "--peek", "40000", "halted.sna"}), "40000: 0\n");
     // Its T-states and instructions, the HALT's included, --tstates alone asked for.
-    EXPECT_EQ(shows({"--until-halt", "--tstates", "stops.sna"}), "T-states: 36, instructions: 7\n");
+    EXPECT_EQ(shows({"--until-halt", "--tstates", "stops.sna"}),
+              "T-states: 36, instructions: 7, interrupts: 0\n");
 }
 
 TEST_F(Run, FilesGoToStandardOutputWhole)
@@ -287,20 +288,20 @@ TEST_F(Run, ACalledRoutineIsAUnitTest)
         {{"--call", "32768", "--reg", "HL=21"},
          "PC=8000 SP=8000 AF=0000 BC=0000 DE=0000 HL=002A IX=0000 IY=5C3A AF'=0000 BC'=0000 "
          "DE'=0000 HL'=0000 I=3F R=02 IM=1 IFF1=0 IFF2=0",
-         "T-states: 21, instructions: 2"},
+         "T-states: 21, instructions: 2, interrupts: 0"},
         {{"--call", "0x8020", "--reg", "bc=0x0305"},
          "PC=8000 SP=8000 AF=0F08 BC=0005 DE=0000 HL=0000 IX=0000 IY=5C3A AF'=0000 BC'=0000 "
          "DE'=0000 HL'=0000 I=3F R=08 IM=1 IFF1=0 IFF2=0",
-         "T-states: 60, instructions: 8"}, // 9 + 17 B
+         "T-states: 60, instructions: 8, interrupts: 0"}, // 9 + 17 B
         {{"--call", "32864", "--reg", "BC=4", "--reg", "IY=0"},
          "PC=8000 SP=8000 AF=0020 BC=0000 DE=9C54 HL=0004 IX=0000 IY=0000 AF'=0000 BC'=0000 "
          "DE'=0000 HL'=0000 I=3F R=0B IM=1 IFF1=0 IFF2=0",
-         "T-states: 109, instructions: 7"}, // 25 + 21 BC
+         "T-states: 109, instructions: 7, interrupts: 0"}, // 25 + 21 BC
         // A stack at the top of RAM: the return address pushed at 65534 and 65535.
         {{"--call", "32768", "--reg", "HL=21", "--reg", "SP=0"},
          "PC=8000 SP=0000 AF=0000 BC=0000 DE=0000 HL=002A IX=0000 IY=5C3A AF'=0000 BC'=0000 "
          "DE'=0000 HL'=0000 I=3F R=02 IM=1 IFF1=0 IFF2=0",
-         "T-states: 21, instructions: 2"},
+         "T-states: 21, instructions: 2, interrupts: 0"},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = c.args;
@@ -310,7 +311,7 @@ TEST_F(Run, ACalledRoutineIsAUnitTest)
     // Its memory, poked first and peeked after.
     EXPECT_EQ(shows({"--call", "32832", "--poke", "40000,7,0xfe", "--poke", "40002,9", "--peek",
                      "40000:3", "--tstates", "routines.sna"}),
-              "40000: 8 255 9\nT-states: 70, instructions: 4\n");
+              "40000: 8 255 9\nT-states: 70, instructions: 4, interrupts: 0\n");
     // Stopped on a label: the registers there, before its instruction runs.
     EXPECT_EQ(shows({"--call", "32800", "--reg", "BC=0x0305", "--until-pc", "32803", "--until-pc",
                      "0x8024", "--regs", "routines.sna"}),
@@ -376,6 +377,44 @@ TEST_F(Run, NumbersAreDecimalDigitsOrHex)
     }
 }
 
+TEST_F(Run, ARoutinesCountIsItsOwn)
+{
+    // A call starts where the frame's interrupt has just passed, whatever
+    // the template: in a booted one, interrupts on, a routine shorter than a
+    // frame is never interrupted, and a longer one meets the interrupts a
+    // real machine would, the first 224 + 69888 - 256 = 69856 T-states in.
+    // The routine: a prelude of P T-states, then ld bc,N; l: dec bc; ld a,b;
+    // or c; jr nz,l; ret: P + 26 N + 15 T-states, its last JR ending at
+    // P + 26 N + 5. Ending at 69856 it meets INT, at 69855 it does not.
+    ASSERT_EQ(exec(TEMPLATE_PATH, {"--rom", rom, "booted.sna"}).status, 0);
+    const auto called = [&](const std::string &code) {
+        return shows({"--rom", rom, "--poke", "32768," + code, "--call", "32768", "--tstates",
+                      "booted.sna"});
+    };
+    EXPECT_EQ(called("0x19,0xc9"), "T-states: 21, instructions: 2, interrupts: 0\n"); // ADD HL,DE
+    const struct {
+        const char *prelude; // its T-states
+        unsigned p, n, interrupts;
+    } loops[] = {
+        {"0x3e,0,0x3e,0,", 14, 2686, 0}, // ld a,0 twice: its JR ends at 69855
+        {"0,0,0x3e,0,", 15, 2686, 1},    // nop; nop; ld a,0: at 69856
+        {"", 0, 6000, 2},                // 156015 T-states of its own
+    };
+    for (const auto &l : loops) {
+        SCOPED_TRACE(std::to_string(l.p) + " + 26 * " + std::to_string(l.n));
+        const std::string out =
+            called(l.prelude + std::string("1,") + std::to_string(l.n & 0xff) + "," +
+                   std::to_string(l.n >> 8) + ",0x0b,0x78,0xb1,0x20,0xfb,0xc9");
+        EXPECT_NE(out.find(", interrupts: " + std::to_string(l.interrupts) + "\n"),
+                  std::string::npos)
+            << out;
+        if (l.interrupts == 0) {
+            EXPECT_EQ(out, "T-states: " + std::to_string(l.p + 26 * l.n + 15) + ", instructions: " +
+                               std::to_string(4 * l.n + 4) + ", interrupts: 0\n");
+        }
+    }
+}
+
 TEST_F(Run, ATraceShowsEachInstructionAndInterrupt)
 {
     link({"--bare", "--start", "32768"}, "traced", "traced");
@@ -388,7 +427,7 @@ TEST_F(Run, AStopThatHoldsAtTheStartStopsAtOnce)
 {
     link({"--bare", "--start", "32768"}, "routines", "routines");
     EXPECT_EQ(shows({"--until-pc", "32768", "-n", "0", "--tstates", "routines.sna"}),
-              "T-states: 0, instructions: 0\n");
+              "T-states: 0, instructions: 0, interrupts: 0\n");
 }
 
 TEST_F(Run, ARunEndedByASignalLeavesNoFile)
@@ -436,6 +475,18 @@ double pitch(const std::vector<int> &s, std::size_t *edges)
 TEST_F(Run, TheSpeakerAsAWav)
 {
     link({"--bare", "--start", "32768"}, "tone", "tone");
+    // Its first edges to the sample. LD C,n and LD A,n take 14 T-states, and
+    // OUT (n),A writes after its fetch (4), its n (3) and its port cycle's
+    // first T-state: EAR rises at T-state 22, and the next OUT, 159 on,
+    // lowers it at 181. A sample spans 5000 units of time and a T-state 63
+    // (1/44100 s and 1/3500000 s): sample 0 is high from unit 1386, for
+    // 3614 of its 5000, sample 2 up to unit 11403, for 1403; each is EAR's
+    // level, 24576, in that part, rounded.
+    shows({"-n", "1", "--wav", "edge.wav", "tone.sna"});
+    const std::vector<int> edge = samples(get("edge.wav"));
+    ASSERT_GE(edge.size(), 4u);
+    EXPECT_EQ(std::vector<int>(edge.begin(), edge.begin() + 4),
+              (std::vector<int>{17764, 24576, 6896, 0}));
     // EAR toggled every 29 + 13 K T-states: a tone of 3500000 / (2 (29 + 13 K)) Hz.
     for (const unsigned k : {10u, 50u, 200u}) {
         SCOPED_TRACE(k);
@@ -487,6 +538,17 @@ TEST_F(Run, TheRunAsAGif)
     ASSERT_EQ(exec(CONVERT, {"border.png", "last.ppm"}).status, 0);
     EXPECT_EQ(get("frame19.ppm"), get("last.ppm"));
     EXPECT_NE(get("frame18.ppm"), get("last.ppm"));
+    // A run that stops inside a frame ends with the picture of that moment:
+    // the program poked to count the colours to 3 (cp 3; jr nz,next) and
+    // then stop for good (di; halt), early in frame 2, the border magenta
+    // as it stands.
+    shows({"--poke", "32771,254,3", "--poke", "32775,32", "--poke", "32777,243,118", "--until-halt",
+           "--gif", "stop.gif", "--png", "stop.png", "border.sna"});
+    EXPECT_EQ(delays("stop.gif"), "2 2 2 ");
+    ASSERT_EQ(exec(CONVERT, {"stop.gif", "-coalesce", "+adjoin", "stop%d.ppm"}).status, 0);
+    ASSERT_EQ(exec(CONVERT, {"stop.png", "stop.ppm"}).status, 0);
+    EXPECT_EQ(get("stop2.ppm"), get("stop.ppm"));
+    EXPECT_NE(get("stop1.ppm"), get("stop.ppm"));
     // Every 5 frames, and a run that stops between.
     shows({"-n", "12", "--every", "5", "--gif", "fives.gif", "border.sna"});
     EXPECT_EQ(delays("fives.gif"), "10 10 4 ");
@@ -577,6 +639,9 @@ const refusal refusals[] = {
     // when that is a file, as here: even with --force.
     {{"-f", "--png", "fd9.png", "hello.sna"},
      "tavrik-run: fd9.png: it is a symbolic link to /proc/self/fd/9, a descriptor's name, not a "
+     "file; - writes to standard output\n"},
+    {{"-f", "--png", "devfd9.png", "hello.sna"},
+     "tavrik-run: devfd9.png: it is a symbolic link to /dev/fd/9, a descriptor's name, not a "
      "file; - writes to standard output\n"},
     {{"-f", "--png", "so.png", "hello.sna"},
      "tavrik-run: so.png: it is a symbolic link to /proc/self/fd/1, standard output, not a file; "
@@ -815,6 +880,7 @@ class Refuses : public Run, public ::testing::WithParamInterface<std::size_t> {
         fs::create_symlink("/dev/null", work / "tonull.png");
         fs::create_symlink("/proc/self/fd/1", work / "so.png");
         fs::create_symlink("/proc/self/fd/9", work / "fd9.png"); // no descriptor 9: dangling
+        fs::create_symlink("/dev/fd/9", work / "devfd9.png");    // the same by another name
         fs::create_symlink("dir.sna", work / "todir.sna");
         // Beside the work folder, out of its tree.
         ASSERT_EQ(mkfifo((root / "pipe.sna").c_str(), 0666), 0);
@@ -844,29 +910,19 @@ TEST_F(Run, ATraceGoesToATerminalAndOtherFilesDoNot)
 {
     link({"--bare", "--start", "32768"}, "routines", "routines");
     const std::string trace = shows({"--call", "32768", "--trace", "-", "routines.sna"});
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const int terminal = open(ptsname(master), O_WRONLY | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
+    terminal term;
+    ASSERT_GE(term.fd, 0);
     const auto toterminal = [&](const char *file) {
-        return exec("sh", {"-c", "exec \"$0\" \"$@\" >&" + std::to_string(terminal), RUN_PATH,
+        return exec("sh", {"-c", "exec \"$0\" \"$@\" >&" + std::to_string(term.fd), RUN_PATH,
                            "--call", "32768", file, "-", "routines.sna"});
     };
     outcome o = toterminal("--trace");
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.status, 0);
     // What the terminal shows, each line end as CR LF, once all of it has come.
-    std::string shown;
-    for (int waits = 0; shown.size() < trace.size() && waits < 100; ++waits) {
-        pollfd p = {master, POLLIN, 0};
-        char buf[4096];
-        const ssize_t n = poll(&p, 1, 100) == 1 ? read(master, buf, sizeof buf) : 0;
-        for (ssize_t i = 0; i < n; ++i)
-            if (buf[i] != '\r')
-                shown += buf[i];
-    }
+    const auto lines = static_cast<std::size_t>(std::count(trace.begin(), trace.end(), '\n'));
+    std::string shown = term.shown(trace.size() + lines);
+    shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
     EXPECT_EQ(shown, trace);
     for (const char *file : {"--png", "--save", "--wav", "--gif"}) {
         o = toterminal(file);
@@ -875,8 +931,6 @@ TEST_F(Run, ATraceGoesToATerminalAndOtherFilesDoNot)
             << file;
         EXPECT_EQ(o.status, 1);
     }
-    close(terminal);
-    close(master);
 }
 
 TEST_F(Run, ForceReplacesTheFilesAndLeavesNothingElse)
@@ -921,15 +975,35 @@ TEST_F(Run, AReportThatDoesNotReachStandardOutputFails)
 TEST_F(Run, FilesWithStandardOutputClosedOrNoFolderToTakeThem)
 {
     link({"--bare", "--start", "32768"}, "tone", "tone");
-    // Standard output closed: no file put where it was takes its bytes.
-    for (const char *file : {"--wav", "--png", "--trace"}) {
-        SCOPED_TRACE(file);
-        const outcome o = exec("sh", {"-c", "\"$0\" -n 5 \"$1\" - tone.sna >&-", RUN_PATH, file});
-        EXPECT_EQ(o.err, "tavrik-run: standard output: Bad file descriptor\n");
+    // Standard output closed, or on a full disk, for a file sent there: no
+    // file put where it was takes its bytes, and the one saved beside it
+    // before is removed again, standard output's going last.
+    const struct {
+        const char *file, *redirect, *reason, *beside, *besidename;
+    } outs[] = {
+        {"--wav", ">&-", "Bad file descriptor", "--png", "x.png"},
+        {"--png", ">&-", "Bad file descriptor", "--save", "x.sna"},
+        {"--trace", ">&-", "Bad file descriptor", "--png", "x.png"},
+        {"--trace", ">/dev/full", "No space left on device", "--png", "x.png"},
+        {"--wav", ">/dev/full", "No space left on device", "--png", "x.png"},
+        {"--gif", ">/dev/full", "No space left on device", "--save", "x.sna"},
+        {"--png", ">/dev/full", "No space left on device", "--save", "x.sna"},
+    };
+    const auto before = tree();
+    for (const auto &c : outs) {
+        const std::string line =
+            std::string("\"$0\" -n 5 \"$1\" - \"$2\" \"$3\" tone.sna ") + c.redirect;
+        SCOPED_TRACE(std::string(c.file) + " - " + c.beside + " " + c.besidename + " " +
+                     c.redirect);
+        const outcome o = exec("sh", {"-c", line, RUN_PATH, c.file, c.beside, c.besidename});
+        EXPECT_EQ(o.err, std::string("tavrik-run: standard output: ") + c.reason + "\n");
         EXPECT_EQ(o.status, 1);
+        EXPECT_TRUE(tree() == before) << "a file changed or was left: " << names(tree());
     }
     // A folder that takes no file is refused before the run, however long;
-    // run by root, which writes anywhere, as the user nobody.
+    // run by root, which writes anywhere, as the user nobody. Nobody runs a
+    // copy in the test's own folder: the build's may be in a folder that only
+    // its owner may enter, as a clone in a home folder is.
     fs::create_directory(work / "ro");
     fs::permissions(work / "ro", fs::perms::owner_read | fs::perms::owner_exec |
                                      fs::perms::others_read | fs::perms::others_exec);
@@ -939,7 +1013,15 @@ TEST_F(Run, FilesWithStandardOutputClosedOrNoFolderToTakeThem)
         for (const fs::path &p : {root, work})
             fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
         fs::permissions(work / "tone.sna", fs::perms::others_read, fs::perm_options::add);
+        const fs::path copy = root / "tavrik-run";
+        fs::copy_file(RUN_PATH, copy);
+        fs::permissions(copy, fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::add);
+        args[2] = copy.string();
         args.insert(args.begin(), {"runuser", "-u", "nobody", "--"});
+        ASSERT_EQ(exec(args[0], {"-u", "nobody", "--", "test", "-x", copy.string()}).status, 0)
+            << "nobody cannot reach " << root << ", the test's folder: the folder of temporary "
+            << "files (TMPDIR) must be one any user may enter";
     }
     const std::string program = args[0];
     args.erase(args.begin());

@@ -48,20 +48,6 @@ bool inorder(const std::string &text, const std::vector<std::string> &words)
     return true;
 }
 
-// A terminal whose other end has closed, as when its window is closed:
-// every write to it fails. Yields its descriptor, open in this process and
-// so in the commands it starts, or -1.
-int hungupterminal()
-{
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0)
-        return -1;
-    const char *name = grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
-    const int terminal = name ? open(name, O_WRONLY | O_NOCTTY) : -1;
-    close(master);
-    return terminal;
-}
-
 // What f yields when run by the user nobody, in a process of its own: a
 // test run by root sees what a user's file modes keep from a user, since
 // root reads a file of any mode.
@@ -799,28 +785,21 @@ TEST_F(Template, WritesToStandardOutputAndAnyName)
                      "and 32767\n");
     EXPECT_EQ(o.status, 0);
     // Not to a terminal, nor to a full disk.
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const int terminal = open(ptsname(master), O_WRONLY | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    o = makeinto({"--bare", "-s", "32768", "-"}, "&" + std::to_string(terminal));
+    terminal term;
+    ASSERT_GE(term.fd, 0);
+    o = makeinto({"--bare", "-s", "32768", "-"}, "&" + std::to_string(term.fd));
     EXPECT_EQ(o.err, "tavrik-template: standard output is a terminal: send the template to a file "
                      "or a pipe\nTry 'tavrik-template --help' for more information.\n");
     EXPECT_EQ(o.status, 1);
     // Only - minds a terminal: a named FILE is written, and the report goes
     // to the terminal, which ends its line with CR LF.
-    o = makeinto({"--bare", "-s", "32768", "term.sna"}, "&" + std::to_string(terminal));
+    o = makeinto({"--bare", "-s", "32768", "term.sna"}, "&" + std::to_string(term.fd));
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(get("term.sna"), get(EXAMPLE_SOURCE_DIR "/image.sna"));
-    char shown[200];
-    const ssize_t n = read(master, shown, sizeof shown);
-    EXPECT_EQ(std::string(shown, n > 0 ? static_cast<std::size_t>(n) : 0),
-              "term.sna: bare, starts the program at 32768, its address at 32766 and 32767\r\n");
-    close(terminal);
-    close(master);
+    const std::string report =
+        "term.sna: bare, starts the program at 32768, its address at 32766 and 32767\r\n";
+    EXPECT_EQ(term.shown(report.size()), report);
     o = makeinto({"--bare", "-s", "32768", "-"}, "/dev/full");
     EXPECT_EQ(o.err, "tavrik-template: standard output: No space left on device\n");
     EXPECT_EQ(o.status, 1);
@@ -867,18 +846,18 @@ TEST_F(Template, HelpAndVersion)
     // Help that does not reach standard output fails the run: on a full
     // disk, and on a terminal that is gone, whose writes fail as each line
     // ends, before the last flush (the shell's ">&FD" hands it on).
-    const int terminal = hungupterminal();
-    ASSERT_GE(terminal, 0);
+    terminal gone;
+    ASSERT_GE(gone.fd, 0);
+    gone.hangup();
     const struct {
         std::string out, why;
     } lost[] = {{"/dev/full", "No space left on device"},
-                {"&" + std::to_string(terminal), "Input/output error"}};
+                {"&" + std::to_string(gone.fd), "Input/output error"}};
     for (const auto &l : lost) {
         o = makeinto({"--help"}, l.out);
         EXPECT_EQ(o.err, "tavrik-template: standard output: " + l.why + "\n") << l.out;
         EXPECT_EQ(o.status, 1);
     }
-    close(terminal);
 
     // Where the ROM is looked for, as the help, the message without one and
     // the manual give it: Fuse's names and folders in Fuse's order.
