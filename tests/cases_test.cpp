@@ -339,6 +339,36 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
     }
 }
 
+// A report that cannot be written: refused before any test runs where the
+// JUnit file or the pictures' folder cannot be, status 2 where a save fails
+// (a file-size limit), the saves of the others made all the same.
+TEST_F(Cases, AReportThatCannotBeWrittenIsStatus2)
+{
+    put("cases.toml", right);
+    fs::create_directory(work / "dir");
+    const outcome folder = tavriktest({"--junit", "dir", "cases.toml"});
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_EQ(folder.out, "");
+    EXPECT_EQ(folder.err.rfind("tavrik-test: dir: ", 0), 0u) << folder.err;
+    const outcome out = tavriktest({"--out", "missing", "cases.toml"});
+    EXPECT_EQ(out.status, 2);
+    EXPECT_EQ(out.err, "tavrik-test: missing: --out names the folder for the difference "
+                       "pictures, and this is none\n");
+
+    put("other.toml", with(right, {{"hello.png", "other.png"}}));
+    const outcome limited =
+        exec(TEST_PATH, {"--rom", rom, "--junit", "report.xml", "other.toml"}, 100);
+    EXPECT_EQ(limited.status, 2);
+    EXPECT_NE(limited.err.find("tavrik-test: other.diff.png: "), std::string::npos) << limited.err;
+    EXPECT_NE(limited.err.find("tavrik-test: report.xml: "), std::string::npos) << limited.err;
+    // The limit is standard output's too (the harness keeps it in a file):
+    // the TAP holds what fitted.
+    const std::string begun = "TAP version 14\n1..3\nok 1 - addhl adds DE to HL\n";
+    EXPECT_EQ(limited.out.substr(0, begun.size()), begun);
+    EXPECT_FALSE(fs::exists(work / "report.xml"));
+    EXPECT_FALSE(fs::exists(work / "other.diff.png"));
+}
+
 // tavrik-run takes a name wherever an address goes, and its trace names
 // each address: the nearest name at or below it.
 TEST_F(Cases, TavrikRunTakesNames)
