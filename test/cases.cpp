@@ -81,11 +81,13 @@ class walker {
     // Every key of t is one of keys.
     bool known(const toml::table &t, std::initializer_list<const char *> keys, const char *whose)
     {
-        for (auto &&[k, v] : t)
+        for (auto &&entry : t) {
+            const toml::key &k = entry.first;
             if (std::none_of(keys.begin(), keys.end(),
                              [&](const char *key) { return k.str() == key; }))
                 return fail(k.source(), "unknown key '" + std::string(k.str()) + "' in " + whose +
                                             " (its keys: " + list(keys) + ")");
+        }
         return true;
     }
 
