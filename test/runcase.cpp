@@ -263,14 +263,15 @@ result runcase(spectrum &zx, const unsigned char *rom, const casefile &f, const 
         run = runsession(zx, c.keys, c.frames, stop, rec);
         const unsigned long frames = keyframes(c.keys) + c.frames;
         if (c.stops() && run.end == ran::frames)
-            failed.push_back({"stop",
-                              std::string(c.call >= 0   ? "the routine did not return"
-                                          : c.untilhalt ? "the program did not halt"
-                                                        : "the program did not reach its until") +
-                                  ": the stop was not reached in " + std::to_string(frames) +
-                                  (frames == 1 ? " frame" : " frames"),
-                              {},
-                              {}});
+            failed.push_back(
+                {"stop",
+                 (c.call >= 0   ? std::string("the routine did not return")
+                  : c.untilhalt ? std::string("the program did not halt")
+                                : "the program did not reach " + addrtext(f.symbols, c.until[0])) +
+                     ": the stop was not reached in " + std::to_string(frames) +
+                     (frames == 1 ? " frame" : " frames"),
+                 {},
+                 {}});
         else {
             checkregs(c, zx.regs(), &failed);
             checkpeeks(f, c, zx, &failed);

@@ -182,7 +182,8 @@ TEST_F(Cases, OneThingWrongFailsWithItsMessage)
         {"hello.png", "other.png", "hello prints its line",
          "64 pixels differ from other.png, the first at x 160, y 120; other.diff.png shows them"},
         {"until = \"wait\"", "until = \"wait+1\"\nframes = 2", "hello prints its line",
-         "the program did not reach its until: the stop was not reached in 2 frames"},
+         "the program did not reach 0x8014 (wait+1): the stop was not reached in 2 "
+         "frames"},
         {"DE = 234 }", "DE = 234, SP = 16385 }", "addhl adds DE to HL",
          "the routine cannot be called: SP is 16385: the return address cannot be pushed into "
          "RAM below it"},
