@@ -103,7 +103,7 @@ int main(int argc, char *argv[])
         }
         for (const testcase &c : files[i].tests) {
             const auto began = std::chrono::steady_clock::now();
-            result r = runcase(zx, rom, files[i], c, &pictures);
+            testresult r = runcase(zx, rom, files[i], c, &pictures);
             r.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             anyfailed = anyfailed || !r.passed;

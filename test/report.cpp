@@ -67,7 +67,7 @@ std::string yamlquoted(const std::string &text)
     return out + "\"";
 }
 
-std::string tapresult(unsigned long n, const result &r)
+std::string tapresult(unsigned long n, const testresult &r)
 {
     std::string name;
     for (const char c : r.name) {
@@ -117,7 +117,7 @@ std::string junitxml(const std::vector<fileresults> &files)
         unsigned long failed = 0;
         double time = 0;
         std::string cases;
-        for (const result &r : f.results) {
+        for (const testresult &r : f.results) {
             time += r.seconds;
             cases += "    <testcase name=\"" + xml(r.name) + "\" classname=\"" + file +
                      "\" time=\"" + seconds(r.seconds) + "\"";

@@ -8,7 +8,7 @@
 // What became of one test. A failed one has its report as YAML: a mapping
 // of lines without indentation, each ending in '\n', the first
 // "message: ..." with what failed first.
-struct result {
+struct testresult {
     std::string name;
     bool passed = false;
     std::string message; // one line, for JUnit's message attribute
@@ -20,7 +20,7 @@ struct result {
 struct fileresults {
     std::string path; // as given
     std::string unusable;
-    std::vector<result> results;
+    std::vector<testresult> results;
 };
 
 // text as a YAML double-quoted string: quotes, backslashes and control
@@ -30,7 +30,7 @@ std::string yamlquoted(const std::string &text);
 // The lines of TAP 14 for test number n: "ok n - name", or "not ok n -
 // name" and its YAML block, indented by two spaces between "---" and "...".
 // A '#' or '\' in the name is escaped, a line end made a space.
-std::string tapresult(unsigned long n, const result &r);
+std::string tapresult(unsigned long n, const testresult &r);
 
 // A TAP comment: "# " and each line of text.
 std::string tapcomment(const std::string &text);

@@ -232,10 +232,10 @@ void yamlvalue(std::string *y, const char *key, const std::vector<std::string> &
 
 } // namespace
 
-result runcase(spectrum &zx, const unsigned char *rom, const casefile &f, const testcase &c,
-               pictureout *out)
+testresult runcase(spectrum &zx, const unsigned char *rom, const casefile &f, const testcase &c,
+                   pictureout *out)
 {
-    result r;
+    testresult r;
     r.name = c.name;
     loadsna(f.snapshots[c.snapshot].sna.data(), rom, zx, c.call >= 0 ? callat : 0);
     stops stop;

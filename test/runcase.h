@@ -20,7 +20,7 @@ struct pictureout {
 // Runs test c of file f on zx, loaded from its snapshot on rom, and checks
 // what it left. A picture that differs is drawn as NAME.diff.png (NAME.2.diff.png
 // and on for a second in the run) in out's folder.
-result runcase(spectrum &zx, const unsigned char *rom, const casefile &f, const testcase &c,
-               pictureout *out);
+testresult runcase(spectrum &zx, const unsigned char *rom, const casefile &f, const testcase &c,
+                   pictureout *out);
 
 #endif
