@@ -50,12 +50,14 @@ int main(int argc, char **argv)
     if (argc != 3 || end == argv[1] || *end != '\0')
         return fail("usage: bareloop FRAMES SNA");
     static unsigned char rom[romlen], sna[snalen];
-    std::string why;
     const std::string romname = findrom(std::getenv("HOME"));
     if (romname.empty())
         return fail(norom());
-    if (!readrom(romname.c_str(), rom, &why) || !readwhole(argv[2], sna, snalen, "48K SNA", &why))
-        return fail(why);
+    result read = readrom(romname.c_str(), rom);
+    if (read)
+        read = readwhole(argv[2], sna, snalen, "48K SNA");
+    if (!read)
+        return fail(read.why());
     // The snapshot loaded as tavrik-run loads it, then handed to a bare Z80.
     static spectrum zx;
     if (!zx)

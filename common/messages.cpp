@@ -26,6 +26,11 @@ int fail(const std::string &what, const std::string &why)
     return EXIT_FAILURE;
 }
 
+int fail(const result &r)
+{
+    return fail(r.what(), r.why());
+}
+
 void warn(const std::string &what)
 {
     std::fprintf(stderr, "%s: warning: %s\n", name, what.c_str());

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "result.h"
+
 // The command's name, set as its main starts.
 void setprogname(const char *name);
 const char *progname();
@@ -11,6 +13,9 @@ const char *progname();
 // "prog: what: why" on standard error ("prog: why" when what is empty).
 // Yields the exit status 1, for the caller to return once nothing is open.
 int fail(const std::string &what, const std::string &why);
+
+// The same for a step's failure: "prog: what: why".
+int fail(const result &r);
 
 // What went wrong beside a run that still succeeds.
 void warn(const std::string &what);

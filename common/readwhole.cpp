@@ -8,21 +8,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "filekind.h"
 
 namespace {
 
-std::string wrongsize(const char *what, std::size_t len, const std::string &has)
+std::string wrongsize(const char *kind, std::size_t len, const std::string &has)
 {
-    return std::string("a ") + what + " is " + std::to_string(len) + " bytes, and this file has " +
+    return std::string("a ") + kind + " is " + std::to_string(len) + " bytes, and this file has " +
            has;
 }
 
 } // namespace
 
-bool readwhole(const char *name, unsigned char *data, std::size_t len, const char *what,
-               std::string *why)
+result readwhole(const char *name, unsigned char *data, std::size_t len, const char *kind)
 {
     // Only a regular file: a named pipe would wait for a writer, a device
     // could be endless.
@@ -33,35 +33,27 @@ bool readwhole(const char *name, unsigned char *data, std::size_t len, const cha
     else if (kindof(st.st_mode))
         refused = notafile(st.st_mode);
     else if (static_cast<std::size_t>(st.st_size) != len)
-        refused = wrongsize(what, len, std::to_string(st.st_size));
-    if (!refused.empty()) {
-        *why = refused;
-        return false;
-    }
+        refused = wrongsize(kind, len, std::to_string(st.st_size));
+    if (!refused.empty())
+        return result::failed(refused, name);
     // Opened without waiting, should a named pipe have taken the file's place.
     const int fd = open(name, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) {
-        *why = std::strerror(errno);
-        return false;
-    }
+    if (fd < 0)
+        return result::failed(std::strerror(errno), name);
     std::FILE *f = fdopen(fd, "rb");
     if (!f) {
-        *why = std::strerror(errno);
+        const result r = result::failed(std::strerror(errno), name);
         close(fd);
-        return false;
+        return r;
     }
     // And a byte more, for a file that has grown since.
     const std::size_t n = std::fread(data, 1, len, f);
     const bool more = n == len && std::fgetc(f) != EOF;
     const int readerr = std::ferror(f) ? errno : 0;
     const bool closed = std::fclose(f) == 0;
-    if (readerr || !closed) {
-        *why = std::strerror(readerr ? readerr : errno);
-        return false;
-    }
-    if (n != len || more) {
-        *why = "the file changed while it was read";
-        return false;
-    }
-    return true;
+    if (readerr || !closed)
+        return result::failed(std::strerror(readerr ? readerr : errno), name);
+    if (n != len || more)
+        return result::failed("the file changed while it was read", name);
+    return {};
 }

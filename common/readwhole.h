@@ -3,13 +3,13 @@
 #define TAVRIK_READWHOLE_H
 
 #include <cstddef>
-#include <string>
+
+#include "result.h"
 
 // Reads the file name, which must be a regular file of exactly len bytes,
-// into data. False with the reason in *why: the system's, the kind of thing
-// that stands there, or "a WHAT is LEN bytes, and this file has N", what
-// being the file's kind ("48K ROM"); data may then hold part of the file.
-bool readwhole(const char *name, unsigned char *data, std::size_t len, const char *what,
-               std::string *why);
+// into data. Fails naming the file, with the system's reason, the kind of
+// thing that stands there, or "a KIND is LEN bytes, and this file has N",
+// kind being the file's ("48K ROM"); data may then hold part of the file.
+result readwhole(const char *name, unsigned char *data, std::size_t len, const char *kind);
 
 #endif

@@ -61,18 +61,15 @@ std::string norom()
            "; install Debian's opense-basic, or give --rom FILE";
 }
 
-bool readrom(const char *name, unsigned char rom[romlen], std::string *why)
+result readrom(const char *name, unsigned char rom[romlen])
 {
-    return readwhole(name, rom, romlen, "48K ROM", why);
+    return readwhole(name, rom, romlen, "48K ROM");
 }
 
-bool takerom(const char *given, const char *home, unsigned char rom[romlen], std::string *path,
-             std::string *why)
+result takerom(const char *given, const char *home, unsigned char rom[romlen], std::string *path)
 {
     *path = given ? given : findrom(home);
-    if (path->empty()) {
-        *why = norom();
-        return false;
-    }
-    return readrom(path->c_str(), rom, why);
+    if (path->empty())
+        return result::failed(norom());
+    return readrom(path->c_str(), rom);
 }

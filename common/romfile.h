@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "result.h"
 #include "spectrum.h"
 
 // Where Fuse looks for its ROMs, in its order; "." is the current folder and
@@ -36,12 +37,12 @@ std::string romsearch();
 // What a command says when findrom finds none.
 std::string norom();
 
-bool readrom(const char *name, unsigned char rom[romlen], std::string *why);
+// Reads the ROM file name whole, as readwhole does.
+result readrom(const char *name, unsigned char rom[romlen]);
 
 // The ROM a command boots, given (its --rom) or else found from home, read
-// into rom, its name in *path. False with the reason in *why, and in *path
-// the name that failed, empty when none was found.
-bool takerom(const char *given, const char *home, unsigned char rom[romlen], std::string *path,
-             std::string *why);
+// into rom, its name in *path. Fails naming the file, or naming nothing
+// when none was found.
+result takerom(const char *given, const char *home, unsigned char rom[romlen], std::string *path);
 
 #endif

@@ -83,10 +83,10 @@ int main(int argc, char *argv[])
                                std::to_string(runframes));
 
     std::string rompath;
-    if (!takerom(a.rom, std::getenv("HOME"), rom, &rompath, &why))
-        return fail(rompath, why);
-    if (!readsnapshot(a.snapshot, sna, &why))
-        return fail(a.snapshot, why);
+    if (const result r = takerom(a.rom, std::getenv("HOME"), rom, &rompath); !r)
+        return fail(r);
+    if (const result r = readsnapshot(a.snapshot, sna); !r)
+        return fail(r);
     if (!(why = unrunnable(sna)).empty())
         return fail(a.snapshot, why);
     // --force replaces a file, never an input. (A snapshot saved over the one

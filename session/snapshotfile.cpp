@@ -3,7 +3,7 @@
 
 #include "readwhole.h"
 
-bool readsnapshot(const char *name, unsigned char sna[snalen], std::string *why)
+result readsnapshot(const char *name, unsigned char sna[snalen])
 {
-    return readwhole(name, sna, snalen, "48K SNA snapshot", why);
+    return readwhole(name, sna, snalen, "48K SNA snapshot");
 }

@@ -2,11 +2,10 @@
 #ifndef TAVRIK_SNAPSHOTFILE_H
 #define TAVRIK_SNAPSHOTFILE_H
 
-#include <string>
-
+#include "result.h"
 #include "sna.h"
 
-// Reads the file name into sna. False with the reason in *why, as readwhole gives it.
-bool readsnapshot(const char *name, unsigned char sna[snalen], std::string *why);
+// Reads the file name into sna, as readwhole does.
+result readsnapshot(const char *name, unsigned char sna[snalen]);
 
 #endif

@@ -45,8 +45,8 @@ int main(int argc, char *argv[])
         report = "bare, starts the program at " + std::to_string(addr) + ", its address at " +
                  std::to_string(a.stack - pclen) + " and " + std::to_string(a.stack - 1);
     } else {
-        if (!takerom(a.rom, std::getenv("HOME"), rom, &rompath, &why))
-            return fail(rompath, why);
+        if (const result r = takerom(a.rom, std::getenv("HOME"), rom, &rompath); !r)
+            return fail(r);
         if (a.force && replaces(a.file, rompath.c_str(), &why))
             return fail(a.file, why.empty()
                                     ? "it is the ROM to boot; give the template another name"

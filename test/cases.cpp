@@ -153,10 +153,9 @@ class walker {
             }
         snapshotimage s;
         s.path = at;
-        std::string reason;
-        if (!readwhole(at.c_str(), s.sna.data(), snalen, "48K SNA snapshot", &reason))
-            return fail(n, "snapshot " + at + ": " + reason);
-        if (!(reason = unrunnable(s.sna.data())).empty())
+        if (const result r = readwhole(at.c_str(), s.sna.data(), snalen, "48K SNA snapshot"); !r)
+            return fail(n, "snapshot " + r.message());
+        if (const std::string reason = unrunnable(s.sna.data()); !reason.empty())
             return fail(n, "snapshot " + at + ": " + reason);
         *index = file->snapshots.size();
         file->snapshots.push_back(s);

@@ -64,8 +64,8 @@ int main(int argc, char *argv[])
                       "--out names the folder for the difference pictures, and this is none");
 
     std::string rompath;
-    if (!takerom(a.rom, std::getenv("HOME"), rom, &rompath, &why))
-        return refuse(rompath, why);
+    if (const result r = takerom(a.rom, std::getenv("HOME"), rom, &rompath); !r)
+        return refuse(r.what(), r.why());
     symboltable given;
     for (const char *file : a.symbolfiles)
         if (!given.read(file, &why))
