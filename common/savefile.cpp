@@ -367,30 +367,31 @@ std::string linkedkind(const char *name, const struct stat *st)
     return why;
 }
 
-// cansave's checks; *exists tells whether something stands at name.
-bool checksave(const char *name, bool replace, std::string *why, bool *exists)
+// cansave's checks of a name other than "-"; *exists tells whether
+// something stands at name.
+result checksave(const char *name, bool replace, bool *exists)
 {
     struct stat st, target;
     *exists = lstat(name, &st) == 0;
-    why->clear();
+    std::string why;
     if (!*exists) {
         const int err = errno;
         const std::size_t len = std::strlen(name);
         if (err != ENOENT)
-            *why = std::strerror(err);
+            why = std::strerror(err);
         else if (len && name[len - 1] == '/')
-            *why = "a file's name does not end in /";
+            why = "a file's name does not end in /";
     } else if (S_ISLNK(st.st_mode)) {
-        *why = linkedkind(name, stat(name, &target) == 0 ? &target : nullptr);
+        why = linkedkind(name, stat(name, &target) == 0 ? &target : nullptr);
     } else {
-        *why = notafile(st.st_mode);
+        why = notafile(st.st_mode);
     }
-    if (why->empty() && *exists && !replace)
-        *why = "it exists; --force replaces it";
+    if (why.empty() && *exists && !replace)
+        why = "it exists; --force replaces it";
     // The file is made in the folder, so it must be one that takes it.
-    if (why->empty() && access(beside(name, ".").c_str(), W_OK) != 0)
-        *why = std::strerror(errno);
-    return why->empty();
+    if (why.empty() && access(beside(name, ".").c_str(), W_OK) != 0)
+        why = std::strerror(errno);
+    return why.empty() ? result() : result::failed(why, name);
 }
 
 } // namespace
@@ -420,10 +421,10 @@ const char *shown(const char *name)
     return isstdout(name) ? "standard output" : name;
 }
 
-bool cansave(const char *name, bool replace, std::string *why)
+result cansave(const char *name, bool replace)
 {
     bool exists;
-    return isstdout(name) || checksave(name, replace, why, &exists);
+    return isstdout(name) ? result() : checksave(name, replace, &exists);
 }
 
 bool sameplace(const char *a, const char *b)
@@ -434,25 +435,24 @@ bool sameplace(const char *a, const char *b)
            sa.st_ino == sb.st_ino;
 }
 
-bool replaces(const char *name, const char *other, std::string *why)
+result spares(const char *name, const char *other, const std::string &refusal)
 {
-    why->clear();
     struct stat at, in;
     if (isstdout(name))
-        return false;
-    if (lstat(name, &at) != 0 || stat(other, &in) != 0) {
-        if (errno != ENOENT) // nothing there, nothing replaced
-            *why = std::strerror(errno);
-        return !why->empty();
-    }
-    return at.st_dev == in.st_dev && at.st_ino == in.st_ino;
+        return {};
+    if (lstat(name, &at) != 0 || stat(other, &in) != 0)
+        return errno == ENOENT ? result() // nothing there, nothing replaced
+                               : result::failed(std::strerror(errno), name);
+    if (at.st_dev == in.st_dev && at.st_ino == in.st_ino)
+        return result::failed(refusal, name);
+    return {};
 }
 
 // Until it is saved the file is unnamed in name's folder (Linux's
 // O_TMPFILE), or under a short temporary name beside it; "-" goes to an
 // unnamed file, copied to standard output when saved, or with live to
 // standard output itself.
-bool outfile::open(const char *n, bool rep, std::string *why, bool live)
+result outfile::open(const char *n, bool rep, bool live)
 {
     drop();
     catchsignals();
@@ -462,14 +462,14 @@ bool outfile::open(const char *n, bool rep, std::string *why, bool live)
     if (isstdout(n) && live) {
         f = stdout;
         how = way::live;
-        return true;
+        return {};
     }
     if (isstdout(n)) {
         f = openfd(anonymous());
         how = way::output;
     } else {
-        if (!checksave(n, rep, why, &existed))
-            return false;
+        if (const result r = checksave(n, rep, &existed); !r)
+            return r;
 #ifdef O_TMPFILE
         const int fd = ::open(beside(name, ".").c_str(), O_TMPFILE | O_RDWR, newmode);
         if (fd >= 0 || !(lacksflag(errno) || errno == EISDIR)) {
@@ -483,13 +483,13 @@ bool outfile::open(const char *n, bool rep, std::string *why, bool live)
         }
     }
     if (f)
-        return true;
-    *why = std::strerror(errno);
+        return {};
+    const result r = result::failed(std::strerror(errno), shown(n));
     drop();
-    return false;
+    return r;
 }
 
-bool outfile::save(std::string *why, std::string *warning)
+result outfile::save(std::string *warning)
 {
     const signalsheld held; // the file stands whole under its name, or not at all
     warning->clear();
@@ -501,11 +501,11 @@ bool outfile::save(std::string *why, std::string *warning)
         ok = tooutput();
     else if (ok)
         ok = flushsync(f) && (how == way::unnamed ? linkin(warning) : placetemp(warning));
-    if (!ok) {
-        *why = std::strerror(errno ? errno : EIO);
-        drop();
-    }
-    return ok;
+    if (ok)
+        return {};
+    const result r = result::failed(std::strerror(errno ? errno : EIO), shown(name.c_str()));
+    drop();
+    return r;
 }
 
 // The unnamed file linked in as name: straight where nothing stands there,
@@ -636,25 +636,26 @@ bool outfile::settled()
     return true;
 }
 
-bool outfile::unsave(std::string *why)
+result outfile::unsave()
 {
     if (!saved || isstdout(name.c_str()))
-        return true;
+        return {};
     const signalsheld held; // the file replaced stands again, or stays held
     saved = false;
     if (!old.empty()) {
         // The file replaced, put back over the one saved.
-        const bool back = std::rename(old.c_str(), name.c_str()) == 0;
-        if (!back)
-            *why = std::strerror(errno) + std::string("; the file it replaced is ") + old;
+        const result back =
+            std::rename(old.c_str(), name.c_str()) == 0
+                ? result()
+                : result::failed(
+                      std::strerror(errno) + std::string("; the file it replaced is ") + old, name);
         releasename(old);
         old.clear();
         return back;
     }
     if (existed || removename(name.c_str()))
-        return true;
-    *why = std::strerror(errno);
-    return false;
+        return {};
+    return result::failed(std::strerror(errno), name);
 }
 
 void outfile::keep(std::string *warning)
@@ -684,32 +685,31 @@ void outfile::drop()
     how = way::none;
 }
 
-bool savefile(outfile &out, const char *name, const unsigned char *data, std::size_t len,
-              bool replace, std::string *why, std::string *warning)
+result savefile(outfile &out, const char *name, const unsigned char *data, std::size_t len,
+                bool replace, std::string *warning)
 {
     warning->clear();
     if (isstdout(name)) {
         if (std::fwrite(data, 1, len, stdout) == len && std::fflush(stdout) == 0)
-            return true;
-        *why = std::strerror(errno);
-        return false;
+            return {};
+        return result::failed(std::strerror(errno), shown(name));
     }
-    if (!out.open(name, replace, why))
-        return false;
+    if (const result r = out.open(name, replace); !r)
+        return r;
     if (std::fwrite(data, 1, len, out.stream()) != len) {
-        *why = std::strerror(errno);
+        const result r = result::failed(std::strerror(errno), name);
         out.drop();
-        return false;
+        return r;
     }
-    return out.save(why, warning);
+    return out.save(warning);
 }
 
-bool savefile(const char *name, const unsigned char *data, std::size_t len, bool replace,
-              std::string *why, std::string *warning)
+result savefile(const char *name, const unsigned char *data, std::size_t len, bool replace,
+                std::string *warning)
 {
     outfile out;
-    if (!savefile(out, name, data, len, replace, why, warning))
-        return false;
+    if (const result r = savefile(out, name, data, len, replace, warning); !r)
+        return r;
     out.keep(warning);
-    return true;
+    return {};
 }

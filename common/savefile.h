@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <string>
 
+#include "result.h"
+
 // The name that stands for standard output, and how a message names it.
+// Every failure here names the file so.
 constexpr char stdoutname[] = "-";
 bool isstdout(const char *name);
 const char *shown(const char *name);
@@ -32,18 +35,17 @@ class signalsheld {
 // takes files, or with replace when a regular file or a symbolic link
 // stands there, the link itself then replaced; never a folder, a device, a
 // named pipe, a socket, a link to one or to a standard stream, or a
-// descriptor's name (/dev/stdout). "-" may always be saved. Otherwise
-// false with the reason in *why.
-bool cansave(const char *name, bool replace, std::string *why);
+// descriptor's name (/dev/stdout). "-" may always be saved.
+result cansave(const char *name, bool replace);
 
 // Whether two names are one place to save at: one name in one folder (a
 // symbolic link being a name of its own, which a save replaces).
 bool sameplace(const char *a, const char *b);
 
-// Whether saving at name would replace the file other leads to (an input
-// not to be saved over): the entry at name is that file, not a link to it.
-// True as well when it cannot be told, with the reason in *why, else empty.
-bool replaces(const char *name, const char *other, std::string *why);
+// That saving at name leaves the file other leads to as it is (an input
+// not to be saved over). Fails with refusal when the entry at name is that
+// file, not a link to it, and with the reason when it cannot be told.
+result spares(const char *name, const char *other, const std::string &refusal);
 
 // A file written as a run goes that shows under its name only once it is
 // whole. "-" is standard output, which takes the whole file when it is
@@ -59,9 +61,8 @@ class outfile {
     outfile(const outfile &) = delete;
     outfile &operator=(const outfile &) = delete;
 
-    // Opens the file to be saved as name, after the checks of cansave. False
-    // with the reason in *why.
-    bool open(const char *name, bool replace, std::string *why, bool live = false);
+    // Opens the file to be saved as name, after the checks of cansave.
+    result open(const char *name, bool replace, bool live = false);
 
     // Where the file's bytes go: a stream open for writing, which may seek.
     std::FILE *stream() const
@@ -69,18 +70,17 @@ class outfile {
         return f;
     }
 
-    // Puts the file in place, on the disk before name shows it. True once it
-    // stands whole, *warning then telling of what could not be tidied after;
-    // on failure name is as it was, and the reason is in *why. A file it
-    // replaces is kept under a temporary name beside it, where the file
-    // system can swap two names, until keep() or unsave().
-    bool save(std::string *why, std::string *warning);
+    // Puts the file in place, on the disk before name shows it. It goes once
+    // the file stands whole, *warning then telling of what could not be
+    // tidied after, which is no failure; on failure name is as it was. A
+    // file it replaces is kept under a temporary name beside it, where the
+    // file system can swap two names, until keep() or unsave().
+    result save(std::string *warning);
 
     // Undoes the save, so that several files are saved all or none: removes
     // the saved file when nothing stood at its name before, or puts back the
     // file it replaced where that was kept (else the file saved stays).
-    // False with the reason in *why.
-    bool unsave(std::string *why);
+    result unsave();
 
     // Lets the file that the save replaced go: the save stands for good.
     // What could not be removed is told of in *warning.
@@ -105,9 +105,9 @@ class outfile {
 
 // Saves the len bytes at data as name, as an outfile does, through out,
 // which can then unsave or keep it; or for good, when no outfile is given.
-bool savefile(outfile &out, const char *name, const unsigned char *data, std::size_t len,
-              bool replace, std::string *why, std::string *warning);
-bool savefile(const char *name, const unsigned char *data, std::size_t len, bool replace,
-              std::string *why, std::string *warning);
+result savefile(outfile &out, const char *name, const unsigned char *data, std::size_t len,
+                bool replace, std::string *warning);
+result savefile(const char *name, const unsigned char *data, std::size_t len, bool replace,
+                std::string *warning);
 
 #endif

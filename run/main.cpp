@@ -68,8 +68,9 @@ int main(int argc, char *argv[])
     // Before any work: existing files are kept unless --force is given.
     std::string why;
     for (const runfile &f : runfiles)
-        if (const char *file = a.*f.name; file && !cansave(file, a.force, &why))
-            return fail(file, why);
+        if (const char *file = a.*f.name; file)
+            if (const result r = cansave(file, a.force); !r)
+                return fail(r);
 
     std::string what;
     if (!readnames(&a, &what, &why))
@@ -96,12 +97,14 @@ int main(int argc, char *argv[])
         const struct {
             const char *input, *what;
         } inputs[] = {{a.snapshot, "the snapshot to run"}, {rompath.c_str(), "the ROM"}};
-        for (const auto &in : inputs)
-            if (a.force && file && !(f.format == fileformat::sna && in.input == a.snapshot) &&
-                replaces(file, in.input, &why))
-                return fail(file, why.empty() ? std::string("it is ") + in.what +
-                                                    "; give the file another name"
-                                              : why);
+        for (const auto &in : inputs) {
+            if (!a.force || !file || (f.format == fileformat::sna && in.input == a.snapshot))
+                continue;
+            const std::string refusal =
+                std::string("it is ") + in.what + "; give the file another name";
+            if (const result r = spares(file, in.input, refusal); !r)
+                return fail(r);
+        }
     }
 
     static spectrum zx;

@@ -49,8 +49,10 @@ bool openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec, std::
         if (!file || !recorded(f.format))
             continue;
         *name = shown(file);
-        if (!out->files[i].open(file, a.force, why, f.streams))
+        if (const result r = out->files[i].open(file, a.force, f.streams); !r) {
+            *why = r.why();
             return false;
+        }
         std::FILE *s = out->files[i].stream();
         if (f.format == fileformat::trace) {
             out->trace.begin(s, a.symbolfiles.empty() ? nullptr : &a.symbols);
@@ -116,23 +118,21 @@ bool savefiles(const spectrum &zx, const runargs &a, outputs *out, std::string *
         const char *file = a.*f.name;
         *name = shown(file);
         std::string warning;
-        bool saved;
-        if (f.format == fileformat::png)
-            saved = savefile(out->files[i], file, out->png, pnglen, a.force, why, &warning);
-        else if (f.format == fileformat::sna)
-            saved = savefile(out->files[i], file, out->sna, snalen, a.force, why, &warning);
-        else
-            saved = out->files[i].save(why, &warning);
+        const result saved =
+            f.format == fileformat::png
+                ? savefile(out->files[i], file, out->png, pnglen, a.force, &warning)
+            : f.format == fileformat::sna
+                ? savefile(out->files[i], file, out->sna, snalen, a.force, &warning)
+                : out->files[i].save(&warning);
         if (!warning.empty())
             warn(warning);
         if (saved)
             continue;
-        for (std::size_t j = 0; j < k; ++j) {
-            std::string left;
-            if (!out->files[order[j]].unsave(&left))
+        *why = saved.why();
+        for (std::size_t j = 0; j < k; ++j)
+            if (const result left = out->files[order[j]].unsave(); !left)
                 *why += std::string("; ") + a.*runfiles[order[j]].name +
-                        ", saved before, stays: " + left;
-        }
+                        ", saved before, stays: " + left.why();
         return false;
     }
     // All stand: the files they replaced go.

@@ -34,9 +34,8 @@ int main(int argc, char *argv[])
         return helporversion(a.help, templateusage, TAVRIK_VERSION);
 
     // Before any work: an existing file is kept unless --force is given.
-    std::string why;
-    if (!cansave(a.file, a.force, &why))
-        return fail(a.file, why);
+    if (const result r = cansave(a.file, a.force); !r)
+        return fail(r);
 
     std::string rompath, report;
     if (a.bare) {
@@ -47,10 +46,11 @@ int main(int argc, char *argv[])
     } else {
         if (const result r = takerom(a.rom, std::getenv("HOME"), rom, &rompath); !r)
             return fail(r);
-        if (a.force && replaces(a.file, rompath.c_str(), &why))
-            return fail(a.file, why.empty()
-                                    ? "it is the ROM to boot; give the template another name"
-                                    : why);
+        if (a.force)
+            if (const result r = spares(a.file, rompath.c_str(),
+                                        "it is the ROM to boot; give the template another name");
+                !r)
+                return fail(r);
         static spectrum zx; // made only when a ROM is booted
         if (!zx)
             return fail("", "not enough memory");
@@ -83,8 +83,8 @@ int main(int argc, char *argv[])
     }
 
     std::string warning;
-    if (!savefile(a.file, sna, snalen, a.force, &why, &warning))
-        return fail(shown(a.file), why);
+    if (const result r = savefile(a.file, sna, snalen, a.force, &warning); !r)
+        return fail(r);
     if (!warning.empty())
         warn(warning);
     // With the template on standard output, the report goes to standard

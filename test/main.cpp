@@ -56,8 +56,9 @@ int main(int argc, char *argv[])
 
     // Before any work: the report's places.
     std::string why;
-    if (a.junit && !cansave(a.junit, true, &why))
-        return refuse(a.junit, why);
+    if (a.junit)
+        if (const result r = cansave(a.junit, true); !r)
+            return refuse(r.what(), r.why());
     struct stat st;
     if (a.out && (stat(a.out, &st) != 0 || !S_ISDIR(st.st_mode)))
         return refuse(a.out,
@@ -121,9 +122,11 @@ int main(int argc, char *argv[])
     if (a.junit && usable) {
         const std::string xml = junitxml(results);
         std::string warning;
-        if (!savefile(a.junit, reinterpret_cast<const unsigned char *>(xml.data()), xml.size(),
-                      true, &why, &warning)) {
-            fail(a.junit, why);
+        // Named as given, "-" too.
+        if (const result r = savefile(a.junit, reinterpret_cast<const unsigned char *>(xml.data()),
+                                      xml.size(), true, &warning);
+            !r) {
+            fail(a.junit, r.why());
             spoilt = true;
         } else if (!warning.empty()) {
             warn(warning);

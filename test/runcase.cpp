@@ -119,17 +119,17 @@ std::string savedifference(const std::string &expected, pictureout *out)
     drawdifference(found, difference, difference);
     const std::string name = differencename(expected, *out);
     const std::size_t len = encodepng(difference, picturew, pictureh, png, sizeof png);
-    std::string why, warning;
-    if (!len)
-        why = "libpng cannot encode the picture";
-    else if (savefile(name.c_str(), png, len, true, &why, &warning)) {
+    std::string warning;
+    const result saved = !len ? result::failed("libpng cannot encode the picture", name)
+                              : savefile(name.c_str(), png, len, true, &warning);
+    if (saved) {
         if (!warning.empty())
             warn(warning);
         out->written.push_back(name);
         return name;
     }
     if (out->failed.empty())
-        out->failed = name + ": " + why;
+        out->failed = saved.message();
     return "";
 }
 
