@@ -359,13 +359,17 @@ bool readnames(runargs *a, std::string *what, std::string *why)
 {
     *what = "--symbols";
     for (const char *file : a->symbolfiles)
-        if (!a->symbols.read(file, why))
+        if (const result r = a->symbols.read(file); !r) {
+            *why = r.message();
             return false;
+        }
     for (const namedaddr &n : a->named) {
         *what = n.option;
         unsigned addr;
-        if (!a->symbols.resolve(n.name, &addr, why))
+        if (const result r = a->symbols.resolve(n.name, &addr); !r) {
+            *why = r.message();
             return false;
+        }
         const std::string shown = n.name + " (" + std::to_string(addr) + ")";
         switch (n.where) {
         case namedaddr::call:

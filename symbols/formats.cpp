@@ -188,7 +188,7 @@ const char *formatname(symformat f)
     return "a symbol file";
 }
 
-bool symreader::take(std::string_view line, symline *def, std::string *why)
+result symreader::take(std::string_view line, symline *def)
 {
     ++lines;
     if (!line.empty() && line.back() == '\r')
@@ -198,7 +198,7 @@ bool symreader::take(std::string_view line, symline *def, std::string *why)
     switch (fmt) {
     case symformat::unknown:
         if (isblank(line))
-            return true;
+            return {};
         // Tried in this order, the strictest first: a line fits one only.
         if (z80asmline(line, def))
             fmt = symformat::z80asm;
@@ -210,14 +210,13 @@ bool symreader::take(std::string_view line, symline *def, std::string *why)
             fmt = symformat::nm;
         else if (noiline(line, def))
             fmt = symformat::noi;
-        else {
-            *why = "not a line of a symbol file of z80asm (--label), pasmo, SDCC (.noi, .map) "
-                   "or GNU nm: " +
-                   quoted(line);
-            return false;
-        }
+        else
+            return result::failed(
+                "not a line of a symbol file of z80asm (--label), pasmo, SDCC (.noi, .map) "
+                "or GNU nm: " +
+                quoted(line));
         decided = lines;
-        return true;
+        return {};
     case symformat::z80asm:
         fits = isblank(line) || z80asmline(line, def);
         break;
@@ -236,26 +235,24 @@ bool symreader::take(std::string_view line, symline *def, std::string *why)
         if (line.substr(0, 11) == "Hexadecimal") {
             hexadecimal = true;
         } else if (line.substr(0, 7) == "Decimal" || line.substr(0, 5) == "Octal") {
-            *why = "a map in " + std::string(line[0] == 'D' ? "decimal" : "octal") +
-                   ": link with the hexadecimal map SDCC asks for, or read the .noi";
-            return false;
+            return result::failed(
+                "a map in " + std::string(line[0] == 'D' ? "decimal" : "octal") +
+                ": link with the hexadecimal map SDCC asks for, or read the .noi");
         } else if (mapsymbol(line, def)) {
-            if (!hexadecimal) {
-                *why = "a symbol before the map's heading says its numbers are hexadecimal: " +
-                       quoted(line);
-                return false;
-            }
+            if (!hexadecimal)
+                return result::failed(
+                    "a symbol before the map's heading says its numbers are hexadecimal: " +
+                    quoted(line));
         } else {
             *def = {}; // a heading, a table's rule, an area, a file linked
         }
-        return true;
+        return {};
     }
-    if (!fits) {
-        *why = std::string("not a line of ") + formatname(fmt) + ", as line " +
-               std::to_string(decided) + " is: " + quoted(line);
-        *def = {};
-    }
-    return fits;
+    if (fits)
+        return {};
+    *def = {};
+    return result::failed(std::string("not a line of ") + formatname(fmt) + ", as line " +
+                          std::to_string(decided) + " is: " + quoted(line));
 }
 
 symkind symkindof(symformat f, std::string_view name, bool *cname)

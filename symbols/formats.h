@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "result.h"
+
 // Who wrote a symbol file, as its lines show:
 //   z80asm --label=FILE      loop:	equ $8003
 //   pasmo SRC OBJ FILE       loop		EQU 08003H
@@ -34,11 +36,12 @@ struct symline {
 // the formats decides the file's; every later line must fit it too.
 class symreader {
   public:
-    // Reads a line, without its line end (a CR before it is dropped). True
-    // with *def set when it defines a name, true with def->name empty when
-    // it defines nothing (a blank line, a heading); false with why, for the
-    // message after "file:line: ", when it is not a line of the file's format.
-    bool take(std::string_view line, symline *def, std::string *why);
+    // Reads a line, without its line end (a CR before it is dropped). Goes
+    // with *def set when it defines a name, with def->name empty when it
+    // defines nothing (a blank line, a heading); fails, naming nothing, for
+    // the message after "file:line: ", when it is not a line of the file's
+    // format.
+    result take(std::string_view line, symline *def);
 
     symformat format() const
     {

@@ -59,13 +59,11 @@ std::string nearname::text() const
     return offset ? std::string(name) + "+" + std::to_string(offset) : std::string(name);
 }
 
-bool symboltable::read(const char *path, std::string *why)
+result symboltable::read(const char *path)
 {
     std::FILE *f = std::fopen(path, "rb");
-    if (!f) {
-        *why = std::string(path) + ": " + std::strerror(errno);
-        return false;
-    }
+    if (!f)
+        return result::failed(std::strerror(errno), path);
     // A folder opens, and is refused as one; a pipe or a device is read as
     // it comes, so that nm's output may be given as <(z80-unknown-coff-nm
     // prog), and an endless one ends at its first line too long.
@@ -81,71 +79,73 @@ bool symboltable::read(const char *path, std::string *why)
     char text[longestline];
     std::size_t len = 0;
     unsigned long n = 0;
+    result got;
     int c;
     while (refused.empty() && (c = std::getc(f)) != EOF) {
         if (c == '\n') {
-            if (!take(&r, {text, len}, ++n, why))
+            if (!(got = take(&r, {text, len}, ++n)))
                 break;
             len = 0;
         } else if (len == sizeof text) {
-            *why = std::string(path) + ":" + std::to_string(n + 1) + ": a line of more than " +
-                   std::to_string(sizeof text) + " characters, which no symbol file has";
+            got = result::failed("a line of more than " + std::to_string(sizeof text) +
+                                     " characters, which no symbol file has",
+                                 std::string(path) + ":" + std::to_string(n + 1));
             break;
         } else {
             text[len++] = static_cast<char>(c);
         }
     }
+    // Whole: read to its end with no line refused, but for the last, which
+    // may lack its line end.
     const bool whole = refused.empty() && std::feof(f);
     const int readerr = refused.empty() && std::ferror(f) ? errno : 0;
     const bool closed = std::fclose(f) == 0;
     if (readerr || !closed)
         refused = std::strerror(readerr ? readerr : errno);
-    bool ok = refused.empty() && whole && (len == 0 || take(&r, {text, len}, ++n, why));
     if (!refused.empty())
-        *why = std::string(path) + ": " + refused;
-    if (!ok) {
+        got = result::failed(refused, path);
+    else if (whole && len != 0)
+        got = take(&r, {text, len}, ++n);
+    if (!got) {
         syms.resize(had);
         names.pop_back();
     }
     index();
-    return ok;
+    return got;
 }
 
-bool symboltable::add(const std::string &file, std::string_view text, std::string *why)
+result symboltable::add(const std::string &file, std::string_view text)
 {
     const std::size_t had = syms.size();
     names.push_back(file);
     symreader r;
     unsigned long n = 0;
-    bool ok = true;
-    while (ok && !text.empty()) {
+    result got;
+    while (got && !text.empty()) {
         const std::size_t end = std::min(text.find('\n'), text.size());
-        ok = take(&r, text.substr(0, end), ++n, why);
+        got = take(&r, text.substr(0, end), ++n);
         text.remove_prefix(std::min(end + 1, text.size()));
     }
-    if (!ok) {
+    if (!got) {
         syms.resize(had);
         names.pop_back();
     }
     index();
-    return ok;
+    return got;
 }
 
-bool symboltable::take(symreader *r, std::string_view text, unsigned long n, std::string *why)
+result symboltable::take(symreader *r, std::string_view text, unsigned long n)
 {
     symline def;
-    std::string refused;
-    if (!r->take(text, &def, &refused)) {
-        *why = names.back() + ":" + std::to_string(n) + ": " + refused;
-        return false;
-    }
+    if (const result line = r->take(text, &def); !line)
+        return result::failed(line.why(), names.back() + ":" + std::to_string(n));
     if (def.name.empty())
-        return true;
+        return {};
     bool cname;
     const symkind kind = symkindof(r->format(), def.name, &cname);
     if (kind != symkind::skipped)
         syms.push_back({std::string(def.name), def.value, kind, cname, names.size() - 1, n});
-    return true;
+    return {};
 }
 
 void symboltable::index()
@@ -200,28 +200,26 @@ std::string symboltable::definition(const symbol &s) const
            ")";
 }
 
-bool symboltable::resolve(std::string_view text, unsigned *addr, std::string *why) const
+result symboltable::resolve(std::string_view text, unsigned *addr) const
 {
     const std::size_t plus = text.find('+');
     const std::string_view name = text.substr(0, plus);
     const std::string written(text);
     unsigned long offset = 0;
-    if (name.empty()) {
-        *why = text.empty() ? "no name given" : "no name before the + of " + written;
-        return false;
-    }
-    if (plus != std::string_view::npos && !readoffset(text.substr(plus + 1), &offset)) {
-        *why = written + ": the N of NAME+N is decimal digits, or 0x and hexadecimal digits";
-        return false;
-    }
+    if (name.empty())
+        return result::failed(text.empty() ? "no name given"
+                                           : "no name before the + of " + written);
+    if (plus != std::string_view::npos && !readoffset(text.substr(plus + 1), &offset))
+        return result::failed(written +
+                              ": the N of NAME+N is decimal digits, or 0x and hexadecimal digits");
     const keyrange r = lookup(name);
     if (r.first == r.second) {
-        *why = "no symbol " + std::string(name);
+        std::string why = "no symbol " + std::string(name);
         if (names.empty())
-            *why += ": no symbol file was read";
+            why += ": no symbol file was read";
         for (std::size_t i = 0; i < names.size(); ++i)
-            *why += (i == 0 ? " in " : i + 1 == names.size() ? " or " : ", ") + names[i];
-        return false;
+            why += (i == 0 ? " in " : i + 1 == names.size() ? " or " : ", ") + names[i];
+        return result::failed(why);
     }
     // One address, however many definitions.
     const symbol &first = syms[r.first->sym];
@@ -234,31 +232,27 @@ bool symboltable::resolve(std::string_view text, unsigned *addr, std::string *wh
     std::sort(values.begin(), values.end());
     const auto many = std::unique(values.begin(), values.end()) - values.begin();
     if (many > 1) {
-        *why = std::string(name) + (asnamed && asc ? " is ambiguous, both a name and a C name: "
-                                    : many == 2
-                                        ? " is defined with two values: "
-                                        : " is defined with " + std::to_string(many) + " values: ");
+        std::string why = std::string(name) +
+                          (asnamed && asc ? " is ambiguous, both a name and a C name: "
+                           : many == 2    ? " is defined with two values: "
+                                       : " is defined with " + std::to_string(many) + " values: ");
         for (auto k = r.first; k != r.second; ++k)
-            *why += (k == r.first ? "" : ", ") + definition(syms[k->sym]);
-        return false;
+            why += (k == r.first ? "" : ", ") + definition(syms[k->sym]);
+        return result::failed(why);
     }
     const auto address = std::find_if(
         r.first, r.second, [this](const key &k) { return syms[k.sym].kind != symkind::length; });
-    if (address == r.second) {
-        *why = std::string(name) +
-               " is the length of an SDCC area, not an address: " + definition(first);
-        return false;
-    }
-    if (first.value > top) {
-        *why = std::string(name) + " is past 65535, not an address: " + definition(first);
-        return false;
-    }
-    if (first.value + offset > top) {
-        *why = written + " is past 65535, the top of memory: " + definition(first);
-        return false;
-    }
+    if (address == r.second)
+        return result::failed(
+            std::string(name) +
+            " is the length of an SDCC area, not an address: " + definition(first));
+    if (first.value > top)
+        return result::failed(std::string(name) +
+                              " is past 65535, not an address: " + definition(first));
+    if (first.value + offset > top)
+        return result::failed(written + " is past 65535, the top of memory: " + definition(first));
     *addr = static_cast<unsigned>(first.value + offset);
-    return true;
+    return {};
 }
 
 nearname symboltable::near(unsigned addr) const

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats.h"
+#include "result.h"
 
 // A name as a file defines it.
 struct symbol {
@@ -35,21 +36,21 @@ struct nearname {
 class symboltable {
   public:
     // Reads a symbol file of any of the toolchains, which its lines tell,
-    // and adds its names. False with "file: why" or "file:line: why"; the
-    // table is then as it was.
-    bool read(const char *path, std::string *why);
+    // and adds its names. Fails naming the file, or "file:line"; the table
+    // is then as it was.
+    result read(const char *path);
 
     // The same for the text of a file, named file in messages.
-    bool add(const std::string &file, std::string_view text, std::string *why);
+    result add(const std::string &file, std::string_view text);
 
     // The address that text, NAME or NAME+N, stands for: N in decimal, or
     // 0x (0X) and hexadecimal digits; the sum 65535 at most. NAME is a name
     // as a file writes it, or a C name as C writes it (main for SDCC's
-    // _main). False with why: for a name that is in no file; one with two
-    // values, or a bare C name that another name has with another value,
-    // with each definition's value, file and line; an SDCC area's length;
-    // a value or a sum past 65535.
-    bool resolve(std::string_view text, unsigned *addr, std::string *why) const;
+    // _main). Fails, naming nothing, for a name that is in no file; one
+    // with two values, or a bare C name that another name has with another
+    // value, with each definition's value, file and line; an SDCC area's
+    // length; a value or a sum past 65535.
+    result resolve(std::string_view text, unsigned *addr) const;
 
     // The nearest name at or below addr: the first in the order read of the
     // labels at the highest address not above it; a C name as C writes it
@@ -80,8 +81,8 @@ class symboltable {
     };
     using keyrange = std::pair<std::vector<key>::const_iterator, std::vector<key>::const_iterator>;
 
-    // A line of the file being read, line number n of file; false with why.
-    bool take(symreader *r, std::string_view text, unsigned long n, std::string *why);
+    // A line of the file being read, line number n of file; fails naming "file:n".
+    result take(symreader *r, std::string_view text, unsigned long n);
     // The keys, the labels by address and the names a trace shows, worked
     // out again once a file is read.
     void index();

@@ -120,10 +120,9 @@ class walker {
     bool address(const toml::node &n, const char *what, unsigned *addr)
     {
         if (n.is_string()) {
-            std::string reason;
-            if (file->symbols.resolve(n.as_string()->get(), addr, &reason))
-                return true;
-            return fail(n, std::string(what) + ": " + reason);
+            if (const result r = file->symbols.resolve(n.as_string()->get(), addr); !r)
+                return fail(n, std::string(what) + ": " + r.message());
+            return true;
         }
         if (!n.is_integer())
             return fail(n, std::string(what) + " is an address: a number, or a name in quotes");
@@ -171,11 +170,11 @@ class walker {
         else
             names.push_back(&n);
         for (const toml::node *e : names) {
-            std::string name, reason;
+            std::string name;
             if (!text(*e, "symbols", &name))
                 return false;
-            if (!file->symbols.read(beside(name).c_str(), &reason))
-                return fail(*e, "symbols: " + reason);
+            if (const result r = file->symbols.read(beside(name).c_str()); !r)
+                return fail(*e, "symbols: " + r.message());
         }
         return true;
     }

@@ -69,8 +69,8 @@ int main(int argc, char *argv[])
         return refuse(r.what(), r.why());
     symboltable given;
     for (const char *file : a.symbolfiles)
-        if (!given.read(file, &why))
-            return refuse("--symbols", why);
+        if (const result r = given.read(file); !r)
+            return refuse("--symbols", r.message());
 
     // Every file read and checked whole first, for the plan counts their tests.
     std::vector<casefile> files(a.cases.size());

@@ -13,11 +13,10 @@
 int main(int argc, char *argv[])
 {
     symboltable t;
-    std::string why;
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
-        if (!t.read(argv[i], &why)) {
-            std::fprintf(stderr, "symbols_lookup: %s\n", why.c_str());
+        if (const result r = t.read(argv[i]); !r) {
+            std::fprintf(stderr, "symbols_lookup: %s\n", r.message().c_str());
             return 1;
         }
     for (++i; i < argc; ++i) {
@@ -27,8 +26,8 @@ int main(int argc, char *argv[])
             continue;
         }
         unsigned addr;
-        if (!t.resolve(argv[i], &addr, &why)) {
-            std::fprintf(stderr, "symbols_lookup: %s\n", why.c_str());
+        if (const result r = t.resolve(argv[i], &addr); !r) {
+            std::fprintf(stderr, "symbols_lookup: %s\n", r.message().c_str());
             return 1;
         }
         std::printf("%s=0x%04X\n", argv[i], addr);

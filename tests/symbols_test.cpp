@@ -77,9 +77,10 @@ const char nmlist[] = "00008000 t .text\n"
 symboltable tableof(const std::vector<std::pair<std::string, std::string>> &files)
 {
     symboltable t;
-    std::string why;
-    for (const auto &f : files)
-        EXPECT_TRUE(t.add(f.first, f.second, &why)) << f.first << ": " << why;
+    for (const auto &f : files) {
+        const result r = t.add(f.first, f.second);
+        EXPECT_TRUE(r) << r.message();
+    }
     return t;
 }
 
@@ -87,9 +88,8 @@ symboltable tableof(const std::vector<std::pair<std::string, std::string>> &file
 std::string lookedup(const symboltable &t, const std::string &text)
 {
     unsigned addr = 0;
-    std::string why;
-    if (!t.resolve(text, &addr, &why))
-        return why;
+    if (const result r = t.resolve(text, &addr); !r)
+        return r.message();
     char shown[16];
     std::snprintf(shown, sizeof shown, "0x%04X", addr);
     return shown;
@@ -127,10 +127,9 @@ TEST(SymbolFormats, EachToolchainsLinesNameTheirAddresses)
     for (const auto &c : cases) {
         symreader r;
         symline def;
-        std::string why;
-        ASSERT_TRUE(r.take(std::string_view(c.text).substr(0, std::string_view(c.text).find('\n')),
-                           &def, &why))
-            << c.tool << ": " << why;
+        const result first =
+            r.take(std::string_view(c.text).substr(0, std::string_view(c.text).find('\n')), &def);
+        ASSERT_TRUE(first) << c.tool << ": " << first.why();
         EXPECT_EQ(r.format(), c.format) << c.tool;
         const symboltable t = tableof({{c.tool, c.text}});
         for (const auto &f : c.found)
@@ -289,9 +288,9 @@ TEST(SymbolFiles, ALineOfNoFormatIsRefusedWithItsFileAndLine)
     for (const auto &c : cases) {
         // Refused, and the table as it was: its names, none of the file's.
         symboltable t = tableof({{"a.lbl", "before:\tequ $9000\n"}});
-        std::string why;
-        EXPECT_FALSE(t.add("f", c.text, &why)) << c.text;
-        EXPECT_EQ(why, c.want) << c.text;
+        const result r = t.add("f", c.text);
+        EXPECT_FALSE(r) << c.text;
+        EXPECT_EQ(r.message(), c.want) << c.text;
         EXPECT_EQ(t.files(), std::vector<std::string>{"a.lbl"});
         EXPECT_EQ(t.symbols().size(), 1u);
         EXPECT_EQ(lookedup(t, "loop"), "no symbol loop in a.lbl");
@@ -336,13 +335,18 @@ class SymbolFile : public ::testing::Test {
 TEST_F(SymbolFile, ReadFromDiskOrRefusedWithTheSystemsReason)
 {
     symboltable t;
-    std::string why;
-    ASSERT_TRUE(t.read(put("hello.lbl", "loop:\tequ $8003\n").c_str(), &why)) << why;
-    ASSERT_TRUE(t.read(put("hello.noi", sdccnoi).c_str(), &why)) << why;
+    // Read, or the test fails with the reason.
+    const auto reads = [&t](const std::string &path) {
+        const result r = t.read(path.c_str());
+        EXPECT_TRUE(r) << r.message();
+        return static_cast<bool>(r);
+    };
+    ASSERT_TRUE(reads(put("hello.lbl", "loop:\tequ $8003\n")));
+    ASSERT_TRUE(reads(put("hello.noi", sdccnoi)));
     // A line of 4096 characters is read; one more is none of a symbol
     // file's.
     const std::string name(4096 - 11, 'n');
-    ASSERT_TRUE(t.read(put("long.lbl", name + ":\tequ $9000\n").c_str(), &why)) << why;
+    ASSERT_TRUE(reads(put("long.lbl", name + ":\tequ $9000\n")));
     EXPECT_EQ(lookedup(t, name), "0x9000");
     EXPECT_EQ(t.files().size(), 3u);
     const std::string path = (dir / "longer.lbl").string();
@@ -359,8 +363,9 @@ TEST_F(SymbolFile, ReadFromDiskOrRefusedWithTheSystemsReason)
         {"/dev/zero", "/dev/zero:1: a line of more than 4096 characters, which no symbol file has"},
     };
     for (const auto &c : cases) {
-        EXPECT_FALSE(t.read(c.path.c_str(), &why)) << c.path;
-        EXPECT_EQ(why, c.want);
+        const result r = t.read(c.path.c_str());
+        EXPECT_FALSE(r) << c.path;
+        EXPECT_EQ(r.message(), c.want);
         EXPECT_EQ(t.files().size(), 3u) << c.path;
     }
     EXPECT_EQ(lookedup(t, "main"), "0x801F");
@@ -371,8 +376,8 @@ TEST_F(SymbolFile, ReadFromDiskOrRefusedWithTheSystemsReason)
     const std::string fifo = (dir / "fifo").string();
     const std::string command = "printf '00008000 t start\\n' >" + fifo + " &";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_TRUE(t.read(fifo.c_str(), &why)) << why;
-    EXPECT_TRUE(t.read("/dev/null", &why)) << why;
+    EXPECT_TRUE(reads(fifo));
+    EXPECT_TRUE(reads("/dev/null"));
     EXPECT_EQ(lookedup(t, "start"), "0x8000");
 }
 
