@@ -114,8 +114,8 @@ int main(int argc, char *argv[])
     stops stop;
     stop.halt = a.untilhalt;
     stop.pcs = a.untilpcs.empty() ? nullptr : &a.untilpc;
-    if (!setup(zx, a.pokes, a.regs, a.call, &stop, &why))
-        return fail("--call", why);
+    if (const result r = setup(zx, a.pokes, a.regs, a.call, &stop); !r)
+        return fail("--call", r.why());
 
     static outputs out;
     records rec;
@@ -126,7 +126,7 @@ int main(int argc, char *argv[])
     const unsigned long long start = zx.clock();
     const ran run = runsession(zx, a.keys, a.frames, stop, rec);
     if (run.end == ran::failed)
-        return fail(run.file, run.why);
+        return fail(run.failure);
     if (a.asksstop() && run.end == ran::frames)
         return fail("", notreached(a, runframes));
 

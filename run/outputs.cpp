@@ -80,8 +80,11 @@ bool savefiles(const spectrum &zx, const runargs &a, outputs *out, std::string *
         *name = shown(file);
         return false;
     };
-    if (a.trace && !out->trace.finish(why))
-        return failed(a.trace);
+    if (a.trace)
+        if (const result r = out->trace.finish(); !r) {
+            *why = r.why();
+            return failed(a.trace);
+        }
     if (a.wav && !out->sound.end(zx.clock(), why))
         return failed(a.wav);
     if (a.gif && !out->movie.end(why))

@@ -90,14 +90,14 @@ std::string takeevery(runargs *a, const std::string &opt, const char *value)
 
 std::string takekeys(runargs *a, const std::string &opt, const char *value)
 {
-    std::string why;
-    return readkeys(value, &a->keys, &why) ? "" : opt + ": " + why;
+    const result r = readkeys(value, &a->keys);
+    return r ? "" : opt + ": " + r.message();
 }
 
 std::string taketype(runargs *a, const std::string &opt, const char *value)
 {
-    std::string why;
-    return typetext(value, &a->keys, &why) ? "" : opt + ": " + why;
+    const result r = typetext(value, &a->keys);
+    return r ? "" : opt + ": " + r.message();
 }
 
 std::string takeuntilpc(runargs *a, const std::string &opt, const char *value)
@@ -134,12 +134,11 @@ std::string takereg(runargs *a, const std::string &opt, const char *value)
     const char *eq = std::strchr(value, '=');
     if (!eq || eq == value)
         return opt + " needs NAME=VALUE, a register and a number, not: " + value;
-    std::string why;
     regvalue v;
     const std::string name(value, eq);
     // A name is looked up later, the register checked now with a number.
-    if (!readreg(name, isname(eq + 1) ? "0" : eq + 1, &v, &why))
-        return opt + ": " + why;
+    if (const result r = readreg(name, isname(eq + 1) ? "0" : eq + 1, &v); !r)
+        return opt + ": " + r.message();
     if (isname(eq + 1))
         noteaddr(a, opt, eq + 1, namedaddr::reg, a->regs.size(), name);
     a->regs.push_back(v);
@@ -404,8 +403,10 @@ bool readnames(runargs *a, std::string *what, std::string *why)
             break;
         }
         case namedaddr::reg:
-            if (!readreg(n.regname, std::to_string(addr).c_str(), &a->regs[n.index], why)) {
-                *why = n.regname + "=" + shown + ": " + *why;
+            if (const result r =
+                    readreg(n.regname, std::to_string(addr).c_str(), &a->regs[n.index]);
+                !r) {
+                *why = n.regname + "=" + shown + ": " + r.message();
                 return false;
             }
             break;

@@ -17,19 +17,17 @@ bool addkey(std::string_view name, keypress *p)
 }
 
 // One press, key names joined by '+'.
-bool readpress(std::string_view word, keypress *p, std::string *why)
+result readpress(std::string_view word, keypress *p)
 {
     for (std::string_view rest = word;;) {
         const std::size_t plus = rest.find('+');
         const std::string_view name = rest.substr(0, plus);
-        if (!addkey(name, p)) {
-            *why = (name.empty() ? "an empty key name in '" + std::string(word) + "'"
-                                 : "no key is named '" + std::string(name) + "'") +
-                   " (the keys: " + namelist + ")";
-            return false;
-        }
+        if (!addkey(name, p))
+            return result::failed((name.empty() ? "an empty key name in '" + std::string(word) + "'"
+                                                : "no key is named '" + std::string(name) + "'") +
+                                  " (the keys: " + namelist + ")");
         if (plus == std::string_view::npos)
-            return true;
+            return {};
         rest.remove_prefix(plus + 1);
     }
 }
@@ -59,10 +57,8 @@ std::size_t typechar(const char *text, keypress *p)
         return addkey("enter", p) ? 2 : 0;
     for (const auto &t : typed) {
         const std::size_t len = std::strlen(t[0]);
-        if (std::strncmp(text, t[0], len) == 0) {
-            std::string why;
-            return readpress(t[1], p, &why) ? len : 0;
-        }
+        if (std::strncmp(text, t[0], len) == 0)
+            return readpress(t[1], p) ? len : 0;
     }
     return 0;
 }
@@ -88,7 +84,7 @@ void pressed(const keypress &k, std::vector<keystep> *steps)
 
 } // namespace
 
-bool readkeys(const char *list, std::vector<keystep> *steps, std::string *why)
+result readkeys(const char *list, std::vector<keystep> *steps)
 {
     const std::size_t first = steps->size();
     for (const char *p = list; *p;) {
@@ -98,35 +94,29 @@ bool readkeys(const char *list, std::vector<keystep> *steps, std::string *why)
         }
         const std::size_t len = std::strcspn(p, " ");
         keypress k;
-        if (!readpress(std::string_view(p, len), &k, why))
-            return false;
+        if (const result r = readpress(std::string_view(p, len), &k); !r)
+            return r;
         pressed(k, steps);
         p += len;
     }
-    if (steps->size() == first) {
-        *why = "no key in the list";
-        return false;
-    }
-    return true;
+    if (steps->size() == first)
+        return result::failed("no key in the list");
+    return {};
 }
 
-bool typetext(const char *text, std::vector<keystep> *steps, std::string *why)
+result typetext(const char *text, std::vector<keystep> *steps)
 {
-    if (!*text) {
-        *why = "no text to type";
-        return false;
-    }
+    if (!*text)
+        return result::failed("no text to type");
     for (const char *p = text; *p;) {
         keypress k;
         const std::size_t len = typechar(p, &k);
-        if (!len) {
-            *why = "no key types " + quotedchar(p) + " in BASIC's L mode";
-            return false;
-        }
+        if (!len)
+            return result::failed("no key types " + quotedchar(p) + " in BASIC's L mode");
         pressed(k, steps);
         p += len;
     }
-    return true;
+    return {};
 }
 
 unsigned long keyframes(const std::vector<keystep> &steps)

@@ -3,10 +3,10 @@
 #define TAVRIK_KEYS_H
 
 #include <bitset>
-#include <string>
 #include <vector>
 
 #include "keyboard.h"
+#include "result.h"
 
 // The keys held down at once in one press: bit i for keyboard[i].
 using keypress = std::bitset<keycount>;
@@ -19,14 +19,14 @@ struct keystep {
 
 // Appends to *steps the presses of list, each held and let go:
 // space-separated presses, each a key name or names joined by '+' ("q",
-// "caps+space"). False with the reason in *why.
-bool readkeys(const char *list, std::vector<keystep> *steps, std::string *why);
+// "caps+space"). Fails naming nothing.
+result readkeys(const char *list, std::vector<keystep> *steps);
 
 // Appends to *steps the presses that type text in BASIC's L mode: a
 // capital with caps, a symbol with sym as the keyboard shows it, a line end
-// ("\n" or the two characters \ and n) as enter. False with the reason in
-// *why when no single press types a character.
-bool typetext(const char *text, std::vector<keystep> *steps, std::string *why);
+// ("\n" or the two characters \ and n) as enter. Fails, naming nothing,
+// when no single press types a character.
+result typetext(const char *text, std::vector<keystep> *steps);
 
 // A press is held for holdframes frames, long enough for the ROM's keyboard
 // scan at each frame interrupt to take it once, then all keys are up for

@@ -62,22 +62,20 @@ unsigned valueof(const z80regs &r, unsigned reg)
 
 } // namespace
 
-bool readreg(const std::string &name, const char *value, regvalue *v, std::string *why)
+result readreg(const std::string &name, const char *value, regvalue *v)
 {
     for (unsigned i = 0; i < regcount; ++i) {
         if (strcasecmp(name.c_str(), regs[i].name) != 0)
             continue;
         unsigned long n;
-        if (!readnumber(value, &n) || n > regs[i].max) {
-            *why = std::string(regs[i].name) + " takes 0 to " + std::to_string(regs[i].max) +
-                   ", not: " + value;
-            return false;
-        }
+        if (!readnumber(value, &n) || n > regs[i].max)
+            return result::failed(std::string(regs[i].name) + " takes 0 to " +
+                                  std::to_string(regs[i].max) + ", not: " + value);
         *v = {i, static_cast<unsigned>(n)};
-        return true;
+        return {};
     }
-    *why = "no register is named '" + name + "' (the registers: " + regnames() + ")";
-    return false;
+    return result::failed("no register is named '" + name + "' (the registers: " + regnames() +
+                          ")");
 }
 
 std::string regnames()

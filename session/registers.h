@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "result.h"
 #include "spectrum.h"
 
 // A register --reg sets, by its index in the table of registers.
@@ -14,8 +15,8 @@ struct regvalue {
 
 // The register name (as --regs shows it, or a byte of a pair: A, F, B, C, D,
 // E, H, L, IXH, IXL, IYH, IYL; in either case) set to the number value, which
-// must fit it. False with the reason in *why.
-bool readreg(const std::string &name, const char *value, regvalue *v, std::string *why);
+// must fit it. Fails naming nothing.
+result readreg(const std::string &name, const char *value, regvalue *v);
 
 // The names readreg takes, one space apart.
 std::string regnames();

@@ -34,7 +34,7 @@ class session {
     // The picture as the run ends, unless the last one added shows it.
     void last()
     {
-        if (rec.film && result.end != ran::failed && (since || !zx.framestart() || !pictures))
+        if (rec.film && outcome.end != ran::failed && (since || !zx.framestart() || !pictures))
             picture(since ? since : 1);
     }
 
@@ -43,29 +43,29 @@ class session {
     {
         const unsigned pc = zx.pc();
         if (stop.halt && zx.stopped())
-            result.end = ran::halted;
+            outcome.end = ran::halted;
         else if (stop.pcs && (*stop.pcs)[pc])
-            result.end = ran::reached;
+            outcome.end = ran::reached;
         else if (stop.call && pc == stop.ret && zx.sp() == stop.retsp)
-            result.end = ran::returned;
-        return result.end != ran::frames;
+            outcome.end = ran::returned;
+        return outcome.end != ran::frames;
     }
 
-    ran result = {ran::frames, 0, 0, nullptr, ""};
+    ran outcome = {ran::frames, 0, 0, {}};
 
   private:
     bool frame()
     {
         if (!watched ? zx.runframes(1, stop.halt) : watch()) {
-            if (result.end == ran::frames)
-                result.end = ran::halted;
+            if (outcome.end == ran::frames)
+                outcome.end = ran::halted;
             return false;
         }
         if (rec.film && ++since == rec.every)
             picture(since);
         if (rec.watch && !rec.watch->failure().empty())
             return failed(rec.watchfile, rec.watch->failure());
-        return result.end != ran::failed;
+        return outcome.end != ran::failed;
     }
 
     // The rest of the frame, instruction by instruction. True when it stops.
@@ -78,7 +78,7 @@ class session {
             if (zx.skiphalt())
                 continue;
             const stepped s = rec.watch ? rec.watch->step(zx) : zx.step();
-            ++(s.interrupt ? result.interrupts : result.instructions);
+            ++(s.interrupt ? outcome.interrupts : outcome.instructions);
         }
         return false;
     }
@@ -97,9 +97,8 @@ class session {
 
     bool failed(const char *file, const std::string &why)
     {
-        result.end = ran::failed;
-        result.file = file;
-        result.why = why;
+        outcome.end = ran::failed;
+        outcome.failure = result::failed(why, file ? file : "");
         return false;
     }
 
@@ -125,5 +124,5 @@ ran runsession(spectrum &zx, const std::vector<keystep> &keys, unsigned long fra
     if (going)
         s.frames(frames);
     s.last();
-    return s.result;
+    return s.outcome;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "keys.h"
+#include "result.h"
 #include "spectrum.h"
 
 // The frames a run takes after its keys unless told otherwise (tavrik-run's
@@ -62,8 +63,7 @@ struct records {
 struct ran {
     enum { frames, halted, reached, returned, failed } end; // failed: a record could not be written
     unsigned long long instructions, interrupts;            // when counting
-    const char *file;                                       // when failed: the file, and why
-    std::string why;
+    result failure;                                         // when failed: the file, and why
 };
 
 // Runs zx from the start of a frame through the keys' steps, one after

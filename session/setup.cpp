@@ -4,8 +4,8 @@
 
 #include "snafile.h"
 
-bool setup(spectrum &zx, const std::vector<poke> &pokes, const std::vector<regvalue> &regs,
-           long call, stops *stop, std::string *why)
+result setup(spectrum &zx, const std::vector<poke> &pokes, const std::vector<regvalue> &regs,
+             long call, stops *stop)
 {
     for (const poke &p : pokes)
         for (std::size_t i = 0; i < p.bytes.size(); ++i)
@@ -16,11 +16,9 @@ bool setup(spectrum &zx, const std::vector<poke> &pokes, const std::vector<regva
     if (call >= 0) {
         // Called from where the snapshot stands: its program counter is the
         // return address, which the run watches for with SP as it was.
-        if (!pushable(r.sp)) {
-            *why = "SP is " + std::to_string(r.sp) +
-                   ": the return address cannot be pushed into RAM below it";
-            return false;
-        }
+        if (!pushable(r.sp))
+            return result::failed("SP is " + std::to_string(r.sp) +
+                                  ": the return address cannot be pushed into RAM below it");
         stop->call = true;
         stop->ret = r.pc;
         stop->retsp = r.sp;
@@ -30,5 +28,5 @@ bool setup(spectrum &zx, const std::vector<poke> &pokes, const std::vector<regva
         r.pc = static_cast<unsigned>(call);
     }
     zx.setregs(r);
-    return true;
+    return {};
 }

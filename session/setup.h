@@ -3,10 +3,10 @@
 #ifndef TAVRIK_SETUP_H
 #define TAVRIK_SETUP_H
 
-#include <string>
 #include <vector>
 
 #include "registers.h"
+#include "result.h"
 #include "session.h"
 #include "spectrum.h"
 
@@ -18,9 +18,9 @@ struct poke {
 
 // Sets zx up, after the snapshot is loaded: the pokes, then the registers,
 // then the call of the routine at call (-1 for none), which *stop then
-// watches the return of. False with the reason in *why when the call's
-// return address cannot be pushed.
-bool setup(spectrum &zx, const std::vector<poke> &pokes, const std::vector<regvalue> &regs,
-           long call, stops *stop, std::string *why);
+// watches the return of. Fails, naming nothing, when the call's return
+// address cannot be pushed.
+result setup(spectrum &zx, const std::vector<poke> &pokes, const std::vector<regvalue> &regs,
+             long call, stops *stop);
 
 #endif

@@ -161,11 +161,10 @@ void tracer::flush()
     used = 0;
 }
 
-bool tracer::finish(std::string *why)
+result tracer::finish()
 {
     flush();
-    *why = failure();
-    return !err;
+    return err ? result::failed(failure()) : result();
 }
 
 std::string tracer::failure() const

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "result.h"
 #include "session.h"
 #include "spectrum.h"
 #include "symbols.h"
@@ -54,9 +55,9 @@ class tracer : public watcher {
     // Steps zx as spectrum::step() does, writing the line of what it ran.
     stepped step(spectrum &zx) override;
 
-    // Writes out what is held back. False with the system's reason in *why
-    // when a write failed, now or before.
-    bool finish(std::string *why);
+    // Writes out what is held back. Fails, naming nothing, with the
+    // system's reason when a write failed, now or before.
+    result finish();
 
     // "" while every write has gone well, else the system's reason.
     std::string failure() const override;

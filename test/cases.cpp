@@ -232,9 +232,8 @@ class walker {
             unsigned value;
             if (!address(v, (std::string(what) + " " + r.name).c_str(), &value))
                 return false;
-            std::string reason;
-            if (!readreg(r.name, std::to_string(value).c_str(), &r.v, &reason))
-                return fail(k.source(), std::string(what) + ": " + reason);
+            if (const result set = readreg(r.name, std::to_string(value).c_str(), &r.v); !set)
+                return fail(k.source(), std::string(what) + ": " + set.message());
             out->push_back(r);
         }
         return true;
@@ -255,7 +254,7 @@ class walker {
             const auto first = *t->begin();
             const toml::key &k = first.first;
             const toml::node &v = first.second;
-            std::string s, reason;
+            std::string s;
             if (k.str() == "wait") {
                 unsigned long frames;
                 if (!number(v, "wait", mostframes, &frames))
@@ -263,9 +262,10 @@ class walker {
                 keys->push_back({{}, frames});
             } else if (!text(v, k.str() == "keys" ? "keys" : "type", &s)) {
                 return false;
-            } else if (!(k.str() == "keys" ? readkeys(s.c_str(), keys, &reason)
-                                           : typetext(s.c_str(), keys, &reason))) {
-                return fail(v, std::string(k.str()) + ": " + reason);
+            } else if (const result r = k.str() == "keys" ? readkeys(s.c_str(), keys)
+                                                          : typetext(s.c_str(), keys);
+                       !r) {
+                return fail(v, std::string(k.str()) + ": " + r.message());
             }
         }
         return true;

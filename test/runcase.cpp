@@ -249,16 +249,15 @@ testresult runcase(spectrum &zx, const unsigned char *rom, const casefile &f, co
         regs.push_back(s.v);
 
     std::vector<failure> failed;
-    std::string why;
     static laststeps last;
     last = laststeps();
     records rec;
     rec.watch = &last;
     rec.counting = true;
-    ran run = {ran::frames, 0, 0, nullptr, ""};
+    ran run = {ran::frames, 0, 0, {}};
     const unsigned long long start = zx.clock();
-    if (!setup(zx, c.pokes, regs, c.call, &stop, &why)) {
-        failed.push_back({"call", "the routine cannot be called: " + why, {}, {}});
+    if (const result set = setup(zx, c.pokes, regs, c.call, &stop); !set) {
+        failed.push_back({"call", "the routine cannot be called: " + set.message(), {}, {}});
     } else {
         run = runsession(zx, c.keys, c.frames, stop, rec);
         const unsigned long frames = keyframes(c.keys) + c.frames;
