@@ -91,34 +91,33 @@ void gifmovie::close()
     gif = nullptr;
 }
 
-bool gifmovie::fail(const std::string &reason, std::string *why)
+result gifmovie::fail(const std::string &reason)
 {
     if (error.empty())
         error = reason;
     close();
-    *why = error;
-    return false;
+    return result::failed(error);
 }
 
 // A write's own reason comes first: giflib only knows that a write failed.
-bool gifmovie::giffail(int code, std::string *why)
+result gifmovie::giffail(int code)
 {
     if (writeerror != 0)
-        return fail(std::strerror(writeerror), why);
+        return fail(std::strerror(writeerror));
     const char *s = GifErrorString(code);
-    return fail(std::string("giflib: ") + (s ? s : "unknown error"), why);
+    return fail(std::string("giflib: ") + (s ? s : "unknown error"));
 }
 
-bool gifmovie::begin(std::FILE *out, std::string *why)
+result gifmovie::begin(std::FILE *out)
 {
     if (!error.empty())
-        return fail(error, why);
+        return fail(error);
     if (gif || ended)
-        return fail("the GIF was begun before", why);
+        return fail("the GIF was begun before");
     int code = 0;
     gif = EGifOpen(this, output, &code);
     if (!gif)
-        return giffail(code, why);
+        return giffail(code);
     file = out;
 
     GifColorType colours[colourcount];
@@ -136,15 +135,15 @@ bool gifmovie::begin(std::FILE *out, std::string *why)
         EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_ERROR ||
         EGifPutExtensionBlock(gif, sizeof loop, loop) == GIF_ERROR ||
         EGifPutExtensionTrailer(gif) == GIF_ERROR)
-        return giffail(gif->Error, why);
-    return true;
+        return giffail(gif->Error);
+    return {};
 }
 
 // Writes next, shown for hundredths, as the rectangle that differs from
 // shown, which stays in place around it and through its transparent pixels:
 // a small change costs a few bytes. The first image is the whole picture;
 // one where nothing differs is a pixel, as an image must have one.
-bool gifmovie::put(std::uint32_t hundredths, std::string *why)
+result gifmovie::put(std::uint32_t hundredths)
 {
     rect r = {0, 0, picturew, pictureh};
     if (written && !changed(next, shown, &r))
@@ -161,7 +160,7 @@ bool gifmovie::put(std::uint32_t hundredths, std::string *why)
             GIF_ERROR ||
         EGifPutImageDesc(gif, static_cast<int>(r.left), static_cast<int>(r.top),
                          static_cast<int>(r.w), static_cast<int>(r.h), false, nullptr) == GIF_ERROR)
-        return giffail(gif->Error, why);
+        return giffail(gif->Error);
     for (unsigned y = r.top; y < r.top + r.h; ++y) {
         unsigned char line[picturew];
         unsigned char *now = next + std::size_t{y} * picturew + r.left;
@@ -169,39 +168,39 @@ bool gifmovie::put(std::uint32_t hundredths, std::string *why)
         for (unsigned x = 0; x < r.w; ++x)
             line[x] = written && now[x] == was[x] ? unchanged : now[x];
         if (EGifPutLine(gif, line, static_cast<int>(r.w)) == GIF_ERROR)
-            return giffail(gif->Error, why);
+            return giffail(gif->Error);
         std::memcpy(was, now, r.w);
     }
     written = true;
-    return true;
+    return {};
 }
 
 // Adds hundredths to next's time, writing it whenever the time passes a GIF's longest.
-bool gifmovie::lengthen(std::uint64_t hundredths, std::string *why)
+result gifmovie::lengthen(std::uint64_t hundredths)
 {
     delay += hundredths;
     for (; delay > maxdelay; delay -= maxdelay)
-        if (!put(maxdelay, why))
-            return false;
-    return true;
+        if (const result r = put(maxdelay); !r)
+            return r;
+    return {};
 }
 
 // Whether the movie takes more: begun, not ended, no error yet.
-bool gifmovie::going(std::string *why)
+result gifmovie::going()
 {
     if (!error.empty())
-        return fail(error, why);
+        return fail(error);
     if (!gif)
-        return fail(ended ? "the GIF was ended before" : "the GIF was not begun", why);
-    return true;
+        return fail(ended ? "the GIF was ended before" : "the GIF was not begun");
+    return {};
 }
 
-bool gifmovie::add(const unsigned char *colours, unsigned hundredths, std::string *why)
+result gifmovie::add(const unsigned char *colours, unsigned hundredths)
 {
-    if (!going(why))
-        return false;
+    if (const result r = going(); !r)
+        return r;
     if (hundredths == 0)
-        return fail("a picture must be shown for a hundredth of a second at least", why);
+        return fail("a picture must be shown for a hundredth of a second at least");
     bool same = pending;
     for (std::size_t i = 0; same && i < picturepixels; i += picturew) {
         unsigned char d = 0;
@@ -210,24 +209,25 @@ bool gifmovie::add(const unsigned char *colours, unsigned hundredths, std::strin
         same = d == 0;
     }
     if (!same) {
-        if (pending && !put(static_cast<std::uint32_t>(delay), why))
-            return false;
+        if (pending)
+            if (const result r = put(static_cast<std::uint32_t>(delay)); !r)
+                return r;
         for (std::size_t i = 0; i < picturepixels; ++i)
             next[i] = shade(colours[i]);
         pending = true;
         delay = 0;
     }
-    return lengthen(hundredths, why);
+    return lengthen(hundredths);
 }
 
-bool gifmovie::end(std::string *why)
+result gifmovie::end()
 {
-    if (!going(why))
-        return false;
+    if (const result r = going(); !r)
+        return r;
     if (!pending)
-        return fail("the GIF has no picture", why);
-    if (!put(static_cast<std::uint32_t>(delay), why))
-        return false;
+        return fail("the GIF has no picture");
+    if (const result r = put(static_cast<std::uint32_t>(delay)); !r)
+        return r;
     std::FILE *out = file;
     int code = 0;
     // giflib writes the GIF's last byte here, and does not check the write.
@@ -235,8 +235,8 @@ bool gifmovie::end(std::string *why)
     gif = nullptr;
     ended = true;
     if (closed == GIF_ERROR || writeerror != 0)
-        return giffail(code, why);
+        return giffail(code);
     if (std::fflush(out) != 0)
-        return fail(std::strerror(errno), why);
-    return true;
+        return fail(std::strerror(errno));
+    return {};
 }

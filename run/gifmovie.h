@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "result.h"
 #include "screen.h"
 #include "session.h"
 
@@ -16,9 +17,9 @@ struct GifFileType; // giflib's, kept out of the callers' view
 // black (8) is stored as black (0). Equal pictures in a row are one image
 // shown for their time together, so a still screen costs nothing more.
 //
-// The first error ends the movie: every later call fails with its reason. A
-// movie destroyed before its end writes nothing more (the stream holds no
-// whole GIF then).
+// The first error ends the movie: every later call fails with its reason.
+// Its failures name nothing: the caller knows the file. A movie destroyed
+// before its end writes nothing more (the stream holds no whole GIF then).
 //
 // The object holds the pictures it compares (150 KiB): keep it off small stacks.
 class gifmovie : public movie {
@@ -29,27 +30,25 @@ class gifmovie : public movie {
     gifmovie &operator=(const gifmovie &) = delete;
 
     // Starts the movie on out, a stream open for writing, looping for ever.
-    // False with the reason in *why when it cannot be written, or the movie
-    // was begun before.
-    bool begin(std::FILE *out, std::string *why);
+    // Fails when it cannot be written, or the movie was begun before.
+    result begin(std::FILE *out);
 
     // Adds a picture (rows from the top) shown for hundredths (at least 1)
     // of a second. A GIF's delay is at most 65535 hundredths: a longer one is
-    // written as the image and further images that change nothing. False
-    // with the reason in *why.
-    bool add(const unsigned char *colours, unsigned hundredths, std::string *why) override;
+    // written as the image and further images that change nothing.
+    result add(const unsigned char *colours, unsigned hundredths) override;
 
     // Writes the last image and the GIF's end, and flushes the stream, which
-    // the caller closes. False with the reason in *why when a write fails or
-    // no picture was added (a GIF needs an image).
-    bool end(std::string *why);
+    // the caller closes. Fails when a write fails or no picture was added
+    // (a GIF needs an image).
+    result end();
 
   private:
-    bool fail(const std::string &reason, std::string *why);
-    bool going(std::string *why);
-    bool giffail(int error, std::string *why);
-    bool put(std::uint32_t hundredths, std::string *why);
-    bool lengthen(std::uint64_t hundredths, std::string *why);
+    result fail(const std::string &reason);
+    result going();
+    result giffail(int error);
+    result put(std::uint32_t hundredths);
+    result lengthen(std::uint64_t hundredths);
     void close();
     static int output(GifFileType *gif, const unsigned char *data, int len);
 

@@ -59,12 +59,16 @@ bool openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec, std::
             rec->watch = &out->trace;
             rec->watchfile = shown(file);
         } else if (f.format == fileformat::wav) {
-            if (!out->sound.begin(s, why))
+            if (const result r = out->sound.begin(s); !r) {
+                *why = r.why();
                 return false;
+            }
             zx.listen(heard, &out->sound);
         } else {
-            if (!out->movie.begin(s, why))
+            if (const result r = out->movie.begin(s); !r) {
+                *why = r.why();
                 return false;
+            }
             rec->film = &out->movie;
             rec->moviefile = shown(file);
             rec->every = a.every;
@@ -85,10 +89,16 @@ bool savefiles(const spectrum &zx, const runargs &a, outputs *out, std::string *
             *why = r.why();
             return failed(a.trace);
         }
-    if (a.wav && !out->sound.end(zx.clock(), why))
-        return failed(a.wav);
-    if (a.gif && !out->movie.end(why))
-        return failed(a.gif);
+    if (a.wav)
+        if (const result r = out->sound.end(zx.clock()); !r) {
+            *why = r.why();
+            return failed(a.wav);
+        }
+    if (a.gif)
+        if (const result r = out->movie.end(); !r) {
+            *why = r.why();
+            return failed(a.gif);
+        }
 
     // The picture, then the machine, each made whole in memory first.
     std::size_t pnglen = 0;

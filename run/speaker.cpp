@@ -54,17 +54,15 @@ bool putsize(std::FILE *f, long start, long at, unsigned long long v)
 
 } // namespace
 
-bool speaker::begin(std::FILE *out, std::string *why)
+result speaker::begin(std::FILE *out)
 {
     *this = speaker();
     errno = 0;
     start = std::ftell(out);
-    if (start < 0 || std::fwrite(header, 1, headlen, out) != headlen || std::fflush(out) != 0) {
-        *why = std::strerror(errno ? errno : EIO);
-        return false;
-    }
+    if (start < 0 || std::fwrite(header, 1, headlen, out) != headlen || std::fflush(out) != 0)
+        return result::failed(std::strerror(errno ? errno : EIO));
     file = out;
-    return true;
+    return {};
 }
 
 void speaker::change(unsigned long long clock, unsigned to)
@@ -139,12 +137,10 @@ void speaker::fail()
     err = errno ? errno : EIO;
 }
 
-bool speaker::end(unsigned long long clock, std::string *why)
+result speaker::end(unsigned long long clock)
 {
-    if (!file) {
-        *why = "the sound was not begun";
-        return false;
-    }
+    if (!file)
+        return result::failed("the sound was not begun");
     advance(clock);
     if (ok())
         flushblock();
@@ -152,10 +148,9 @@ bool speaker::end(unsigned long long clock, std::string *why)
     file = nullptr;
     if (toolong) {
         const unsigned long long minutes = longest / clockhz / 60;
-        *why = "the run is longer than a WAV file holds: " + std::to_string(minutes / 60) +
-               " hours " + std::to_string(minutes % 60) + " minutes (" + std::to_string(longest) +
-               " T-states)";
-        return false;
+        return result::failed(
+            "the run is longer than a WAV file holds: " + std::to_string(minutes / 60) + " hours " +
+            std::to_string(minutes % 60) + " minutes (" + std::to_string(longest) + " T-states)");
     }
     const unsigned long long data = samples * samplebytes;
     errno = 0;
@@ -164,7 +159,6 @@ bool speaker::end(unsigned long long clock, std::string *why)
                       std::fflush(f) == 0))
         fail();
     if (err == 0)
-        return true;
-    *why = std::strerror(err);
-    return false;
+        return {};
+    return result::failed(std::strerror(err));
 }

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <numeric>
-#include <string>
+
+#include "result.h"
 
 // The sound is what the ULA's port 0xFE sets: EAR (bit 4) drives the
 // speaker, and MIC (bit 3) is heard too, much more quietly, as on the real
@@ -39,9 +40,9 @@ class speaker {
 
     // Starts the sound at the current position of out, a seekable stream
     // open for writing: the WAV header, its sizes 0 until end() fills them
-    // in, written and flushed. False with the system's reason in *why when
-    // out cannot seek (a pipe) or the header cannot be written.
-    bool begin(std::FILE *out, std::string *why);
+    // in, written and flushed. Fails, naming nothing, with the system's
+    // reason when out cannot seek (a pipe) or the header cannot be written.
+    result begin(std::FILE *out);
 
     // The ULA's port written with value at clock, T-states since the run's
     // start: at most one call a T-state, in order. Costs nothing when the
@@ -54,10 +55,11 @@ class speaker {
     }
 
     // Writes the samples up to clock, the run's end, and the header's sizes,
-    // and flushes the stream, which the caller closes. False with the reason
-    // in *why when a write failed, here or before, or the run was longer than
-    // a WAV file holds: the file is then no whole WAV, for the caller to remove.
-    bool end(unsigned long long clock, std::string *why);
+    // and flushes the stream, which the caller closes. Fails, naming
+    // nothing, when a write failed, here or before, or the run was longer
+    // than a WAV file holds: the file is then no whole WAV, for the caller
+    // to remove.
+    result end(unsigned long long clock);
 
     // False once a write has failed or the run has grown longer than a WAV
     // file holds: nothing more is written, and a run may stop at once.

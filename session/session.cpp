@@ -87,10 +87,9 @@ class session {
     {
         static unsigned char colours[picturepixels];
         picturecolours(zx, colours);
-        std::string why;
         // A GIF's delays are hundredths of a second: a frame is 2.
-        if (!rec.film->add(colours, static_cast<unsigned>(frames * 2), &why))
-            failed(rec.moviefile, why);
+        if (const result r = rec.film->add(colours, static_cast<unsigned>(frames * 2)); !r)
+            failed(rec.moviefile, r.why());
         since = 0;
         ++pictures;
     }

@@ -35,8 +35,8 @@ class watcher {
 class movie {
   public:
     // Adds the picture colours, as picturecolours gives them, shown for
-    // hundredths of a second. False with the reason in *why.
-    virtual bool add(const unsigned char *colours, unsigned hundredths, std::string *why) = 0;
+    // hundredths of a second. Fails naming nothing.
+    virtual result add(const unsigned char *colours, unsigned hundredths) = 0;
 
   protected:
     ~movie() = default;

@@ -74,15 +74,15 @@ std::string writemovie(const fs::path &name, const std::vector<step> &steps)
     if (!f)
         return std::strerror(errno);
     const auto movie = std::make_unique<gifmovie>();
-    std::string why;
-    bool ok = movie->begin(f, &why);
+    result r = movie->begin(f);
     for (const step &s : steps)
-        for (unsigned long i = 0; ok && i < s.times; ++i)
-            ok = movie->add(s.p->data(), s.hundredths, &why);
-    ok = ok && movie->end(&why);
-    if (std::fclose(f) != 0 && ok)
+        for (unsigned long i = 0; r && i < s.times; ++i)
+            r = movie->add(s.p->data(), s.hundredths);
+    if (r)
+        r = movie->end();
+    if (std::fclose(f) != 0 && r)
         return std::strerror(errno);
-    return ok ? "" : why;
+    return r ? "" : r.message();
 }
 
 // One image of a GIF as giflib's decoder reads it.
@@ -394,15 +394,16 @@ TEST_F(Gif, TwoMoviesAtOnceKeepTheirOwn)
     std::FILE *g = std::fopen((work / "two.gif").c_str(), "wb");
     ASSERT_TRUE(f && g);
     const auto one = std::make_unique<gifmovie>(), two = std::make_unique<gifmovie>();
-    std::string why;
-    EXPECT_TRUE(one->begin(f, &why)) << why;
-    EXPECT_TRUE(two->begin(g, &why)) << why;
+    // Each call goes, or the test fails with its reason.
+    const auto goes = [](const result &r) { EXPECT_TRUE(r) << r.message(); };
+    goes(one->begin(f));
+    goes(two->begin(g));
     for (const picture *p : {&a, &b, &c}) {
-        EXPECT_TRUE(one->add(p->data(), 2, &why)) << why;
-        EXPECT_TRUE(two->add(a.data(), 3, &why)) << why;
+        goes(one->add(p->data(), 2));
+        goes(two->add(a.data(), 3));
     }
-    EXPECT_TRUE(one->end(&why)) << why;
-    EXPECT_TRUE(two->end(&why)) << why;
+    goes(one->end());
+    goes(two->end());
     EXPECT_EQ(std::fclose(f), 0);
     EXPECT_EQ(std::fclose(g), 0);
     checkmovie(work / "one.gif", {&a, &b, &c}, {2, 2, 2});
@@ -468,22 +469,23 @@ TEST_F(Gif, WriteFailuresAreReportedNeverSuccess)
         if (!fl.buffered) {
             ASSERT_EQ(std::setvbuf(f, nullptr, _IONBF, 0), 0);
         }
-        std::string why, again;
         {
             std::unique_ptr<fsizelimit> limit;
             if (fl.fsize)
                 limit = std::make_unique<fsizelimit>(fl.fsize);
             const auto movie = std::make_unique<gifmovie>();
-            std::string failed = movie->begin(f, &why) ? "" : "begin";
+            result r = movie->begin(f);
+            std::string failed = r ? "" : "begin";
             for (unsigned i = 0; failed.empty() && i < fl.pictures; ++i)
-                if (!movie->add((fl.busy ? busy[i % 8] : calm).data(), 2, &why))
+                if (!(r = movie->add((fl.busy ? busy[i % 8] : calm).data(), 2)))
                     failed = "add";
-            if (failed.empty() && !movie->end(&why))
+            if (failed.empty() && !(r = movie->end()))
                 failed = "end";
             EXPECT_EQ(failed, fl.failsin) << "(empty: the movie was written)";
-            EXPECT_EQ(why, std::strerror(fl.error));
-            EXPECT_FALSE(movie->end(&again)) << "the movie was ended after its failure";
-            EXPECT_EQ(again, why);
+            EXPECT_EQ(r.message(), std::strerror(fl.error));
+            const result again = movie->end();
+            EXPECT_FALSE(again) << "the movie was ended after its failure";
+            EXPECT_EQ(again.message(), r.message());
         }
         std::fclose(f);
     }
@@ -493,32 +495,30 @@ TEST_F(Gif, RefusesWhatMakesNoGif)
 {
     std::FILE *f = std::fopen((work / "none.gif").c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    std::string why;
+    // "" for a call that went, else its message.
+    const auto told = [](const result &r) { return r ? "" : r.message(); };
     {
         const auto movie = std::make_unique<gifmovie>();
-        EXPECT_FALSE(movie->add(a.data(), 2, &why));
-        EXPECT_EQ(why, "the GIF was not begun");
+        EXPECT_EQ(told(movie->add(a.data(), 2)), "the GIF was not begun");
     }
     {
         const auto movie = std::make_unique<gifmovie>();
-        ASSERT_TRUE(movie->begin(f, &why)) << why;
-        EXPECT_FALSE(movie->end(&why));
-        EXPECT_EQ(why, "the GIF has no picture");
+        ASSERT_EQ(told(movie->begin(f)), "");
+        EXPECT_EQ(told(movie->end()), "the GIF has no picture");
     }
     {
         const auto movie = std::make_unique<gifmovie>();
-        ASSERT_TRUE(movie->begin(f, &why)) << why;
-        EXPECT_FALSE(movie->add(a.data(), 0, &why));
-        EXPECT_EQ(why, "a picture must be shown for a hundredth of a second at least");
+        ASSERT_EQ(told(movie->begin(f)), "");
+        EXPECT_EQ(told(movie->add(a.data(), 0)),
+                  "a picture must be shown for a hundredth of a second at least");
     }
     {
         const auto movie = std::make_unique<gifmovie>();
-        ASSERT_TRUE(movie->begin(f, &why)) << why;
-        ASSERT_TRUE(movie->add(a.data(), 2, &why)) << why;
-        ASSERT_TRUE(movie->end(&why)) << why;
-        EXPECT_FALSE(movie->add(a.data(), 2, &why));
-        EXPECT_EQ(why, "the GIF was ended before");
-        EXPECT_FALSE(movie->begin(f, &why));
+        ASSERT_EQ(told(movie->begin(f)), "");
+        ASSERT_EQ(told(movie->add(a.data(), 2)), "");
+        ASSERT_EQ(told(movie->end()), "");
+        EXPECT_EQ(told(movie->add(a.data(), 2)), "the GIF was ended before");
+        EXPECT_FALSE(movie->begin(f));
     }
     EXPECT_EQ(std::fclose(f), 0);
 }

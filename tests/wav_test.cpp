@@ -85,14 +85,13 @@ std::vector<int> samplesof(const bytes &b)
 std::string sound(std::FILE *f, const play &p, unsigned long long end, bool *okafter = nullptr)
 {
     speaker s;
-    std::string why;
-    if (!s.begin(f, &why))
-        return why.empty() ? "begin failed with no reason" : why;
+    if (const result r = s.begin(f); !r)
+        return r.why().empty() ? "begin failed with no reason" : r.message();
     p(s);
     if (okafter)
         *okafter = s.ok();
-    if (!s.end(end, &why))
-        return why.empty() ? "end failed with no reason" : why;
+    if (const result r = s.end(end); !r)
+        return r.why().empty() ? "end failed with no reason" : r.message();
     return "";
 }
 
