@@ -66,15 +66,13 @@ int main(int argc, char *argv[])
         return helporversion(a.help, runusage, TAVRIK_VERSION);
 
     // Before any work: existing files are kept unless --force is given.
-    std::string why;
     for (const runfile &f : runfiles)
-        if (const char *file = a.*f.name; file)
+        if (const char *file = a.*f.name)
             if (const result r = cansave(file, a.force); !r)
                 return fail(r);
 
-    std::string what;
-    if (!readnames(&a, &what, &why))
-        return fail(what, why);
+    if (const result r = readnames(&a); !r)
+        return fail(r);
 
     // A WAV file's sizes are 32-bit: a longer run would end in a refusal.
     const unsigned long long runframes = keyframes(a.keys) + a.frames;
@@ -88,7 +86,7 @@ int main(int argc, char *argv[])
         return fail(r);
     if (const result r = readsnapshot(a.snapshot, sna); !r)
         return fail(r);
-    if (!(why = unrunnable(sna)).empty())
+    if (const std::string why = unrunnable(sna); !why.empty())
         return fail(a.snapshot, why);
     // --force replaces a file, never an input. (A snapshot saved over the one
     // it ran is the user's update of it, read whole before.)
@@ -120,9 +118,8 @@ int main(int argc, char *argv[])
     static outputs out;
     records rec;
     rec.counting = a.reporttstates;
-    std::string failed;
-    if (!openfiles(a, zx, &out, &rec, &failed, &why))
-        return fail(failed, why);
+    if (const result r = openfiles(a, zx, &out, &rec); !r)
+        return fail(r);
     const unsigned long long start = zx.clock();
     const ran run = runsession(zx, a.keys, a.frames, stop, rec);
     if (run.end == ran::failed)
@@ -132,8 +129,8 @@ int main(int argc, char *argv[])
 
     // Printed once the files are saved.
     const std::string shows = report(zx, a, start, run);
-    if (!savefiles(zx, a, &out, &failed, &why))
-        return fail(failed, why);
+    if (const result r = savefiles(zx, a, &out); !r)
+        return fail(r);
     std::fputs(shows.c_str(), stdout);
     return reported();
 }

@@ -40,79 +40,58 @@ std::string report(const spectrum &zx, const runargs &a, unsigned long long star
     return out;
 }
 
-bool openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec, std::string *name,
-               std::string *why)
+result openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec)
 {
     for (std::size_t i = 0; i < filecount; ++i) {
         const runfile &f = runfiles[i];
         const char *file = a.*f.name;
         if (!file || !recorded(f.format))
             continue;
-        *name = shown(file);
-        if (const result r = out->files[i].open(file, a.force, f.streams); !r) {
-            *why = r.why();
-            return false;
-        }
+        if (const result r = out->files[i].open(file, a.force, f.streams); !r)
+            return r;
         std::FILE *s = out->files[i].stream();
         if (f.format == fileformat::trace) {
             out->trace.begin(s, a.symbolfiles.empty() ? nullptr : &a.symbols);
             rec->watch = &out->trace;
             rec->watchfile = shown(file);
         } else if (f.format == fileformat::wav) {
-            if (const result r = out->sound.begin(s); !r) {
-                *why = r.why();
-                return false;
-            }
+            if (const result r = out->sound.begin(s); !r)
+                return result::failed(r.why(), shown(file));
             zx.listen(heard, &out->sound);
         } else {
-            if (const result r = out->movie.begin(s); !r) {
-                *why = r.why();
-                return false;
-            }
+            if (const result r = out->movie.begin(s); !r)
+                return result::failed(r.why(), shown(file));
             rec->film = &out->movie;
             rec->moviefile = shown(file);
             rec->every = a.every;
         }
     }
-    return true;
+    return {};
 }
 
-bool savefiles(const spectrum &zx, const runargs &a, outputs *out, std::string *name,
-               std::string *why)
+result savefiles(const spectrum &zx, const runargs &a, outputs *out)
 {
-    const auto failed = [&](const char *file) {
-        *name = shown(file);
-        return false;
-    };
     if (a.trace)
-        if (const result r = out->trace.finish(); !r) {
-            *why = r.why();
-            return failed(a.trace);
-        }
+        if (const result r = out->trace.finish(); !r)
+            return result::failed(r.why(), shown(a.trace));
     if (a.wav)
-        if (const result r = out->sound.end(zx.clock()); !r) {
-            *why = r.why();
-            return failed(a.wav);
-        }
+        if (const result r = out->sound.end(zx.clock()); !r)
+            return result::failed(r.why(), shown(a.wav));
     if (a.gif)
-        if (const result r = out->movie.end(); !r) {
-            *why = r.why();
-            return failed(a.gif);
-        }
+        if (const result r = out->movie.end(); !r)
+            return result::failed(r.why(), shown(a.gif));
 
     // The picture, then the machine, each made whole in memory first.
     std::size_t pnglen = 0;
     if (a.png) {
         screenpicture(zx, out->picture);
         pnglen = encodepng(out->picture, picturew, pictureh, out->png, sizeof out->png);
-        if (!pnglen) {
-            *why = "libpng cannot encode the screen";
-            return failed(a.png);
-        }
+        if (!pnglen)
+            return result::failed("libpng cannot encode the screen", shown(a.png));
     }
     if (a.save) {
-        if (!(*why = unsavable(zx)).empty())
-            return failed(a.save);
+        if (const std::string why = unsavable(zx); !why.empty())
+            return result::failed(why, shown(a.save));
         savesna(zx, out->sna);
     }
 
@@ -129,7 +108,6 @@ bool savefiles(const spectrum &zx, const runargs &a, outputs *out, std::string *
         const std::size_t i = order[k];
         const runfile &f = runfiles[i];
         const char *file = a.*f.name;
-        *name = shown(file);
         std::string warning;
         const result saved =
             f.format == fileformat::png
@@ -141,12 +119,12 @@ bool savefiles(const spectrum &zx, const runargs &a, outputs *out, std::string *
             warn(warning);
         if (saved)
             continue;
-        *why = saved.why();
+        std::string why = saved.why();
         for (std::size_t j = 0; j < k; ++j)
             if (const result left = out->files[order[j]].unsave(); !left)
-                *why += std::string("; ") + a.*runfiles[order[j]].name +
-                        ", saved before, stays: " + left.why();
-        return false;
+                why += std::string("; ") + a.*runfiles[order[j]].name +
+                       ", saved before, stays: " + left.why();
+        return result::failed(why, shown(file));
     }
     // All stand: the files they replaced go.
     for (std::size_t k = 0; k < n; ++k) {
@@ -155,5 +133,5 @@ bool savefiles(const spectrum &zx, const runargs &a, outputs *out, std::string *
         if (!warning.empty())
             warn(warning);
     }
-    return true;
+    return {};
 }

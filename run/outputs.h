@@ -6,6 +6,7 @@
 
 #include "gifmovie.h"
 #include "pngfile.h"
+#include "result.h"
 #include "runargs.h"
 #include "savefile.h"
 #include "screen.h"
@@ -33,18 +34,15 @@ struct outputs {
 };
 
 // Opens the files written as the run goes (--trace, --wav, --gif), and sets
-// *rec and zx to keep them. False with the file that failed in *name and the
-// reason in *why.
-bool openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec, std::string *name,
-               std::string *why);
+// *rec and zx to keep them. Fails naming the file, as a message shows it.
+result openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec);
 
 // Saves every file: the ones written as the run went, the PNG of --png, and
 // zx as the 48K SNA of --save, as it stands where the run ended. A machine
 // that no snapshot can hold is refused before any file is saved. When one
 // fails, those saved before it are undone: removed when they did not exist
 // before, else the files they replaced put back where the file system kept
-// them. False with the file that failed in *name and the reason in *why.
-bool savefiles(const spectrum &zx, const runargs &a, outputs *out, std::string *name,
-               std::string *why);
+// them. Fails naming the file, as a message shows it.
+result savefiles(const spectrum &zx, const runargs &a, outputs *out);
 
 #endif

@@ -354,21 +354,16 @@ bool readrunargs(int argc, char *argv[], runargs *a)
     return checkfiles(*a);
 }
 
-bool readnames(runargs *a, std::string *what, std::string *why)
+result readnames(runargs *a)
 {
-    *what = "--symbols";
     for (const char *file : a->symbolfiles)
-        if (const result r = a->symbols.read(file); !r) {
-            *why = r.message();
-            return false;
-        }
+        if (const result r = a->symbols.read(file); !r)
+            return result::failed(r.message(), "--symbols");
     for (const namedaddr &n : a->named) {
-        *what = n.option;
+        const auto refuse = [&n](const std::string &why) { return result::failed(why, n.option); };
         unsigned addr;
-        if (const result r = a->symbols.resolve(n.name, &addr); !r) {
-            *why = r.message();
-            return false;
-        }
+        if (const result r = a->symbols.resolve(n.name, &addr); !r)
+            return refuse(r.message());
         const std::string shown = n.name + " (" + std::to_string(addr) + ")";
         switch (n.where) {
         case namedaddr::call:
@@ -380,39 +375,31 @@ bool readnames(runargs *a, std::string *what, std::string *why)
             break;
         case namedaddr::poke: {
             poke &p = a->pokes[n.index];
-            if (addr < imgaddr) {
-                *why =
-                    shown + " is in the ROM, which a program cannot change: RAM is 16384 to 65535";
-                return false;
-            }
-            if (addr + p.bytes.size() > memlen) {
-                *why = std::to_string(p.bytes.size()) + " bytes from " + shown +
-                       " run past 65535, the top of RAM";
-                return false;
-            }
+            if (addr < imgaddr)
+                return refuse(
+                    shown + " is in the ROM, which a program cannot change: RAM is 16384 to 65535");
+            if (addr + p.bytes.size() > memlen)
+                return refuse(std::to_string(p.bytes.size()) + " bytes from " + shown +
+                              " run past 65535, the top of RAM");
             p.addr = addr;
             break;
         }
         case namedaddr::peek: {
             peek &p = a->peeks[n.index];
-            if (p.len > memlen - addr) {
-                *why = std::to_string(p.len) + " bytes from " + shown + " run past 65535";
-                return false;
-            }
+            if (p.len > memlen - addr)
+                return refuse(std::to_string(p.len) + " bytes from " + shown + " run past 65535");
             p.addr = addr;
             break;
         }
         case namedaddr::reg:
             if (const result r =
                     readreg(n.regname, std::to_string(addr).c_str(), &a->regs[n.index]);
-                !r) {
-                *why = n.regname + "=" + shown + ": " + r.message();
-                return false;
-            }
+                !r)
+                return refuse(n.regname + "=" + shown + ": " + r.message());
             break;
         }
     }
-    return true;
+    return {};
 }
 
 void runusage(std::FILE *out)

@@ -11,6 +11,7 @@
 
 #include "keys.h"
 #include "registers.h"
+#include "result.h"
 #include "setup.h"
 #include "sna.h"
 #include "symbols.h"
@@ -117,9 +118,9 @@ constexpr bool binary(fileformat f)
 bool readrunargs(int argc, char *argv[], runargs *a);
 
 // Reads the --symbols files and puts the address of each name given where
-// it goes, checked as a number there is. False with what failed (the
-// option, or --symbols) in *what and the reason in *why.
-bool readnames(runargs *a, std::string *what, std::string *why);
+// it goes, checked as a number there is. Fails naming the option, or
+// --symbols.
+result readnames(runargs *a);
 
 void runusage(std::FILE *out);
 
