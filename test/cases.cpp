@@ -34,25 +34,21 @@ std::string list(std::initializer_list<const char *> keys)
     return all;
 }
 
-// The file's text, read whole.
-bool readtext(const char *path, std::string *text, std::string *why)
+// The file's text, read whole; failures name the file.
+result readtext(const char *path, std::string *text)
 {
     std::FILE *f = std::fopen(path, "rb");
-    if (!f) {
-        *why = std::string(path) + ": " + std::strerror(errno);
-        return false;
-    }
+    if (!f)
+        return result::failed(std::strerror(errno), path);
     char buf[16384];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
         text->append(buf, n);
     const int readerr = std::ferror(f) ? errno : 0;
     const bool closed = std::fclose(f) == 0;
-    if (readerr || !closed) {
-        *why = std::string(path) + ": " + std::strerror(readerr ? readerr : errno);
-        return false;
-    }
-    return true;
+    if (readerr || !closed)
+        return result::failed(std::strerror(readerr ? readerr : errno), path);
+    return {};
 }
 
 // The folder of a path with its '/', or "" for one in the current folder.
@@ -67,14 +63,14 @@ class walker {
   public:
     walker(const char *p, casefile *f) : path(p), file(f), folder(folderof(p)) {}
 
-    bool fail(const toml::node &at, const std::string &what)
+    bool fail(const toml::node &at, const std::string &why)
     {
-        return fail(at.source(), what);
+        return fail(at.source(), why);
     }
-    bool fail(const toml::source_region &at, const std::string &what)
+    bool fail(const toml::source_region &at, const std::string &why)
     {
-        why = path + ":" + std::to_string(at.begin.line) + ":" + std::to_string(at.begin.column) +
-              ": " + what;
+        refusal = result::failed(why, path + ":" + std::to_string(at.begin.line) + ":" +
+                                          std::to_string(at.begin.column));
         return false;
     }
 
@@ -320,9 +316,8 @@ class walker {
             }
         expectedpicture p;
         p.path = at;
-        std::string reason;
-        if (!readpicture(at.c_str(), p.rgb.data(), &reason))
-            return fail(n, "png " + at + ": " + reason);
+        if (const result r = readpicture(at.c_str(), p.rgb.data()); !r)
+            return fail(n, "png " + r.message());
         *index = file->pictures.size();
         file->pictures.push_back(p);
         return true;
@@ -409,32 +404,30 @@ class walker {
     std::string path;
     casefile *file;
     std::string folder;
-    std::string why;
+    result refusal; // the first, naming its place "file:line:column"
 };
 
 } // namespace
 
-bool readcasefile(const char *path, const symboltable &given, casefile *f, std::string *why)
+result readcasefile(const char *path, const symboltable &given, casefile *f)
 {
     f->path = path;
     f->symbols = given;
     std::string text;
-    if (!readtext(path, &text, why))
-        return false;
+    if (const result r = readtext(path, &text); !r)
+        return r;
     // toml++ as Debian builds it tells a parse error by an exception: it is
     // caught here, where it is thrown, and told as every refusal is.
     toml::table doc;
     try {
         doc = toml::parse(text, std::string_view(path));
     } catch (const toml::parse_error &e) {
-        *why = std::string(path) + ":" + std::to_string(e.source().begin.line) + ":" +
-               std::to_string(e.source().begin.column) + ": " + std::string(e.description());
-        return false;
+        return result::failed(std::string(e.description()),
+                              std::string(path) + ":" + std::to_string(e.source().begin.line) +
+                                  ":" + std::to_string(e.source().begin.column));
     }
     walker w(path, f);
-    if (!w.walk(doc)) {
-        *why = w.why;
-        return false;
-    }
-    return true;
+    if (!w.walk(doc))
+        return w.refusal;
+    return {};
 }

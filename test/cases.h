@@ -9,6 +9,7 @@
 
 #include "keys.h"
 #include "registers.h"
+#include "result.h"
 #include "screen.h"
 #include "setup.h"
 #include "sna.h"
@@ -95,8 +96,8 @@ struct casefile {
 // Reads the cases file at path into *f: TOML, every key known, every name
 // in the symbols (those of given, the files of --symbols, and the file's
 // own), every snapshot and picture read. Paths in the file are taken from
-// its folder. False with why, "file:line:column: what" wherever a place in
-// the file tells it.
-bool readcasefile(const char *path, const symboltable &given, casefile *f, std::string *why);
+// its folder. Fails naming the file, or "file:line:column" wherever a
+// place in the file tells it.
+result readcasefile(const char *path, const symboltable &given, casefile *f);
 
 #endif

@@ -27,10 +27,15 @@ constexpr int passed = 0, failedtest = 1, unusable = 2;
 
 unsigned char rom[romlen];
 
+int refuse(const result &r)
+{
+    fail(r);
+    return unusable;
+}
+
 int refuse(const std::string &what, const std::string &why)
 {
-    fail(what, why);
-    return unusable;
+    return refuse(result::failed(why, what));
 }
 
 std::string folder(const char *out)
@@ -55,10 +60,9 @@ int main(int argc, char *argv[])
         return helporversion(a.help, testusage, TAVRIK_VERSION);
 
     // Before any work: the report's places.
-    std::string why;
     if (a.junit)
         if (const result r = cansave(a.junit, true); !r)
-            return refuse(r.what(), r.why());
+            return refuse(r);
     struct stat st;
     if (a.out && (stat(a.out, &st) != 0 || !S_ISDIR(st.st_mode)))
         return refuse(a.out,
@@ -66,7 +70,7 @@ int main(int argc, char *argv[])
 
     std::string rompath;
     if (const result r = takerom(a.rom, std::getenv("HOME"), rom, &rompath); !r)
-        return refuse(r.what(), r.why());
+        return refuse(r);
     symboltable given;
     for (const char *file : a.symbolfiles)
         if (const result r = given.read(file); !r)
@@ -79,9 +83,9 @@ int main(int argc, char *argv[])
     bool usable = false, spoilt = false;
     for (std::size_t i = 0; i < a.cases.size(); ++i) {
         results[i].path = a.cases[i];
-        if (!readcasefile(a.cases[i], given, &files[i], &why)) {
-            fail("", why);
-            results[i].unusable = why;
+        if (const result r = readcasefile(a.cases[i], given, &files[i]); !r) {
+            fail(r);
+            results[i].unusable = r.message();
             spoilt = true;
             continue;
         }
@@ -113,8 +117,8 @@ int main(int argc, char *argv[])
             results[i].results.push_back(r);
         }
     }
-    if (!pictures.failed.empty()) {
-        fail("", pictures.failed);
+    if (!pictures.saved) {
+        fail(pictures.saved);
         spoilt = true;
     }
 

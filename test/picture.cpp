@@ -20,13 +20,11 @@ unsigned char file[pngmost];
 
 } // namespace
 
-bool readpicture(const char *name, unsigned char rgb[picturelen], std::string *why)
+result readpicture(const char *name, unsigned char rgb[picturelen])
 {
     std::FILE *f = std::fopen(name, "rb");
-    if (!f) {
-        *why = std::strerror(errno);
-        return false;
-    }
+    if (!f)
+        return result::failed(std::strerror(errno), name);
     struct stat st;
     std::size_t len = 0;
     std::string refused = fstat(fileno(f), &st) != 0 ? std::strerror(errno) : notafile(st.st_mode);
@@ -40,34 +38,32 @@ bool readpicture(const char *name, unsigned char rgb[picturelen], std::string *w
     }
     if (std::fclose(f) != 0 && refused.empty())
         refused = std::strerror(errno);
-    if (!refused.empty()) {
-        *why = refused;
-        return false;
-    }
+    if (!refused.empty())
+        return result::failed(refused, name);
 
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, file, len)) {
-        *why = std::string("libpng cannot read it: ") + image.message;
-        return false;
-    }
+    if (!png_image_begin_read_from_memory(&image, file, len))
+        return result::failed(std::string("libpng cannot read it: ") + image.message, name);
     if (image.width != picturew || image.height != pictureh) {
-        *why = "the picture is " + std::to_string(image.width) + " x " +
-               std::to_string(image.height) +
-               ", and the screen's, as tavrik-run --png makes "
-               "it, is " +
-               std::to_string(picturew) + " x " + std::to_string(pictureh);
+        const result r = result::failed(
+            "the picture is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                ", and the screen's, as tavrik-run --png makes it, "
+                "is " +
+                std::to_string(picturew) + " x " + std::to_string(pictureh),
+            name);
         png_image_free(&image);
-        return false;
+        return r;
     }
     image.format = PNG_FORMAT_RGB;
     if (!png_image_finish_read(&image, nullptr, rgb, 0, nullptr)) {
-        *why = std::string("libpng cannot read it: ") + image.message;
+        const result r =
+            result::failed(std::string("libpng cannot read it: ") + image.message, name);
         png_image_free(&image);
-        return false;
+        return r;
     }
-    return true;
+    return {};
 }
 
 picturediff comparepictures(const unsigned char found[picturelen],

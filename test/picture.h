@@ -4,15 +4,15 @@
 #define TAVRIK_TEST_PICTURE_H
 
 #include <cstddef>
-#include <string>
 
+#include "result.h"
 #include "screen.h"
 
 // Reads the PNG file name, of any colour type libpng reads, as the
 // picturew x pictureh picture tavrik-run --png makes: red, green and blue
-// bytes a pixel. False with the reason in *why: the system's, libpng's,
+// bytes a pixel. Fails naming the file, with the system's reason, libpng's,
 // or the picture's size when it is not that.
-bool readpicture(const char *name, unsigned char rgb[picturelen], std::string *why);
+result readpicture(const char *name, unsigned char rgb[picturelen]);
 
 // The pixels where found differs from expected, and the first of them (its
 // x and y) when any does.

@@ -113,7 +113,7 @@ std::string differencename(const std::string &expected, const pictureout &out)
 }
 
 // Saves the difference picture, replacing what stood there. The name
-// written, or "" with the reason in out->failed.
+// written, or "" with the first failure kept in out->saved.
 std::string savedifference(const std::string &expected, pictureout *out)
 {
     drawdifference(found, difference, difference);
@@ -128,8 +128,8 @@ std::string savedifference(const std::string &expected, pictureout *out)
         out->written.push_back(name);
         return name;
     }
-    if (out->failed.empty())
-        out->failed = saved.message();
+    if (out->saved)
+        out->saved = saved;
     return "";
 }
 
@@ -207,7 +207,7 @@ void checkscreen(const casefile &f, const testcase &c, const spectrum &zx, pictu
          std::to_string(d.pixels) + (d.pixels == 1 ? " pixel differs" : " pixels differ") +
              " from " + p.path + ", the first at x " + std::to_string(d.x) + ", y " +
              std::to_string(d.y) +
-             (saved.empty() ? " (the difference could not be saved: " + out->failed + ")"
+             (saved.empty() ? " (the difference could not be saved: " + out->saved.message() + ")"
                             : "; " + saved + " shows them"),
          {p.path},
          {saved.empty() ? "the screen" : saved}});

@@ -7,6 +7,7 @@
 
 #include "cases.h"
 #include "report.h"
+#include "result.h"
 #include "spectrum.h"
 
 // Where the difference pictures of failed picture checks go, and what
@@ -14,7 +15,7 @@
 struct pictureout {
     std::string folder;               // "" for the current one, else ending in '/'
     std::vector<std::string> written; // the pictures saved so far, by name
-    std::string failed;               // why the first that could not be saved was not
+    result saved;                     // failed: the first that could not be saved, and why
 };
 
 // Runs test c of file f on zx, loaded from its snapshot on rom, and checks
