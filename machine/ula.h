@@ -8,8 +8,8 @@
 //
 //   T-state         what the ULA does
 //   0               raises INT, for 32 T-states
-//   8944            the beam at the top left of the picture (24 lines of
-//                   border above the screen, 32 pixels left of it)
+//   8948            the beam draws the top left block of the picture (24
+//                   lines of border above the screen, 32 pixels left of it)
 //   14335           fetches the screen's first bytes: from here, for 128
 //                   T-states of each of the 192 lines of the screen, 224
 //                   T-states a line, the Z80 waits 6, 5, 4, 3, 2, 1, 0, 0
