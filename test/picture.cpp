@@ -78,6 +78,16 @@ picturediff comparepictures(const unsigned char found[picturelen],
     return d;
 }
 
+void rgbpicture(const unsigned char colours[picturepixels], unsigned char out[picturelen])
+{
+    for (std::size_t i = 0; i < picturepixels; ++i) {
+        const rgb c = fusecolour(colours[i]);
+        out[3 * i] = c.r;
+        out[3 * i + 1] = c.g;
+        out[3 * i + 2] = c.b;
+    }
+}
+
 void drawdifference(const unsigned char found[picturelen], const unsigned char expected[picturelen],
                     unsigned char out[picturelen])
 {

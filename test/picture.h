@@ -23,6 +23,10 @@ struct picturediff {
 picturediff comparepictures(const unsigned char found[picturelen],
                             const unsigned char expected[picturelen]);
 
+// The colours of a picture, as picturecolours gives them, in Fuse's: red,
+// green and blue bytes a pixel, as tavrik-run --png makes them.
+void rgbpicture(const unsigned char colours[picturepixels], unsigned char out[picturelen]);
+
 // The difference as a picture: the expected one dimmed to a quarter, and
 // every pixel where found differs in orange, a colour no Spectrum shows.
 void drawdifference(const unsigned char found[picturelen], const unsigned char expected[picturelen],

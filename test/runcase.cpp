@@ -94,16 +94,16 @@ bool rowsshown(const std::vector<std::string> &screen, const std::vector<std::st
     return false;
 }
 
-// The name of the difference picture of expected, "greets.diff.png" for
-// greets.png, numbered from 2 for a second in the run.
-std::string differencename(const std::string &expected, const pictureout &out)
+// The stem of the pictures a failed check of expected saves, "greets" for
+// greets.png in out's folder, numbered from 2 for a second in the run:
+// greets.diff.png, greets.2.diff.png and on, and the same .found.png.
+std::string picturestem(const std::string &expected, const pictureout &out)
 {
     std::string stem = expected.substr(expected.rfind('/') + 1);
     if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".png") == 0)
         stem.resize(stem.size() - 4);
     for (unsigned n = 1;; ++n) {
-        const std::string name =
-            out.folder + stem + (n == 1 ? "" : "." + std::to_string(n)) + ".diff.png";
+        const std::string name = out.folder + stem + (n == 1 ? "" : "." + std::to_string(n));
         bool taken = false;
         for (const std::string &w : out.written)
             taken = taken || w == name;
@@ -112,25 +112,19 @@ std::string differencename(const std::string &expected, const pictureout &out)
     }
 }
 
-// Saves the difference picture, replacing what stood there. The name
-// written, or "" with the first failure kept in out->saved.
-std::string savedifference(const std::string &expected, pictureout *out)
+// Saves the picture rgb as name, replacing what stood there. False with the
+// first failure of the run kept in out->saved.
+bool savepicture(const std::string &name, const unsigned char *rgb, pictureout *out)
 {
-    drawdifference(found, difference, difference);
-    const std::string name = differencename(expected, *out);
-    const std::size_t len = encodepng(difference, picturew, pictureh, png, sizeof png);
+    const std::size_t len = encodepng(rgb, picturew, pictureh, png, sizeof png);
     std::string warning;
     const result saved = !len ? result::failed("libpng cannot encode the picture", name)
                               : savefile(name.c_str(), png, len, true, &warning);
-    if (saved) {
-        if (!warning.empty())
-            warn(warning);
-        out->written.push_back(name);
-        return name;
-    }
-    if (out->saved)
+    if (saved && !warning.empty())
+        warn(warning);
+    if (!saved && out->saved)
         out->saved = saved;
-    return "";
+    return static_cast<bool>(saved);
 }
 
 void checkregs(const testcase &c, const z80regs &r, std::vector<failure> *failed)
@@ -196,21 +190,43 @@ void checkscreen(const casefile &f, const testcase &c, const spectrum &zx, pictu
     if (c.picture == testcase::nopicture)
         return;
     const expectedpicture &p = f.pictures[c.picture];
-    screenpicture(zx, found);
+    // The screen as the run left it. At a stop within a frame, the beam has
+    // drawn only part of what the program has done: the picture is then
+    // memory and the border as they stand, FLASH in this frame's phase,
+    // which the next frame shows if nothing changes. After frames alone,
+    // the run stands at a frame's end, and the picture is the frame the
+    // beam drew, as tavrik-run --png makes it.
+    if (c.stops()) {
+        static unsigned char colours[picturepixels];
+        picturecolours(zx.mem, zx.border, flashinverted(zx.frames()), colours);
+        rgbpicture(colours, found);
+    } else {
+        screenpicture(zx, found);
+    }
     const picturediff d = comparepictures(found, p.rgb.data());
     if (!d.pixels)
         return;
-    std::copy(p.rgb.begin(), p.rgb.end(), difference);
-    const std::string saved = savedifference(p.path, out);
-    failed->push_back(
-        {"png",
-         std::to_string(d.pixels) + (d.pixels == 1 ? " pixel differs" : " pixels differ") +
-             " from " + p.path + ", the first at x " + std::to_string(d.x) + ", y " +
-             std::to_string(d.y) +
-             (saved.empty() ? " (the difference could not be saved: " + out->saved.message() + ")"
-                            : "; " + saved + " shows them"),
-         {p.path},
-         {saved.empty() ? "the screen" : saved}});
+    drawdifference(found, p.rgb.data(), difference);
+    const std::string stem = picturestem(p.path, *out);
+    out->written.push_back(stem);
+    const std::string diffname = stem + ".diff.png", foundname = stem + ".found.png";
+    const bool diffsaved = savepicture(diffname, difference, out);
+    const bool foundsaved = savepicture(foundname, found, out);
+    std::string shown = diffsaved && foundsaved
+                            ? "; " + diffname + " shows them, " + foundname + " the screen found"
+                        : diffsaved  ? "; " + diffname + " shows them"
+                        : foundsaved ? "; " + foundname + " is the screen found"
+                                     : "";
+    if (!diffsaved || !foundsaved)
+        shown += " (" + std::string(!diffsaved && !foundsaved ? "the pictures" : "a picture") +
+                 " could not be saved: " + out->saved.message() + ")";
+    failed->push_back({"png",
+                       std::to_string(d.pixels) +
+                           (d.pixels == 1 ? " pixel differs" : " pixels differ") + " from " +
+                           p.path + ", the first at x " + std::to_string(d.x) + ", y " +
+                           std::to_string(d.y) + shown,
+                       {p.path},
+                       {foundsaved ? foundname : "the screen"}});
 }
 
 // A value of one line, quoted, or a list of them, at the indent given.

@@ -35,7 +35,8 @@ const optiontable<testargs> &testoptions()
                "file, a testcase for each test"},
               takefile<&testargs::junit>},
              {{"out", '\0', "DIR", once,
-               "the folder where a failed picture's difference goes (default: the current one)"},
+               "the folder where a failed picture check saves its difference and the screen "
+               "found (default: the current one)"},
               takefile<&testargs::out>},
              {{"symbols", '\0', "FILE", repeatable,
                "the program's names, from a symbol file of z80asm (--label), pasmo, SDCC (.noi, "

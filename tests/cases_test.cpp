@@ -106,12 +106,14 @@ class Cases : public Folder {
         Folder::SetUp();
         link({"--bare", "--start", "32768"}, "calc");
         link({"--rom", rom, "--start", "32768"}, "hello");
-        const outcome o = exec(RUN_PATH, {"--rom", rom, "--symbols", "hello.sym", "--until-pc",
-                                          "wait", "--png", "hello.png", "hello.sna"});
+        // The screen once hello has printed and waits, as 10 frames leave
+        // it, which a test that runs until it waits sees.
+        const outcome o =
+            exec(RUN_PATH, {"--rom", rom, "-n", "10", "--png", "hello.png", "hello.sna"});
         ASSERT_EQ(o.status, 0) << o.err;
         // The same screen with the cell at row 12, column 16 black.
-        const outcome other = exec(RUN_PATH, {"--rom", rom, "--until-pc", "0x8013", "--poke",
-                                              "22928,0", "--png", "other.png", "hello.sna"});
+        const outcome other = exec(RUN_PATH, {"--rom", rom, "-n", "10", "--poke", "22928,0",
+                                              "--png", "other.png", "hello.sna"});
         ASSERT_EQ(other.status, 0) << other.err;
     }
 
@@ -180,7 +182,8 @@ TEST_F(Cases, OneThingWrongFailsWithItsMessage)
         {"text = \"Hello from tavrik!\"", "text = [\"\", \"Hello from tavrik!\"]",
          "hello prints its line", "no rows of the screen in a row are the 2 rows expected"},
         {"hello.png", "other.png", "hello prints its line",
-         "64 pixels differ from other.png, the first at x 160, y 120; other.diff.png shows them"},
+         "64 pixels differ from other.png, the first at x 160, y 120; other.diff.png shows them, "
+         "other.found.png the screen found"},
         {"until = \"wait\"", "until = \"wait+1\"\nframes = 2", "hello prints its line",
          "the program did not reach 0x8014 (wait+1): the stop was not reached in 2 "
          "frames"},
@@ -208,6 +211,67 @@ TEST_F(Cases, OneThingWrongFailsWithItsMessage)
     }
     const bytes diff = get("other.diff.png");
     EXPECT_EQ(diff.substr(0, 4), "\x89PNG");
+}
+
+// A picture is the screen as the run left it: after a stop within a frame,
+// memory and the border as they stand, though the beam has not drawn them
+// (a call starts after the interrupt, above the screen), FLASH in the
+// frame's phase. A failure saves the screen found beside its difference,
+// which makes the picture a test expects.
+TEST_F(Cases, APictureIsTheScreenAsTheRunLeftIt)
+{
+    std::string row = "40";
+    for (int i = 1; i < 32; ++i)
+        row += ",40";
+    // paint of A = 0x28 colours the top row's 32 cells: the same screen as
+    // poked before a frame that the beam draws whole.
+    ASSERT_EQ(exec(RUN_PATH, {"--rom", rom, "-n", "1", "--poke", "22528," + row, "--png",
+                              "paint.png", "calc.sna"})
+                  .status,
+              0);
+    // LD B,24; HALT; DJNZ $-1; RET returns 24 interrupts later, in the
+    // frames where a flash cell shows its ink and paper swapped.
+    const std::string waits = "call = 0x9000\npoke = [{ at = 0x9000, bytes = [6, 24, 0x76, 0x10, "
+                              "0xFD, 0xC9] }, { at = 22528, bytes = [0xB8] }]\n";
+    ASSERT_EQ(
+        exec(RUN_PATH, {"--rom", rom, "--call", "0x9000", "--poke", "0x9000,6,24,0x76,16,0xFD,0xC9",
+                        "--poke", "22528,0xB8", "--png", "flash.png", "hello.sna"})
+            .status,
+        0);
+    const std::string paint = "snapshot = \"calc.sna\"\nsymbols = \"calc.sym\"\n[[test]]\n";
+    const struct {
+        std::string test;
+        const char *message; // "" for a test that passes
+    } cases[] = {
+        {"call = \"paint\"\nset = { A = 0x28 }\npng = \"paint.png\"\n", ""},
+        {"until = \"paintnext+4\"\nset = { PC = \"paint\", A = 0x28 }\npng = \"paint.png\"\n", ""},
+        {"call = \"addhl\"\npng = \"paint.png\"\n",
+         "2048 pixels differ from paint.png, the first at x 32, y 24; paint.diff.png shows them, "
+         "paint.found.png the screen found"},
+        {"call = \"paint\"\nset = { A = 0x10 }\npng = \"paint.png\"\n",
+         "2048 pixels differ from paint.png, the first at x 32, y 24; paint.diff.png shows them, "
+         "paint.found.png the screen found"},
+        {"snapshot = \"hello.sna\"\n" + waits + "png = \"flash.png\"\n", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.test);
+        put("cases.toml", paint + "name = \"paints\"\n" + c.test);
+        const outcome o = tavriktest({"cases.toml"});
+        EXPECT_EQ(o.err, "");
+        tap t;
+        ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+        ASSERT_EQ(t.tests.size(), 1u);
+        EXPECT_EQ(t.tests[0].first, !*c.message) << o.out;
+        if (*c.message) {
+            EXPECT_EQ(t.yaml[0].substr(0, t.yaml[0].find('\n')),
+                      std::string("message: \"") + c.message + "\"");
+        }
+    }
+    // The screen found last, the top row in red, is the picture its test expects.
+    put("cases.toml",
+        paint +
+            "name = \"paints\"\ncall = \"paint\"\nset = { A = 0x10 }\npng = \"paint.found.png\"\n");
+    EXPECT_EQ(tavriktest({"cases.toml"}).status, 0);
 }
 
 // The report of a failed call: what its checks found, the registers at the
