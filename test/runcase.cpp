@@ -74,19 +74,16 @@ std::vector<std::string> screenrows(const unsigned char *mem)
     return rows;
 }
 
+// Whether the rows want stand one below the other anywhere on the screen,
+// whose rows below the last that shows anything are blank.
 bool rowsshown(const std::vector<std::string> &screen, const std::vector<std::string> &want)
 {
-    for (std::size_t top = 0; top + want.size() <= screen.size(); ++top) {
+    const auto row = [&screen](std::size_t i) {
+        return i < screen.size() ? screen[i] : std::string();
+    };
+    for (std::size_t top = 0; top + want.size() <= textrows; ++top) {
         std::size_t i = 0;
-        while (i < want.size() && screen[top + i] == want[i])
-            ++i;
-        if (i == want.size())
-            return true;
-    }
-    // Rows of blanks below the last that shows anything are rows too.
-    for (std::size_t top = screen.size(); top + want.size() <= textrows; ++top) {
-        std::size_t i = 0;
-        while (i < want.size() && want[i].empty())
+        while (i < want.size() && row(top + i) == want[i])
             ++i;
         if (i == want.size())
             return true;

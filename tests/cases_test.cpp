@@ -274,6 +274,38 @@ TEST_F(Cases, APictureIsTheScreenAsTheRunLeftIt)
     EXPECT_EQ(tavriktest({"cases.toml"}).status, 0);
 }
 
+// A text is rows in a row anywhere on the screen's 24, blank ones below
+// the last that shows anything too: here an A, copied from the ROM's font
+// into the top left cell of a blank screen.
+TEST_F(Cases, TextRowsStandAnywhereOnTheScreen)
+{
+    const auto rows = [](bool a, int blanks) {
+        std::string list = a ? "\"A\"" : "";
+        for (int i = 0; i < blanks; ++i)
+            list += std::string(list.empty() ? "" : ", ") + "\"\"";
+        return "[" + list + "]";
+    };
+    const struct {
+        std::string text;
+        bool passes;
+    } cases[] = {
+        {rows(true, 0), true},   {rows(true, 1), true},   {rows(true, 23), true},
+        {rows(true, 24), false}, {rows(false, 23), true}, {rows(false, 24), false},
+        {"\"B\"", false},
+    };
+    // LD HL,0x3E08; LD DE,0x4000; LD B,8; LD A,(HL); LD (DE),A; INC HL; INC D; DJNZ $-5; RET
+    const std::string puta = "call = 0x9000\npoke = [{ at = 0x9000, bytes = [0x21, 0x08, 0x3E, "
+                             "0x11, 0, 0x40, 6, 8, 0x7E, 0x12, 0x23, 0x14, 0x10, 0xFA, 0xC9] }]\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        put("cases.toml", "snapshot = \"calc.sna\"\n[[test]]\nname = \"rows\"\n" + puta +
+                              "text = " + c.text + "\n");
+        const outcome o = tavriktest({"cases.toml"});
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.status, c.passes ? 0 : 1) << o.out;
+    }
+}
+
 // The report of a failed call: what its checks found, the registers at the
 // end and its instructions, as the trace shows them with their names.
 TEST_F(Cases, AFailureShowsTheRunsEnd)
