@@ -76,7 +76,8 @@ int main(int argc, char *argv[])
         if (const result r = given.read(file); !r)
             return refuse("--symbols", r.message());
 
-    // Every file read and checked whole first, for the plan counts their tests.
+    // Every file read and checked whole first, for the plan counts their
+    // tests, and a test's line for each file that cannot be used.
     std::vector<casefile> files(a.cases.size());
     std::vector<fileresults> results(a.cases.size());
     unsigned long planned = 0;
@@ -87,6 +88,7 @@ int main(int argc, char *argv[])
             fail(r);
             results[i].unusable = r.message();
             spoilt = true;
+            ++planned;
             continue;
         }
         planned += files[i].tests.size();
@@ -103,7 +105,7 @@ int main(int argc, char *argv[])
     bool anyfailed = false;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!results[i].unusable.empty()) {
-            std::fputs(tapcomment(results[i].unusable).c_str(), stdout);
+            std::fputs(tapunusable(++n, results[i]).c_str(), stdout);
             continue;
         }
         for (const testcase &c : files[i].tests) {

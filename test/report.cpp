@@ -1,7 +1,6 @@
 // TAP lines and JUnit XML written as text, every string escaped as the format asks.
 #include "report.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -87,15 +86,12 @@ std::string tapresult(unsigned long n, const testresult &r)
     return out + "  ...\n";
 }
 
-std::string tapcomment(const std::string &text)
+std::string tapunusable(unsigned long n, const fileresults &f)
 {
-    std::string out;
-    for (std::size_t at = 0; at <= text.size();) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        out += "# " + text.substr(at, end - at) + "\n";
-        at = end + 1;
-    }
-    return out;
+    testresult r;
+    r.name = f.path;
+    r.yaml = "message: " + yamlquoted(f.unusable) + "\n";
+    return tapresult(n, r);
 }
 
 std::string junitxml(const std::vector<fileresults> &files)

@@ -32,8 +32,10 @@ std::string yamlquoted(const std::string &text);
 // A '#' or '\' in the name is escaped, a line end made a space.
 std::string tapresult(unsigned long n, const testresult &r);
 
-// A TAP comment: "# " and each line of text.
-std::string tapcomment(const std::string &text);
+// The TAP lines of file f, which cannot be used, as test number n: "not ok
+// n - FILE" with a YAML block of its message, so that a TAP reader counts it
+// as JUnit and the exit status do.
+std::string tapunusable(unsigned long n, const fileresults &f);
 
 // The JUnit XML of the files: a testsuite for each, a testcase for each of
 // its tests with a failure holding its YAML report; an unusable file is a

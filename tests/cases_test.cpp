@@ -381,8 +381,8 @@ TEST_F(Cases, ACallInABootedTemplateIsNotInterrupted)
 }
 
 // A file that cannot be used: its message with file, line and column, on
-// standard error and as a TAP comment, an error in the JUnit file; the
-// other files still run, and the status is 2 whatever they do.
+// standard error, in TAP a test of its own that failed and in JUnit an
+// error; the other files still run, and the status is 2 whatever they do.
 TEST_F(Cases, AFileThatCannotBeUsedIsTold)
 {
     put("dup.sym", "addhl:\tequ $9000\n");
@@ -414,24 +414,29 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         SCOPED_TRACE(c.to);
         put("cases.toml", with(right, {{c.from, c.to}}));
         put("fine.toml", right);
-        const outcome o = tavriktest({"--junit", "report.xml", "cases.toml", "fine.toml"});
+        const outcome o = tavriktest({"--junit", "report.xml", "fine.toml", "cases.toml"});
         EXPECT_EQ(o.err, "tavrik-test: " + c.message + "\n");
         EXPECT_EQ(o.status, 2);
         tap t;
         ASSERT_TRUE(readtap(o.out, &t)) << o.out;
-        EXPECT_EQ(t.comments, std::vector<std::string>{c.message});
-        ASSERT_EQ(t.tests.size(), 3u);
-        for (const auto &test : t.tests)
-            EXPECT_TRUE(test.first) << test.second;
+        const std::string yaml = "message: \"" + c.message + "\"\n";
+        ASSERT_EQ(t.tests.size(), 4u);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_TRUE(t.tests[i].first) << t.tests[i].second;
+        EXPECT_EQ(t.tests[3], std::make_pair(false, std::string("cases.toml")));
+        EXPECT_EQ(t.yaml, std::vector<std::string>{yaml});
         EXPECT_EQ(xpath("report.xml", "count(//testsuite)"), "2");
-        EXPECT_EQ(xpath("report.xml", "string(//testsuite[1]/testcase/error/@message)"), c.message);
+        EXPECT_EQ(
+            xpath("report.xml", "string(//testsuite[@name='cases.toml']/testcase/error/@message)"),
+            c.message);
         EXPECT_EQ(xpath("report.xml", "count(//testsuite[@name='fine.toml']/testcase)"), "3");
 
         // Alone, no file can be used, and the report is not written.
         put("report.xml", "old");
         const outcome alone = tavriktest({"--junit", "report.xml", "cases.toml"});
         EXPECT_EQ(alone.status, 2);
-        EXPECT_EQ(alone.out, "TAP version 14\n1..0\n# " + c.message + "\n");
+        EXPECT_EQ(alone.out,
+                  "TAP version 14\n1..1\nnot ok 1 - cases.toml\n  ---\n  " + yaml + "  ...\n");
         EXPECT_EQ(get("report.xml"), "old");
     }
 }
