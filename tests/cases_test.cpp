@@ -1,10 +1,12 @@
 // tavrik-test as a user runs it: a cases file right, and with one thing wrong; files it cannot use;
 // its reports read back.
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "picture.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ expect = { HL = 1234, D = 0, E = 234 }
 tstates = { exact = 21 }
 
 [[test]]
-name = "store # writes HL"
+name = "store # puts <HL> at result & \"result+1\""
 call = "store"
 set = { HL = 0x04D2 }
 peek = [{ at = "result", bytes = [0xD2, 0x04] }]
@@ -156,15 +158,18 @@ TEST_F(Cases, TheRightFilePassesAndReportsEachTest)
     ASSERT_TRUE(readtap(o.out, &t)) << o.out;
     ASSERT_EQ(t.tests.size(), 3u);
     EXPECT_EQ(t.tests[0], std::make_pair(true, std::string("addhl adds DE to HL")));
-    EXPECT_EQ(t.tests[1].second, "store \\# writes HL"); // a '#' would start a directive
+    // A '#' would start a directive; XML's own characters are escaped.
+    EXPECT_EQ(t.tests[1].second, "store \\# puts <HL> at result & \"result+1\"");
     EXPECT_EQ(xpath("report.xml", "count(//testsuite[@name='cases.toml']/testcase)"), "3");
     EXPECT_EQ(xpath("report.xml", "count(//failure)"), "0");
-    EXPECT_EQ(xpath("report.xml", "string(//testcase[2]/@name)"), "store # writes HL");
+    EXPECT_EQ(xpath("report.xml", "string(//testcase[2]/@name)"),
+              "store # puts <HL> at result & \"result+1\"");
 }
 
 // Each file has one thing wrong, which its test fails with; the others pass.
 TEST_F(Cases, OneThingWrongFailsWithItsMessage)
 {
+    const char *store = "store \\# puts <HL> at result & \"result+1\"";
     const struct {
         std::string from, to;
         const char *test, *message;
@@ -173,10 +178,10 @@ TEST_F(Cases, OneThingWrongFailsWithItsMessage)
          "HL is 0x04D2 (1234), expected 0x04D3 (1235)"},
         {", E = 234 }", ", E = 233 }", "addhl adds DE to HL",
          "E is 0xEA (234), expected 0xE9 (233)"},
-        {"[0xD2, 0x04]", "[0xD2, 0x05]", "store \\# writes HL",
+        {"[0xD2, 0x04]", "[0xD2, 0x05]", store,
          "the byte at 0x8017 (result+1) is 0x04 (4), expected 0x05 (5)"},
         {"exact = 21", "exact = 20", "addhl adds DE to HL", "the run took 21 T-states, not 20"},
-        {"max = 26", "max = 25", "store \\# writes HL", "the run took 26 T-states, 1 over its 25"},
+        {"max = 26", "max = 25", store, "the run took 26 T-states, 1 over its 25"},
         {"text = \"Hello from tavrik!\"", "text = \"Hello from tavrik\"", "hello prints its line",
          "no row of the screen is the text expected"},
         {"text = \"Hello from tavrik!\"", "text = [\"\", \"Hello from tavrik!\"]",
@@ -209,8 +214,27 @@ TEST_F(Cases, OneThingWrongFailsWithItsMessage)
         EXPECT_EQ(xpath("report.xml", "count(//failure)"), "1");
         EXPECT_EQ(xpath("report.xml", "string(//failure)"), t.yaml[0]);
     }
-    const bytes diff = get("other.diff.png");
-    EXPECT_EQ(diff.substr(0, 4), "\x89PNG");
+    // The pictures the last failure saved, read back: the difference, the
+    // pixels that differ orange and the others as expected but dimmed to a
+    // quarter, and the screen found, which is hello's.
+    static unsigned char diff[picturelen], found[picturelen], expected[picturelen],
+        screen[picturelen];
+    for (const auto &[name, rgb] :
+         {std::make_pair("other.diff.png", diff), std::make_pair("other.found.png", found),
+          std::make_pair("other.png", expected), std::make_pair("hello.png", screen)}) {
+        const result r = readpicture((work / name).c_str(), rgb);
+        ASSERT_TRUE(r) << r.message();
+    }
+    const auto pixel = [](const unsigned char *rgb, unsigned x, unsigned y) {
+        const unsigned char *p = rgb + 3 * (std::size_t{y} * picturew + x);
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(pixel(diff, 160, 120), (std::vector<int>{0xff, 0x80, 0}));
+    for (const auto &[x, y] : {std::make_pair(0u, 0u), std::make_pair(159u, 120u)})
+        EXPECT_EQ(pixel(diff, x, y),
+                  (std::vector<int>{pixel(expected, x, y)[0] / 4, pixel(expected, x, y)[1] / 4,
+                                    pixel(expected, x, y)[2] / 4}));
+    EXPECT_TRUE(std::equal(found, found + picturelen, screen));
 }
 
 // A picture is the screen as the run left it: after a stop within a frame,
@@ -338,23 +362,42 @@ TEST_F(Cases, AFailureShowsTheRunsEnd)
 }
 
 // A routine that never returns is ended by its bound, 500 frames unless the
-// test gives another, and its report holds the last 8 instructions only.
+// test gives another, and its report holds the last 8 instructions only,
+// the oldest first: here a loop of 7 (INC A, INC B, INC C, INC D, INC E,
+// INC H, JR back), each line's instruction the one its last line's PC
+// led to, the last ending where the run did.
 TEST_F(Cases, ATestThatNeverStopsEndsByItsBound)
 {
     put("cases.toml", "snapshot = \"calc.sna\"\n[[test]]\nname = \"loops\"\ncall = 0x8010\n"
-                      "poke = [{ at = 0x8010, bytes = [0x18, 0xFE] }]\n");
+                      "poke = [{ at = 0x8010, bytes = [0x3C, 4, 0x0C, 0x14, 0x1C, 0x24, 0x18, "
+                      "0xF8] }]\n");
     const outcome o = tavriktest({"cases.toml"});
     EXPECT_EQ(o.status, 1);
     tap t;
     ASSERT_TRUE(readtap(o.out, &t)) << o.out;
     ASSERT_EQ(t.yaml.size(), 1u);
-    EXPECT_EQ(t.yaml[0].substr(0, t.yaml[0].find('\n')),
+    const std::string &y = t.yaml[0];
+    EXPECT_EQ(y.substr(0, y.find('\n')),
               "message: \"the routine did not return: the stop was not reached in 500 frames\"");
-    std::size_t lines = 0;
-    for (std::size_t at = t.yaml[0].find("last:\n"); at != std::string::npos;
-         at = t.yaml[0].find("\n  - \"", at + 1))
-        ++lines;
-    EXPECT_EQ(lines, 1u + 8u) << t.yaml[0];
+    // Each line: "T-STATE ADDRESS BYTES MNEMONIC PC=... ".
+    std::istringstream last(y.substr(y.find("last:\n") + 6));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(last, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 8u) << y;
+    const auto pcafter = [](const std::string &line) {
+        return line.substr(line.find("PC=") + 3, 4);
+    };
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::istringstream was(lines[i - 1].substr(5)), is(lines[i].substr(5));
+        unsigned long long wasclock, clock;
+        std::string addr;
+        was >> wasclock;
+        is >> clock >> addr;
+        EXPECT_LT(wasclock, clock) << lines[i];
+        EXPECT_EQ(addr, pcafter(lines[i - 1])) << lines[i];
+    }
+    EXPECT_EQ(pcafter(lines.back()), y.substr(y.find("registers: \"PC=") + 15, 4)) << y;
 }
 
 // A call in a booted template, whose interrupts are on, starts where the
@@ -378,6 +421,33 @@ TEST_F(Cases, ACallInABootedTemplateIsNotInterrupted)
     EXPECT_NE(t.yaml[0].find("\ntstates: 272\ninstructions: 22\ninterrupts: 0\n"),
               std::string::npos)
         << t.yaml[0];
+}
+
+// A test's name is shown on its line of TAP, and as the name of its
+// testcase in JUnit, whatever it holds.
+TEST_F(Cases, ANameStaysOnItsLine)
+{
+    const struct {
+        std::string toml, shown; // the name in TOML, and as TAP and JUnit show it
+    } names[] = {
+        {"two\\nlines", "two lines"},
+        {"a\\rb", "a b"},
+    };
+    std::string file = "snapshot = \"calc.sna\"\n";
+    for (const auto &n : names)
+        file += "[[test]]\nname = \"" + n.toml + "\"\ncall = 0x8000\n";
+    put("cases.toml", file);
+    const outcome o = tavriktest({"--junit", "report.xml", "cases.toml"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    tap t;
+    ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+    ASSERT_EQ(t.tests.size(), std::size(names));
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(names[i].toml);
+        EXPECT_EQ(t.tests[i].second, names[i].shown);
+        EXPECT_EQ(xpath("report.xml", "string(//testcase[" + std::to_string(i + 1) + "]/@name)"),
+                  names[i].shown);
+    }
 }
 
 // A file that cannot be used: its message with file, line and column, on
@@ -409,12 +479,33 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
          "cases.toml:15:41: peek takes a whole number from 0 to 255"},
         {"png = \"hello.png\"", "png = \"calc.sna\"",
          "cases.toml:23:7: png calc.sna: libpng cannot read it: Not a PNG file"},
+        {"set = { HL = 0x04D2 }", "set = { HL = 0x04D2 }\npoke = [{ at = 16383, bytes = [1] }]",
+         "cases.toml:15:16: poke writes RAM, 16384 to 65535: the ROM cannot be written"},
+        {"set = { HL = 0x04D2 }", "set = { HL = 0x04D2 }\npoke = [{ at = 65535, bytes = [1, 2] }]",
+         "cases.toml:15:31: poke runs past 65535, the top of memory"},
+        {"bytes = [0xD2, 0x04] }]", "bytes = [0xD2, 0x04], len = 2 }]",
+         "cases.toml:15:48: unknown key 'len' in peek (its keys: at, bytes)"},
+        {"set = { HL = 0x04D2 }", "set = { HL = 0x04D2 }\ninput = [{ wait = 5, keys = \"a\" }]",
+         "cases.toml:15:10: an input is one of wait, keys or type"},
+        {"exact = 21 }", "exact = 21, max = 30 }",
+         "cases.toml:9:11: tstates is one of { max = N } or { exact = N }"},
+        {"snapshot = \"calc.sna\"\n", "",
+         "cases.toml:3:1: test 'addhl adds DE to HL' has no snapshot, and the file names none"},
+        {"name = \"addhl adds DE to HL\"\n", "", "cases.toml:4:1: a test needs a name"},
+        {"until = \"wait\"", "until_halt = 1", "cases.toml:21:14: until_halt is true or false"},
+        {"text = \"Hello from tavrik!\"", "text = \"Hello\\nfrom\"",
+         "cases.toml:22:8: a row of text holds no line end: give the rows as a list"},
+        // Files of their own (from ""), with no test.
+        {"", "snapshot = \"calc.sna\"\n", "cases.toml:1:1: no test: each test is a [[test]] table"},
+        {"", "snapshot = \"calc.sna\"\n[test]\nname = \"x\"\ncall = 0x8000\n",
+         "cases.toml:2:1: test is a list of tests, each [[test]]"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.to);
-        put("cases.toml", with(right, {{c.from, c.to}}));
-        put("fine.toml", right);
-        const outcome o = tavriktest({"--junit", "report.xml", "fine.toml", "cases.toml"});
+        put("cases.toml", c.from.empty() ? c.to : with(right, {{c.from, c.to}}));
+        // Beside it a file that runs, one of whose tests fails: 2 wins over 1.
+        put("runs.toml", with(right, {{"HL = 1234,", "HL = 1235,"}}));
+        const outcome o = tavriktest({"--junit", "report.xml", "runs.toml", "cases.toml"});
         EXPECT_EQ(o.err, "tavrik-test: " + c.message + "\n");
         EXPECT_EQ(o.status, 2);
         tap t;
@@ -422,14 +513,15 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         const std::string yaml = "message: \"" + c.message + "\"\n";
         ASSERT_EQ(t.tests.size(), 4u);
         for (std::size_t i = 0; i < 3; ++i)
-            EXPECT_TRUE(t.tests[i].first) << t.tests[i].second;
+            EXPECT_EQ(t.tests[i].first, i != 0) << t.tests[i].second;
         EXPECT_EQ(t.tests[3], std::make_pair(false, std::string("cases.toml")));
-        EXPECT_EQ(t.yaml, std::vector<std::string>{yaml});
+        ASSERT_EQ(t.yaml.size(), 2u);
+        EXPECT_EQ(t.yaml[1], yaml);
         EXPECT_EQ(xpath("report.xml", "count(//testsuite)"), "2");
         EXPECT_EQ(
             xpath("report.xml", "string(//testsuite[@name='cases.toml']/testcase/error/@message)"),
             c.message);
-        EXPECT_EQ(xpath("report.xml", "count(//testsuite[@name='fine.toml']/testcase)"), "3");
+        EXPECT_EQ(xpath("report.xml", "count(//testsuite[@name='runs.toml']/testcase)"), "3");
 
         // Alone, no file can be used, and the report is not written.
         put("report.xml", "old");
