@@ -323,6 +323,26 @@ class walker {
         return true;
     }
 
+    // A test stops at one of call, until and until_halt = true: the second
+    // in the file is refused.
+    bool onestop(const toml::table &t)
+    {
+        std::vector<std::pair<const toml::node *, const char *>> given;
+        for (const char *key : {"call", "until", "until_halt"})
+            if (const toml::node *v = t.get(key); v && !(v->is_boolean() && !v->value_or(true)))
+                given.push_back({v, key});
+        if (given.size() < 2)
+            return true;
+        const auto before = [](const auto &a, const auto &b) {
+            const toml::source_position &x = a.first->source().begin, &y = b.first->source().begin;
+            return x.line != y.line ? x.line < y.line : x.column < y.column;
+        };
+        std::sort(given.begin(), given.end(), before);
+        return fail(*given[1].first, std::string(given[1].second) + " is a second stop, after " +
+                                         given[0].second +
+                                         ": a test stops at one of call, until and until_halt");
+    }
+
     bool test(const toml::node &n, const toml::node *snapshotkey)
     {
         const toml::table *t;
@@ -362,10 +382,16 @@ class walker {
                 return fail(*v, "until_halt is true or false");
             c.untilhalt = b->get();
         }
-        c.frames = c.stops() ? defaultbound : defaultframes;
-        if (const toml::node *v = t->get("frames");
-            v && !number(*v, "frames", mostframes, &c.frames))
+        if (!onestop(*t))
             return false;
+        c.frames = c.stops() ? defaultbound : defaultframes;
+        if (const toml::node *v = t->get("frames")) {
+            if (!number(*v, "frames", mostframes, &c.frames))
+                return false;
+            if (c.stops() && c.frames == 0)
+                return fail(*v, "frames with a stop is the bound of its run, which takes 1 to " +
+                                    std::to_string(mostframes));
+        }
         if (const toml::node *v = t->get("input"); v && !input(*v, &c.keys))
             return false;
         if (const toml::node *v = t->get("expect"); v && !registers(*v, "expect", &c.expect))

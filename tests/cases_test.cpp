@@ -495,6 +495,15 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         {"until = \"wait\"", "until_halt = 1", "cases.toml:21:14: until_halt is true or false"},
         {"text = \"Hello from tavrik!\"", "text = \"Hello\\nfrom\"",
          "cases.toml:22:8: a row of text holds no line end: give the rows as a list"},
+        {"call = \"addhl\"", "call = \"addhl\"\nuntil = \"sum\"",
+         "cases.toml:7:9: until is a second stop, after call: a test stops at one of call, until "
+         "and until_halt"},
+        {"until = \"wait\"", "until = \"wait\"\nuntil_halt = true",
+         "cases.toml:22:14: until_halt is a second stop, after until: a test stops at one of "
+         "call, until and until_halt"},
+        {"exact = 21 }", "exact = 21 }\nframes = 0",
+         "cases.toml:10:10: frames with a stop is the bound of its run, which takes 1 to "
+         "99999999"},
         // Files of their own (from ""), with no test.
         {"", "snapshot = \"calc.sna\"\n", "cases.toml:1:1: no test: each test is a [[test]] table"},
         {"", "snapshot = \"calc.sna\"\n[test]\nname = \"x\"\ncall = 0x8000\n",
