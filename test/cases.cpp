@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <initializer_list>
+#include <new>
 #include <string_view>
 
 #include "picture.h"
@@ -34,7 +36,12 @@ std::string list(std::initializer_list<const char *> keys)
     return all;
 }
 
-// The file's text, read whole; failures name the file.
+// The largest cases file read: a thousand tests take some 150 KB, and
+// the files a program generates a few times that.
+constexpr std::size_t casesmost = 4 * 1024 * 1024;
+
+// The file's text, read whole, or refused past casesmost bytes, so that an
+// endless one (/dev/zero) ends; failures name the file.
 result readtext(const char *path, std::string *text)
 {
     std::FILE *f = std::fopen(path, "rb");
@@ -42,12 +49,16 @@ result readtext(const char *path, std::string *text)
         return result::failed(std::strerror(errno), path);
     char buf[16384];
     std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    while (text->size() <= casesmost && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
         text->append(buf, n);
     const int readerr = std::ferror(f) ? errno : 0;
     const bool closed = std::fclose(f) == 0;
     if (readerr || !closed)
         return result::failed(std::strerror(readerr ? readerr : errno), path);
+    if (text->size() > casesmost)
+        return result::failed("it is larger than " + std::to_string(casesmost >> 20) +
+                                  " MiB, which no cases file is",
+                              path);
     return {};
 }
 
@@ -443,7 +454,9 @@ result readcasefile(const char *path, const symboltable &given, casefile *f)
     if (const result r = readtext(path, &text); !r)
         return r;
     // toml++ as Debian builds it tells a parse error by an exception: it is
-    // caught here, where it is thrown, and told as every refusal is.
+    // caught here, where it is thrown, and told as every refusal is; and so
+    // is any other that toml++ or the library beneath it throws, memory run
+    // out among them. Nothing else on the command's path throws.
     toml::table doc;
     try {
         doc = toml::parse(text, std::string_view(path));
@@ -451,6 +464,10 @@ result readcasefile(const char *path, const symboltable &given, casefile *f)
         return result::failed(std::string(e.description()),
                               std::string(path) + ":" + std::to_string(e.source().begin.line) +
                                   ":" + std::to_string(e.source().begin.column));
+    } catch (const std::bad_alloc &) {
+        return result::failed("there is not enough memory to read it", path);
+    } catch (const std::exception &e) {
+        return result::failed(std::string("toml++ cannot read it: ") + e.what(), path);
     }
     walker w(path, f);
     if (!w.walk(doc))

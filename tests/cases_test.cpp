@@ -542,6 +542,24 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
     }
 }
 
+// A cases file is read up to 4 MiB, and one larger is refused, so that an
+// endless one ends before it fills memory.
+TEST_F(Cases, ACasesFileIsAtMost4MiB)
+{
+    constexpr std::size_t most = 4 * 1024 * 1024;
+    const std::string big = right + "#" + std::string(most - right.size() - 2, '.') + "\n";
+    put("big.toml", big);
+    const outcome whole = tavriktest({"big.toml"});
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    put("big.toml", big + "\n");
+    for (const char *file : {"big.toml", "/dev/zero"}) {
+        const outcome o = tavriktest({file});
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.err, std::string("tavrik-test: ") + file +
+                             ": it is larger than 4 MiB, which no cases file is\n");
+    }
+}
+
 // A report that cannot be written: refused before any test runs where the
 // JUnit file or the pictures' folder cannot be, status 2 where a save fails
 // (a file-size limit), the saves of the others made all the same.
