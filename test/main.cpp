@@ -128,7 +128,6 @@ int main(int argc, char *argv[])
     if (a.junit && usable) {
         const std::string xml = junitxml(results);
         std::string warning;
-        // Named as given, "-" too.
         if (const result r = savefile(a.junit, reinterpret_cast<const unsigned char *>(xml.data()),
                                       xml.size(), true, &warning);
             !r) {

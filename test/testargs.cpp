@@ -17,6 +17,14 @@ std::string takefile(testargs *a, const std::string &opt, const char *value)
     return "";
 }
 
+// Standard output carries the TAP: the JUnit XML goes to a file.
+std::string takejunit(testargs *a, const std::string &opt, const char *value)
+{
+    if (std::string(value) == "-")
+        return opt + " takes a file, not -: standard output carries the TAP";
+    return takefile<&testargs::junit>(a, opt, value);
+}
+
 std::string takesymbols(testargs *a, const std::string &opt, const char *value)
 {
     if (!*value)
@@ -32,8 +40,8 @@ const optiontable<testargs> &testoptions()
          {
              {{"junit", '\0', "FILE", once,
                "write the report as JUnit XML too, as CI servers show it: a testsuite for each "
-               "file, a testcase for each test"},
-              takefile<&testargs::junit>},
+               "file, a testcase for each test (a file, not -: standard output carries the TAP)"},
+              takejunit},
              {{"out", '\0', "DIR", once,
                "the folder where a failed picture check saves its difference and the screen "
                "found (default: the current one)"},

@@ -561,7 +561,8 @@ TEST_F(Cases, ACasesFileIsAtMost4MiB)
 }
 
 // A report that cannot be written: refused before any test runs where the
-// JUnit file or the pictures' folder cannot be, status 2 where a save fails
+// JUnit file or the pictures' folder cannot be (standard output, which
+// carries the TAP, among them), status 2 where a save fails
 // (a file-size limit), the saves of the others made all the same.
 TEST_F(Cases, AReportThatCannotBeWrittenIsStatus2)
 {
@@ -571,6 +572,11 @@ TEST_F(Cases, AReportThatCannotBeWrittenIsStatus2)
     EXPECT_EQ(folder.status, 2);
     EXPECT_EQ(folder.out, "");
     EXPECT_EQ(folder.err.rfind("tavrik-test: dir: ", 0), 0u) << folder.err;
+    const outcome dash = tavriktest({"--junit", "-", "cases.toml"});
+    EXPECT_EQ(dash.status, 2);
+    EXPECT_EQ(dash.out, "");
+    EXPECT_EQ(dash.err, "tavrik-test: --junit takes a file, not -: standard output carries the "
+                        "TAP\nTry 'tavrik-test --help' for more information.\n");
     const outcome out = tavriktest({"--out", "missing", "cases.toml"});
     EXPECT_EQ(out.status, 2);
     EXPECT_EQ(out.err, "tavrik-test: missing: --out names the folder for the difference "
