@@ -3,14 +3,35 @@
 
 #include <cstdio>
 
+#include "utf8.h"
+
 namespace {
 
-// text with &, <, >, " and ' escaped for XML, and the control characters
-// that XML 1.0 cannot hold as '?'.
-std::string xml(const std::string &text)
+// text as a line of a report shows it, in UTF-8 that XML 1.0 and TAP hold:
+// each byte that begins no UTF-8 character, and each character unshown,
+// becomes U+FFFD, but that a tab, CR and LF become a space, a line end
+// kept where lines are.
+std::string plain(const std::string &text, bool lines)
 {
     std::string out;
-    for (const char c : text)
+    for (std::size_t at = 0; at < text.size();) {
+        const long c = nextchar(text, &at);
+        if (c == '\n' && lines)
+            out += '\n';
+        else if (c == '\t' || c == '\r' || c == '\n')
+            out += ' ';
+        else
+            appendchar(&out, c < 0 || unshown(c) ? replacement : c);
+    }
+    return out;
+}
+
+// text made plain, one line for an attribute, and &, <, >, " and '
+// escaped for XML.
+std::string xml(const std::string &text, bool attribute)
+{
+    std::string out;
+    for (const char c : plain(text, !attribute))
         switch (c) {
         case '&':
             out += "&amp;";
@@ -28,8 +49,7 @@ std::string xml(const std::string &text)
             out += "&apos;";
             break;
         default:
-            out += static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t' && c != '\r' ? '?'
-                                                                                               : c;
+            out += c;
         }
     return out;
 }
@@ -46,21 +66,24 @@ std::string seconds(double s)
 std::string yamlquoted(const std::string &text)
 {
     std::string out = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
+    for (std::size_t at = 0; at < text.size();) {
+        const long c = nextchar(text, &at);
+        char hex[16];
         if (c == '"' || c == '\\') {
             out += '\\';
-            out += c;
+            out += static_cast<char>(c);
         } else if (c == '\n') {
             out += "\\n";
         } else if (c == '\t') {
             out += "\\t";
-        } else if (u < 0x20 || u == 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", u);
+        } else if (c >= 0 && unshown(c)) {
+            if (c <= 0xff)
+                std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
+            else
+                std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned>(c));
             out += hex;
         } else {
-            out += c;
+            appendchar(&out, c < 0 ? replacement : c);
         }
     }
     return out + "\"";
@@ -69,10 +92,10 @@ std::string yamlquoted(const std::string &text)
 std::string tapresult(unsigned long n, const testresult &r)
 {
     std::string name;
-    for (const char c : r.name) {
+    for (const char c : plain(r.name, false)) {
         if (c == '#' || c == '\\')
             name += '\\';
-        name += c == '\n' || c == '\r' ? ' ' : c;
+        name += c;
     }
     std::string out = (r.passed ? "ok " : "not ok ") + std::to_string(n) + " - " + name + "\n";
     if (r.passed)
@@ -99,14 +122,14 @@ std::string junitxml(const std::vector<fileresults> &files)
     unsigned long tests = 0, failures = 0, errors = 0;
     std::string suites;
     for (const fileresults &f : files) {
-        const std::string file = xml(f.path);
+        const std::string file = xml(f.path, true);
         if (!f.unusable.empty()) {
             ++tests;
             ++errors;
             suites += "  <testsuite name=\"" + file +
                       "\" tests=\"1\" failures=\"0\" errors=\"1\">\n" + "    <testcase name=\"" +
                       file + "\" classname=\"" + file + "\">\n" + "      <error message=\"" +
-                      xml(f.unusable) + "\">" + xml(f.unusable) +
+                      xml(f.unusable, true) + "\">" + xml(f.unusable, false) +
                       "</error>\n    </testcase>\n  </testsuite>\n";
             continue;
         }
@@ -115,15 +138,15 @@ std::string junitxml(const std::vector<fileresults> &files)
         std::string cases;
         for (const testresult &r : f.results) {
             time += r.seconds;
-            cases += "    <testcase name=\"" + xml(r.name) + "\" classname=\"" + file +
+            cases += "    <testcase name=\"" + xml(r.name, true) + "\" classname=\"" + file +
                      "\" time=\"" + seconds(r.seconds) + "\"";
             if (r.passed) {
                 cases += "/>\n";
                 continue;
             }
             ++failed;
-            cases += ">\n      <failure message=\"" + xml(r.message) + "\">" + xml(r.yaml) +
-                     "</failure>\n    </testcase>\n";
+            cases += ">\n      <failure message=\"" + xml(r.message, true) + "\">" +
+                     xml(r.yaml, false) + "</failure>\n    </testcase>\n";
         }
         tests += f.results.size();
         failures += failed;

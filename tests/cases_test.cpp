@@ -424,30 +424,52 @@ TEST_F(Cases, ACallInABootedTemplateIsNotInterrupted)
 }
 
 // A test's name is shown on its line of TAP, and as the name of its
-// testcase in JUnit, whatever it holds.
-TEST_F(Cases, ANameStaysOnItsLine)
+// testcase in JUnit, the same in both: a tab or a line end as a space, a
+// control character, U+FFFE or U+FFFF (which XML 1.0 cannot hold) as
+// U+FFFD, and so every byte of a file's name that is no UTF-8. In YAML,
+// control characters are escaped.
+TEST_F(Cases, NamesAreShownAsText)
 {
     const struct {
         std::string toml, shown; // the name in TOML, and as TAP and JUnit show it
     } names[] = {
         {"two\\nlines", "two lines"},
-        {"a\\rb", "a b"},
+        {"a\\tb\\r\\nc", "a b  c"},
+        {"esc \\u001B, one \\u0001, del \\u007F, nel \\u0085",
+         "esc \uFFFD, one \uFFFD, del \uFFFD, nel \uFFFD"},
+        {"\\uFFFE and \\uFFFF", "\uFFFD and \uFFFD"},
+        {"Gr\u00FC\u00DFe \u2713 \U0001D11E", "Gr\u00FC\u00DFe \u2713 \U0001D11E"},
     };
     std::string file = "snapshot = \"calc.sna\"\n";
     for (const auto &n : names)
         file += "[[test]]\nname = \"" + n.toml + "\"\ncall = 0x8000\n";
-    put("cases.toml", file);
-    const outcome o = tavriktest({"--junit", "report.xml", "cases.toml"});
-    EXPECT_EQ(o.status, 0) << o.err;
+    file += "[[test]]\nname = \"text\"\ncall = 0x8000\ntext = \"\\u001B\\uFFFF\"\n";
+    const std::string latin1 = "l\xE9.toml", bad = "b\xE9"
+                                                   "d.toml";
+    put(latin1, file);
+    put(bad, "x = = 1\n");
+    const outcome o = tavriktest({"--junit", "report.xml", latin1, bad});
+    EXPECT_EQ(o.status, 2) << o.err;
     tap t;
     ASSERT_TRUE(readtap(o.out, &t)) << o.out;
-    ASSERT_EQ(t.tests.size(), std::size(names));
+    ASSERT_EQ(t.tests.size(), std::size(names) + 2);
     for (std::size_t i = 0; i < std::size(names); ++i) {
         SCOPED_TRACE(names[i].toml);
         EXPECT_EQ(t.tests[i].second, names[i].shown);
         EXPECT_EQ(xpath("report.xml", "string(//testcase[" + std::to_string(i + 1) + "]/@name)"),
                   names[i].shown);
     }
+    ASSERT_EQ(t.yaml.size(), 2u);
+    EXPECT_NE(t.yaml[0].find("\n    expected:\n      - \"\\x1B\\uFFFF\"\n"), std::string::npos)
+        << t.yaml[0];
+    EXPECT_NE(t.yaml[0].find("\nat: \"l\uFFFD.toml:"), std::string::npos) << t.yaml[0];
+    EXPECT_EQ(t.tests.back().second, "b\uFFFDd.toml");
+    EXPECT_EQ(t.yaml[1].rfind("message: \"b\uFFFDd.toml:1:5: ", 0), 0u) << t.yaml[1];
+    EXPECT_EQ(xpath("report.xml", "string(//testsuite[1]/@name)"), "l\uFFFD.toml");
+    EXPECT_EQ(xpath("report.xml", "string(//testsuite[2]/testcase/error/@message)")
+                  .rfind("b\uFFFDd.toml:1:5: ", 0),
+              0u);
+    EXPECT_EQ(xpath("report.xml", "string(//failure)"), t.yaml[0]);
 }
 
 // A file that cannot be used: its message with file, line and column, on

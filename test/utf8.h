@@ -1,0 +1,24 @@
+// UTF-8 text read a character at a time, for reports that must hold only text.
+#ifndef TAVRIK_TEST_UTF8_H
+#define TAVRIK_TEST_UTF8_H
+
+#include <cstddef>
+#include <string>
+
+// U+FFFD, the character that stands in for one that cannot be shown.
+constexpr long replacement = 0xfffd;
+
+// The character of text at *at, moving *at past it: its code point, or -1
+// for a byte that begins no character of UTF-8 (a stray continuation, an
+// overlong form, a surrogate, past U+10FFFF, cut short), *at then past that
+// byte alone.
+long nextchar(const std::string &text, std::size_t *at);
+
+// Appends the character c to out in UTF-8.
+void appendchar(std::string *out, long c);
+
+// A character no report shows as it is: a control character (C0, DEL, C1),
+// or U+FFFE and U+FFFF, which XML 1.0 does not allow.
+bool unshown(long c);
+
+#endif
