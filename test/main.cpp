@@ -2,9 +2,11 @@
 // JUnit.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,39 @@ int refuse(const std::string &what, const std::string &why)
     return refuse(result::failed(why, what));
 }
 
+// Standard output, which carries the TAP, each line sent as it is made. A
+// reader that goes away (tavrik-test ... | head) ends the TAP quietly, and
+// the run goes on to its report and its status; any other failure to write
+// there is kept, to be told once the run is over.
+class tapstream {
+  public:
+    void write(const std::string &text)
+    {
+        if (gone || err)
+            return;
+        if (std::fputs(text.c_str(), stdout) != EOF && std::fflush(stdout) == 0)
+            return;
+        if (errno == EPIPE)
+            gone = true;
+        else
+            err = errno;
+    }
+
+    // The status the run ends with, given the tests': unusable, with the
+    // message, when the TAP could not be written.
+    int status(int tests) const
+    {
+        if (!err)
+            return tests;
+        fail("standard output", std::strerror(err));
+        return unusable;
+    }
+
+  private:
+    bool gone = false;
+    int err = 0;
+};
+
 std::string folder(const char *out)
 {
     if (!out)
@@ -52,6 +87,7 @@ int main(int argc, char *argv[])
 {
     setprogname("tavrik-test");
     filesizefails();
+    pipesfail();
 
     testargs a;
     if (!readtestargs(argc, argv, &a))
@@ -98,14 +134,15 @@ int main(int argc, char *argv[])
     static spectrum zx;
     if (!zx)
         return refuse("", "not enough memory");
-    std::printf("TAP version 14\n1..%lu\n", planned);
+    tapstream tap;
+    tap.write("TAP version 14\n1.." + std::to_string(planned) + "\n");
     pictureout pictures;
     pictures.folder = folder(a.out);
     unsigned long n = 0;
     bool anyfailed = false;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!results[i].unusable.empty()) {
-            std::fputs(tapunusable(++n, results[i]).c_str(), stdout);
+            tap.write(tapunusable(++n, results[i]));
             continue;
         }
         for (const testcase &c : files[i].tests) {
@@ -114,8 +151,7 @@ int main(int argc, char *argv[])
             r.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             anyfailed = anyfailed || !r.passed;
-            std::fputs(tapresult(++n, r).c_str(), stdout);
-            std::fflush(stdout);
+            tap.write(tapresult(++n, r));
             results[i].results.push_back(r);
         }
     }
@@ -137,7 +173,5 @@ int main(int argc, char *argv[])
             warn(warning);
         }
     }
-    if (reported() != EXIT_SUCCESS)
-        return unusable;
-    return spoilt ? unusable : anyfailed ? failedtest : passed;
+    return tap.status(spoilt ? unusable : anyfailed ? failedtest : passed);
 }

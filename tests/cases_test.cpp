@@ -618,6 +618,45 @@ TEST_F(Cases, AReportThatCannotBeWrittenIsStatus2)
     EXPECT_FALSE(fs::exists(work / "other.diff.png"));
 }
 
+// Standard output gone: a reader that went away (| head) ends the TAP
+// quietly, and the run goes on, its report and pictures saved, its status
+// the tests'; any other failure to write there is status 2, with its message.
+TEST_F(Cases, TheRunGoesOnWhenTheTAPsReaderGoes)
+{
+    if (onwindows())
+        GTEST_SKIP() << "standard output's faults are the host's";
+    put("cases.toml", right);
+    put("other.toml", with(right, {{"hello.png", "other.png"}}));
+    const struct {
+        const char *what, *redirect, *file; // redirect sets up standard output in sh
+        int status;
+        std::string err;
+    } outs[] = {
+        // Its one reader, which lets the write end open, is gone before the run.
+        {"a pipe nobody reads", "mkfifo pipe && exec 3<>pipe >pipe 3<&- && rm pipe", "cases.toml",
+         0, ""},
+        {"a pipe nobody reads", "mkfifo pipe && exec 3<>pipe >pipe 3<&- && rm pipe", "other.toml",
+         1, ""},
+        {"a full disk", "exec >/dev/full", "cases.toml", 2,
+         "tavrik-test: standard output: No space left on device\n"},
+        {"closed", "exec >&-", "other.toml", 2,
+         "tavrik-test: standard output: Bad file descriptor\n"},
+    };
+    for (const auto &o : outs) {
+        SCOPED_TRACE(std::string(o.what) + ", " + o.file);
+        for (const char *made : {"report.xml", "other.diff.png", "other.found.png"})
+            fs::remove(work / made);
+        const outcome r = exec("sh", {"-c", std::string(o.redirect) + " && exec \"$0\" \"$@\"",
+                                      TEST_PATH, "--rom", rom, "--junit", "report.xml", o.file});
+        EXPECT_EQ(r.status, o.status);
+        EXPECT_EQ(r.err, o.err);
+        EXPECT_EQ(xpath("report.xml", "count(//testcase)"), "3");
+        EXPECT_EQ(xpath("report.xml", "count(//failure)"),
+                  o.file == std::string("other.toml") ? "1" : "0");
+        EXPECT_EQ(fs::exists(work / "other.found.png"), o.file == std::string("other.toml"));
+    }
+}
+
 // tavrik-run takes a name wherever an address goes, and its trace names
 // each address: the nearest name at or below it.
 TEST_F(Cases, TavrikRunTakesNames)
