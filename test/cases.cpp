@@ -431,7 +431,8 @@ class walker {
         if (tests && !all)
             return fail(*tests, "test is a list of tests, each [[test]]");
         if (!all || all->empty())
-            return fail(doc.source(), "no test: each test is a [[test]] table");
+            return fail(all ? all->source() : doc.source(),
+                        "no test: each test is a [[test]] table");
         for (const toml::node &t : *all)
             if (!test(t, snapshotkey))
                 return false;

@@ -530,6 +530,8 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         {"", "snapshot = \"calc.sna\"\n", "cases.toml:1:1: no test: each test is a [[test]] table"},
         {"", "snapshot = \"calc.sna\"\n[test]\nname = \"x\"\ncall = 0x8000\n",
          "cases.toml:2:1: test is a list of tests, each [[test]]"},
+        {"", "snapshot = \"calc.sna\"\ntest = []\n",
+         "cases.toml:2:8: no test: each test is a [[test]] table"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.to);
