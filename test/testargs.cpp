@@ -51,7 +51,7 @@ const optiontable<testargs> &testoptions()
                ".map) or GNU nm, read with each file's own"},
               takesymbols},
              {{"rom", 'r', "FILE", once,
-               "the 16384-byte ROM; by default the one Fuse uses (as tavrik-template finds it)"},
+               "the 16384-byte ROM; by default the one Fuse uses (as tavrik-run finds it)"},
               takefile<&testargs::rom>},
          }},
     };
