@@ -243,13 +243,23 @@ void yamlvalue(std::string *y, const char *key, const std::vector<std::string> &
         *y += indent + "  - " + yamlquoted(l) + "\n";
 }
 
-} // namespace
+// A case's run: whether it could be set up, how it ended, its T-states.
+struct played {
+    result set;
+    ran run = {ran::frames, 0, 0, {}};
+    unsigned long long tstates = 0;
+};
 
-testresult runcase(spectrum &zx, const unsigned char *rom, const casefile &f, const testcase &c,
-                   pictureout *out)
+// Runs c from a fresh load of its snapshot, set up as tavrik-run sets a run
+// up, last noting its last instructions. A run to a stop is watched
+// whole, for the stop may come anywhere. A run of frames alone ends at a
+// frame's end: all its frames but the last run at the machine's full
+// speed, uncounted unless counted, and only the last is watched, so that
+// last holds the last instructions of that frame (none if the machine was
+// halted all through it).
+played play(spectrum &zx, const unsigned char *rom, const casefile &f, const testcase &c,
+            laststeps *last, bool counted)
 {
-    testresult r;
-    r.name = c.name;
     loadsna(f.snapshots[c.snapshot].sna.data(), rom, zx, c.call >= 0 ? callat : 0);
     stops stop;
     stop.halt = c.untilhalt;
@@ -261,20 +271,44 @@ testresult runcase(spectrum &zx, const unsigned char *rom, const casefile &f, co
     for (const regset &s : c.set)
         regs.push_back(s.v);
 
+    played p;
+    const unsigned long long start = zx.clock();
+    p.set = setup(zx, c.pokes, regs, c.call, &stop);
+    if (!p.set)
+        return p;
+    *last = laststeps();
+    records watched;
+    watched.watch = last;
+    watched.counting = true;
+    if (c.stops() || c.frames == 0) {
+        p.run = runsession(zx, c.keys, c.frames, stop, watched);
+    } else {
+        records ahead;
+        ahead.counting = counted;
+        const ran before = runsession(zx, c.keys, c.frames - 1, stop, ahead);
+        p.run = runsession(zx, {}, 1, stop, watched);
+        p.run.instructions += before.instructions;
+        p.run.interrupts += before.interrupts;
+    }
+    p.tstates = zx.clock() - start;
+    return p;
+}
+
+} // namespace
+
+testresult runcase(spectrum &zx, const unsigned char *rom, const casefile &f, const testcase &c,
+                   pictureout *out)
+{
+    testresult r;
+    r.name = c.name;
     std::vector<failure> failed;
     static laststeps last;
-    last = laststeps();
-    records rec;
-    rec.watch = &last;
-    rec.counting = true;
-    ran run = {ran::frames, 0, 0, {}};
-    const unsigned long long start = zx.clock();
-    if (const result set = setup(zx, c.pokes, regs, c.call, &stop); !set) {
-        failed.push_back({"call", "the routine cannot be called: " + set.message(), {}, {}});
+    played p = play(zx, rom, f, c, &last, false);
+    if (!p.set) {
+        failed.push_back({"call", "the routine cannot be called: " + p.set.message(), {}, {}});
     } else {
-        run = runsession(zx, c.keys, c.frames, stop, rec);
         const unsigned long frames = keyframes(c.keys) + c.frames;
-        if (c.stops() && run.end == ran::frames)
+        if (c.stops() && p.run.end == ran::frames)
             failed.push_back(
                 {"stop",
                  (c.call >= 0   ? std::string("the routine did not return")
@@ -287,7 +321,7 @@ testresult runcase(spectrum &zx, const unsigned char *rom, const casefile &f, co
         else {
             checkregs(c, zx.regs(), &failed);
             checkpeeks(f, c, zx, &failed);
-            checktime(c, zx.clock() - start, &failed);
+            checktime(c, p.tstates, &failed);
             checkscreen(f, c, zx, out, &failed);
         }
     }
@@ -295,6 +329,10 @@ testresult runcase(spectrum &zx, const unsigned char *rom, const casefile &f, co
     if (r.passed)
         return r;
 
+    // The frames that ran uncounted, run again, counted: the machine runs
+    // the same from the same snapshot, and ends where it did.
+    if (!c.stops() && c.frames > 0)
+        p = play(zx, rom, f, c, &last, true);
     r.message = failed[0].message;
     if (failed.size() > 1)
         r.message += " (and " + std::to_string(failed.size() - 1) + " more)";
@@ -312,17 +350,15 @@ testresult runcase(spectrum &zx, const unsigned char *rom, const casefile &f, co
     }
     char line[regslen];
     y += "registers: " + yamlquoted(std::string(line, showregs(zx.regs(), line))) + "\n";
-    y += "tstates: " + std::to_string(zx.clock() - start) + "\n";
-    y += "instructions: " + std::to_string(run.instructions) + "\n";
-    y += "interrupts: " + std::to_string(run.interrupts) + "\n";
+    y += "tstates: " + std::to_string(p.tstates) + "\n";
+    y += "instructions: " + std::to_string(p.run.instructions) + "\n";
+    y += "interrupts: " + std::to_string(p.run.interrupts) + "\n";
     const std::string steps = last.lines(f.symbols.symbols().empty() ? nullptr : &f.symbols);
-    if (!steps.empty()) {
-        y += "last:\n";
-        for (std::size_t at = 0; at < steps.size();) {
-            const std::size_t end = steps.find('\n', at);
-            y += "  - " + yamlquoted(steps.substr(at, end - at)) + "\n";
-            at = end + 1;
-        }
+    y += steps.empty() ? "last: []\n" : "last:\n";
+    for (std::size_t at = 0; at < steps.size();) {
+        const std::size_t end = steps.find('\n', at);
+        y += "  - " + yamlquoted(steps.substr(at, end - at)) + "\n";
+        at = end + 1;
     }
     return r;
 }

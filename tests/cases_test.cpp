@@ -1,6 +1,7 @@
 // tavrik-test as a user runs it: a cases file right, and with one thing wrong; files it cannot use;
 // its reports read back.
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -398,6 +399,46 @@ TEST_F(Cases, ATestThatNeverStopsEndsByItsBound)
         EXPECT_EQ(addr, pcafter(lines[i - 1])) << lines[i];
     }
     EXPECT_EQ(pcafter(lines.back()), y.substr(y.find("registers: \"PC=") + 15, 4)) << y;
+}
+
+// A run of frames alone reports as tavrik-run counts the same run: its
+// T-states, instructions and interrupts, and its last 8 instructions, the
+// trace's last lines; a machine halted all through its last frame ran none
+// there.
+TEST_F(Cases, ARunOfFramesAloneIsReportedWhole)
+{
+    put("cases.toml",
+        "[[test]]\nname = \"prints\"\nsnapshot = \"hello.sna\"\nframes = 3\n"
+        "expect = { A = 0x99 }\n[[test]]\nname = \"stops\"\nsnapshot = \"calc.sna\"\n"
+        "poke = [{ at = 0x8000, bytes = [0xF3, 0x76] }]\nframes = 2\nexpect = { A = 1 }\n");
+    const outcome o = tavriktest({"cases.toml"});
+    tap t;
+    ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+    ASSERT_EQ(t.yaml.size(), 2u);
+    const std::string &y = t.yaml[0];
+    const outcome run =
+        exec(RUN_PATH, {"--rom", rom, "-n", "3", "--tstates", "--trace", "trace.txt", "hello.sna"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    unsigned long long tstates = 0, instructions = 0, interrupts = 0;
+    ASSERT_EQ(std::sscanf(run.out.c_str(), "T-states: %llu, instructions: %llu, interrupts: %llu",
+                          &tstates, &instructions, &interrupts),
+              3)
+        << run.out;
+    EXPECT_NE(y.find("\ntstates: " + std::to_string(tstates) +
+                     "\ninstructions: " + std::to_string(instructions) +
+                     "\ninterrupts: " + std::to_string(interrupts) + "\n"),
+              std::string::npos)
+        << run.out << y;
+    std::istringstream trace(get("trace.txt"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(trace, line);)
+        lines.push_back("  - \"" + line + "\"");
+    ASSERT_GE(lines.size(), 8u);
+    std::string last = "last:\n";
+    for (std::size_t i = lines.size() - 8; i < lines.size(); ++i)
+        last += lines[i] + "\n";
+    EXPECT_EQ(y.substr(y.find("last:\n")), last);
+    EXPECT_EQ(t.yaml[1].substr(t.yaml[1].find("last:")), "last: []\n");
 }
 
 // A call in a booted template, whose interrupts are on, starts where the
