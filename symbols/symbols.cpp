@@ -18,6 +18,11 @@ constexpr unsigned long top = 65535; // the highest address
 // characters is no label.
 constexpr std::size_t longestline = 4096;
 
+// A file larger than this is no symbol file either (an SDCC map of a whole
+// 48K program is some hundreds of KB): an endless one of short lines, read
+// on, would fill memory.
+constexpr std::size_t largestfile = 16 * 1024 * 1024;
+
 std::string hex(unsigned long v)
 {
     char text[16];
@@ -66,7 +71,8 @@ result symboltable::read(const char *path)
         return result::failed(std::strerror(errno), path);
     // A folder opens, and is refused as one; a pipe or a device is read as
     // it comes, so that nm's output may be given as <(z80-unknown-coff-nm
-    // prog), and an endless one ends at its first line too long.
+    // prog), and an endless one ends at its first line too long or once it
+    // is too large.
     struct stat st;
     std::string refused;
     if (fstat(fileno(f), &st) != 0)
@@ -77,11 +83,17 @@ result symboltable::read(const char *path)
     names.push_back(path);
     symreader r;
     char text[longestline];
-    std::size_t len = 0;
+    std::size_t len = 0, total = 0;
     unsigned long n = 0;
     result got;
     int c;
     while (refused.empty() && (c = std::getc(f)) != EOF) {
+        if (++total > largestfile) {
+            got = result::failed("it is larger than " + std::to_string(largestfile >> 20) +
+                                     " MiB, which no symbol file is",
+                                 path);
+            break;
+        }
         if (c == '\n') {
             if (!(got = take(&r, {text, len}, ++n)))
                 break;
