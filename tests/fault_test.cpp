@@ -285,13 +285,18 @@ class Faults : public Folder {
                     s.reported(o, c.name, f.err, false);
                     EXPECT_EQ(differences(after, before), "") << "a file stays";
                 } else if (stdstream || probe || buffersize) {
-                    // A fault beside the run's files: a report that does not
-                    // reach standard output may fail the run, but all is written.
-                    EXPECT_TRUE(o.status == 0 ||
-                                (stdstream && o.status == 1 &&
-                                 o.err.find("standard output") != std::string::npos))
-                        << o.err;
-                    EXPECT_EQ(differences(after, done), "") << "not what a clean run leaves";
+                    // A fault beside the run's files: all is written, but for
+                    // a report that does not reach standard output, which
+                    // fails the run and, where a failed run leaves every file
+                    // as it was, undoes the saves.
+                    const bool unreported = stdstream && o.status == 1 &&
+                                            o.err.find("standard output") != std::string::npos;
+                    EXPECT_TRUE(o.status == 0 || unreported) << o.err;
+                    if (unreported && s.atomic) {
+                        EXPECT_EQ(differences(after, before), "") << "a file stays";
+                    } else {
+                        EXPECT_EQ(differences(after, done), "") << "not what a clean run leaves";
+                    }
                 } else if (recovers) {
                     EXPECT_EQ(o.status, 0) << o.err;
                     EXPECT_EQ(differences(after, done), "") << "not what a clean run leaves";

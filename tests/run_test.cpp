@@ -1000,6 +1000,27 @@ TEST_F(Run, FilesWithStandardOutputClosedOrNoFolderToTakeThem)
         EXPECT_EQ(o.status, 1);
         EXPECT_TRUE(tree() == before) << "a file changed or was left: " << names(tree());
     }
+    // A report that does not reach standard output fails the run once the
+    // files are saved, and undoes them: the new ones removed, those that
+    // --force replaced put back.
+    put("old.png", "a picture the user keeps");
+    put("old.sna", "a snapshot the user keeps");
+    put("old.wav", "a sound the user keeps");
+    const auto kept = tree();
+    const struct {
+        const char *redirect, *reason;
+    } reports[] = {{">&-", "Bad file descriptor"}, {">/dev/full", "No space left on device"}};
+    for (const auto &r : reports)
+        for (const char *files : {"--png x.png --save x.sna --trace x.txt",
+                                  "-f --png old.png --save old.sna --wav old.wav --gif x.gif"}) {
+            const std::string line =
+                std::string("\"$0\" -n 5 --regs ") + files + " tone.sna " + r.redirect;
+            SCOPED_TRACE(line);
+            const outcome o = exec("sh", {"-c", line, RUN_PATH});
+            EXPECT_EQ(o.err, std::string("tavrik-run: standard output: ") + r.reason + "\n");
+            EXPECT_EQ(o.status, 1);
+            EXPECT_TRUE(tree() == kept) << "a file changed or was left: " << names(tree());
+        }
     // A folder that takes no file is refused before the run, however long;
     // run by root, which writes anywhere, as the user nobody. Nobody runs a
     // copy in the test's own folder: the build's may be in a folder that only
