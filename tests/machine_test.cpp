@@ -201,6 +201,31 @@ void blankat(spectrum &zx, long at, const std::vector<unsigned char> &code, bool
     runat(zx, code, interrupts);
 }
 
+TEST(Frames, AFastRunTakesTheInterruptWhereAStepEndsAtInt)
+{
+    // A step that ends exactly at INT, T-state 224, interrupts on, is
+    // followed there by the interrupt, not by another step: a NOP from 220;
+    // a HALT from 216, whose first halted fetch ends at 224, which a fast
+    // run skips to.
+    const struct {
+        const char *what;
+        long at;
+        std::vector<unsigned char> code;
+    } cases[] = {{"a NOP", 220, {0x00}}, {"a halted fetch", 216, {0x76}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        spectrum fast, stepped;
+        ASSERT_TRUE(fast);
+        ASSERT_TRUE(stepped);
+        blankat(fast, c.at, c.code, true);
+        blankat(stepped, c.at, c.code, true);
+        EXPECT_FALSE(fast.runframes(1));
+        while (stepped.frames() < 1)
+            stepped.step();
+        expectsame(fast, stepped);
+    }
+}
+
 TEST(Frames, TheUlaHoldsIntFor32TstatesFrom224)
 {
     // INT comes 224 T-states into a frame and is held for 32: an instruction
