@@ -415,6 +415,19 @@ TEST_F(Run, ARoutinesCountIsItsOwn)
     }
 }
 
+TEST_F(Run, ALoadedSnapshotStarts224TstatesBeforeTheInterrupt)
+{
+    // In a bare template, interrupts off: ei (4 T-states); ld a,0 (7); halt
+    // (4) ends at 15, and the halted fetches, 4 T-states each, reach 227,
+    // the first at or past INT at 224; IM 1's acknowledge, 13, then reaches
+    // 56 at 240. Started a T-state late, the halted fetches would reach INT
+    // at 224 itself: 236 T-states.
+    ASSERT_EQ(exec(TEMPLATE_PATH, {"--bare", "--start", "32768", "bare.sna"}).status, 0);
+    EXPECT_EQ(
+        shows({"--poke", "32768,0xfb,0x3e,0,0x76", "--until-pc", "56", "--tstates", "bare.sna"}),
+        "T-states: 240, instructions: 3, interrupts: 1\n");
+}
+
 TEST_F(Run, ATraceShowsEachInstructionAndInterrupt)
 {
     link({"--bare", "--start", "32768"}, "traced", "traced");
