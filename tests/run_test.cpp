@@ -946,6 +946,23 @@ TEST_F(Run, ATraceGoesToATerminalAndOtherFilesDoNot)
     }
 }
 
+TEST_F(Run, ADescriptorsNameIsNoPlaceForAFile)
+{
+    // A descriptor's name stands for what the descriptor has open, here a
+    // file the shell made: refused as one, with --force too, before any work.
+    const std::string refused = ": it is a descriptor's name, not a file; - writes to standard "
+                                "output\n";
+    for (const char *force : {"", "-f"})
+        for (const char *name : {"/dev/fd/3", "/proc/self/fd/3"}) {
+            SCOPED_TRACE(std::string(force) + " " + name);
+            const outcome o = exec("sh", {"-c", "\"$0\" $1 -n 1 --png \"$2\" none.sna 3>o.png",
+                                          RUN_PATH, force, name});
+            EXPECT_EQ(o.err, "tavrik-run: " + std::string(name) + refused);
+            EXPECT_EQ(o.status, 1);
+            EXPECT_EQ(get("o.png"), "");
+        }
+}
+
 TEST_F(Run, ForceReplacesTheFilesAndLeavesNothingElse)
 {
     link({"--rom", rom, "--start", "32768"}, "hello", "hello");

@@ -823,6 +823,18 @@ TEST_F(Template, WritesToStandardOutputAndAnyName)
     EXPECT_EQ(get("48.rom"), get(rom));
     EXPECT_EQ(get("rom.sna").size(), snalen);
     EXPECT_EQ(tree().size(), 4u);
+
+    // Not a descriptor's name, which stands for what the descriptor has
+    // open (here a file the shell made), with --force neither.
+    for (const char *force : {"", "-f"}) {
+        SCOPED_TRACE(force);
+        o = exec("sh",
+                 {"-c", "\"$0\" $1 --bare -s 32768 /dev/fd/3 3>fd3.sna", TEMPLATE_PATH, force});
+        EXPECT_EQ(o.err, "tavrik-template: /dev/fd/3: it is a descriptor's name, not a file; - "
+                         "writes to standard output\n");
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(get("fd3.sna"), "");
+    }
 }
 
 TEST_F(Template, HelpAndVersion)
