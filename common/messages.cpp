@@ -43,12 +43,18 @@ bool complain(const std::string &what)
     return false;
 }
 
-int reported()
+result outputreached()
 {
     // A write that failed before the flush (a terminal takes each line as it
     // ends) leaves the flush nothing to fail on: only the stream's error
     // indicator, and errno from that write, tell of it.
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
-        return EXIT_SUCCESS;
-    return fail("standard output", std::strerror(errno));
+        return {};
+    return result::failed(std::strerror(errno), "standard output");
+}
+
+int reported()
+{
+    const result r = outputreached();
+    return r ? EXIT_SUCCESS : fail(r);
 }

@@ -23,6 +23,10 @@ void warn(const std::string &what);
 // A command line that cannot be run: "prog: what" and a hint at --help. Yields false.
 bool complain(const std::string &what);
 
+// Whether all that was written to standard output has reached it, flushed:
+// else "standard output" and the system's reason.
+result outputreached();
+
 // The exit status once all is written to standard output: a report that
 // does not reach it fails the run, with the system's reason.
 int reported();

@@ -2,8 +2,10 @@
 #include "savefile.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -367,14 +369,28 @@ std::string linkedkind(const char *name, const struct stat *st)
     return why;
 }
 
+// Whether name is a descriptor's (/dev/fd/3, /proc/self/fd/3): a name in a
+// process's folder of descriptors, Linux's /proc/PID/fd, which stands for
+// whatever the descriptor has open, or for nothing, and takes no file.
+bool descriptorname(const char *name)
+{
+    char folder[PATH_MAX];
+    struct statfs fsys;
+    return realpath(beside(name, ".").c_str(), folder) && statfs(folder, &fsys) == 0 &&
+           fsys.f_type == PROC_SUPER_MAGIC && lastname(folder) == "fd";
+}
+
 // cansave's checks of a name other than "-"; *exists tells whether
 // something stands at name.
 result checksave(const char *name, bool replace, bool *exists)
 {
     struct stat st, target;
-    *exists = lstat(name, &st) == 0;
+    const bool descriptor = descriptorname(name);
+    *exists = lstat(name, &st) == 0; // errno from it, when it fails, is read below
     std::string why;
-    if (!*exists) {
+    if (descriptor) {
+        why = "it is a descriptor's name, not a file; - writes to standard output";
+    } else if (!*exists) {
         const int err = errno;
         const std::size_t len = std::strlen(name);
         if (err != ENOENT)

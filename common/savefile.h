@@ -35,7 +35,8 @@ class signalsheld {
 // takes files, or with replace when a regular file or a symbolic link
 // stands there, the link itself then replaced; never a folder, a device, a
 // named pipe, a socket, a link to one or to a standard stream, or a
-// descriptor's name (/dev/stdout). "-" may always be saved.
+// descriptor's name (/dev/fd/3, /proc/self/fd/3, or a link to one, as
+// /dev/stdout is), whatever it has open. "-" may always be saved.
 result cansave(const char *name, bool replace);
 
 // Whether two names are one place to save at: one name in one folder (a

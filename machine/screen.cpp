@@ -211,12 +211,23 @@ void draw(const beamview &v, long upto, bool inverted, unsigned char colours[pic
         }
 }
 
+// The number of the last whole frame, the first counting 0 (0 too before
+// one has ended): flashinverted of it is the phase that frame was drawn in.
+unsigned long lastframe(const spectrum &zx)
+{
+    return zx.frames() > 0 ? zx.frames() - 1 : 0;
+}
+
 } // namespace
 
 void picturecolours(const spectrum &zx, unsigned char colours[picturepixels])
 {
-    if (zx.stopped()) { // every frame from now on shows the memory as it stands
-        picturecolours(zx.mem, zx.border, flashinverted(zx.frames()), colours);
+    if (zx.stopped()) {
+        // Every frame from now on shows the memory as it stands, in the FLASH
+        // phase of the frame a screen shows now: the last whole one at a
+        // frame's start, as a running machine's picture is, else this one.
+        const unsigned long shown = zx.framestart() ? lastframe(zx) : zx.frames();
+        picturecolours(zx.mem, zx.border, flashinverted(shown), colours);
         return;
     }
     static unsigned char screen[screenlen + 1];
@@ -229,7 +240,7 @@ void picturecolours(const spectrum &zx, unsigned char colours[picturepixels])
     now();
     undo(screen, zx.changesnow());
     meet(screen, zx.changesbefore(), v);
-    draw(v, framemax, flashinverted(zx.frames() > 0 ? zx.frames() - 1 : 0), colours);
+    draw(v, framemax, flashinverted(lastframe(zx)), colours);
     now();
     meet(screen, zx.changesnow(), v);
     draw(v, zx.tstate() + 1, flashinverted(zx.frames()), colours);

@@ -46,7 +46,9 @@ void picturecolours(const unsigned char *mem, unsigned border, bool flashinverte
 
 // The picture of zx as the beam has drawn it: the frame that runs where the
 // beam has come, the last one below; memory as it stands once zx has
-// stopped for good. (Its working buffers are static: one caller at a time.)
+// stopped for good, in the FLASH phase of the last whole frame at a frame's
+// start, else of the frame that runs. (Its working buffers are static: one
+// caller at a time.)
 void picturecolours(const spectrum &zx, unsigned char colours[picturepixels]);
 
 // The same picture in Fuse's colours: red, green and blue bytes a pixel.

@@ -127,10 +127,14 @@ int main(int argc, char *argv[])
     if (a.asksstop() && run.end == ran::frames)
         return fail("", notreached(a, runframes));
 
-    // Printed once the files are saved.
+    // The files saved, then the report printed: only once it has reached
+    // standard output do the saves stand, else every one is undone.
     const std::string shows = report(zx, a, start, run);
     if (const result r = savefiles(zx, a, &out); !r)
         return fail(r);
-    std::fputs(shows.c_str(), stdout);
-    return reported();
+    std::fputs(shows.c_str(), stdout); // a failed write stays in the stream, for outputreached()
+    if (const result r = outputreached(); !r)
+        return fail(unsavefiles(a, &out, r));
+    keepfiles(&out);
+    return EXIT_SUCCESS;
 }

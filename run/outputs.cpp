@@ -95,15 +95,14 @@ result savefiles(const spectrum &zx, const runargs &a, outputs *out)
         savesna(zx, out->sna);
     }
 
-    // A signal waits until the files are saved, all or none.
-    const signalsheld held;
+    // The files in the order they are saved, standard output's last.
     std::size_t order[filecount], n = 0;
-    for (std::size_t i = 0; i < filecount; ++i)
-        if (a.*runfiles[i].name && !isstdout(a.*runfiles[i].name))
-            order[n++] = i;
-    for (std::size_t i = 0; i < filecount; ++i)
-        if (a.*runfiles[i].name && isstdout(a.*runfiles[i].name))
-            order[n++] = i;
+    for (const bool tostdout : {false, true})
+        for (std::size_t i = 0; i < filecount; ++i)
+            if (const char *file = a.*runfiles[i].name; file && isstdout(file) == tostdout)
+                order[n++] = i;
+    out->held.emplace(); // a signal waits until the saves stand or are undone, all or none
+    out->nsaved = 0;
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t i = order[k];
         const runfile &f = runfiles[i];
@@ -117,21 +116,33 @@ result savefiles(const spectrum &zx, const runargs &a, outputs *out)
                 : out->files[i].save(&warning);
         if (!warning.empty())
             warn(warning);
-        if (saved)
-            continue;
-        std::string why = saved.why();
-        for (std::size_t j = 0; j < k; ++j)
-            if (const result left = out->files[order[j]].unsave(); !left)
-                why += std::string("; ") + a.*runfiles[order[j]].name +
-                       ", saved before, stays: " + left.why();
-        return result::failed(why, shown(file));
+        if (!saved)
+            return unsavefiles(a, out, result::failed(saved.why(), shown(file)));
+        out->saved[out->nsaved++] = i;
     }
-    // All stand: the files they replaced go.
-    for (std::size_t k = 0; k < n; ++k) {
+    return {};
+}
+
+void keepfiles(outputs *out)
+{
+    for (std::size_t k = 0; k < out->nsaved; ++k) {
         std::string warning;
-        out->files[order[k]].keep(&warning);
+        out->files[out->saved[k]].keep(&warning);
         if (!warning.empty())
             warn(warning);
     }
-    return {};
+    out->nsaved = 0;
+    out->held.reset();
+}
+
+result unsavefiles(const runargs &a, outputs *out, const result &failure)
+{
+    std::string why = failure.why();
+    for (std::size_t k = 0; k < out->nsaved; ++k)
+        if (const result left = out->files[out->saved[k]].unsave(); !left)
+            why += std::string("; ") + a.*runfiles[out->saved[k]].name +
+                   ", saved before, stays: " + left.why();
+    out->nsaved = 0;
+    out->held.reset();
+    return result::failed(why, failure.what());
 }

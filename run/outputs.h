@@ -2,6 +2,8 @@
 #ifndef TAVRIK_OUTPUTS_H
 #define TAVRIK_OUTPUTS_H
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "gifmovie.h"
@@ -31,6 +33,11 @@ struct outputs {
     unsigned char picture[picturelen];
     unsigned char png[pngroom(picturew, pictureh)];
     unsigned char sna[snalen];
+    // The files saved, in the order they were, until they are kept or
+    // undone; while there are, a signal waits.
+    std::size_t saved[filecount];
+    std::size_t nsaved = 0;
+    std::optional<signalsheld> held;
 };
 
 // Opens the files written as the run goes (--trace, --wav, --gif), and sets
@@ -39,10 +46,20 @@ result openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec);
 
 // Saves every file: the ones written as the run went, the PNG of --png, and
 // zx as the 48K SNA of --save, as it stands where the run ended. A machine
-// that no snapshot can hold is refused before any file is saved. When one
-// fails, those saved before it are undone: removed when they did not exist
-// before, else the files they replaced put back where the file system kept
-// them. Fails naming the file, as a message shows it.
+// that no snapshot can hold is refused before any file is saved. Once all
+// are saved, keepfiles() lets them stand or unsavefiles() undoes them: one
+// of the two must follow, and a signal waits until it has. When one fails,
+// those saved before it are undone, as unsavefiles() does, and it yields
+// the failure, naming the file as a message shows it.
 result savefiles(const spectrum &zx, const runargs &a, outputs *out);
+
+// The saves stand for good: the files they replaced go.
+void keepfiles(outputs *out);
+
+// Undoes every save, for the failure that came after it: removes a file that
+// did not exist before, else puts back the file it replaced where the file
+// system kept it. Yields failure, with each file that stays as saved told
+// after its reason.
+result unsavefiles(const runargs &a, outputs *out, const result &failure);
 
 #endif

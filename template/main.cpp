@@ -21,6 +21,38 @@ std::string range(const addrrange &r)
     return std::to_string(r.first) + " to " + std::to_string(r.last);
 }
 
+// Saves the template, then prints the report, "FILE: report": only once it
+// has reached standard output does the save stand, else it is undone, and
+// the run fails with the reason. With the template on standard output the
+// report goes to standard error, and one that does not reach it fails the
+// run with nothing to say (no reason). A signal waits until the template
+// stands or is undone.
+result saveandreport(const char *file, bool force, const std::string &report)
+{
+    const signalsheld held;
+    outfile out;
+    std::string warning;
+    if (const result r = savefile(out, file, sna, snalen, force, &warning); !r)
+        return r;
+    if (!warning.empty())
+        warn(warning);
+    if (isstdout(file))
+        return std::fprintf(stderr, "%s: %s\n", shown(file), report.c_str()) >= 0 &&
+                       std::fflush(stderr) == 0
+                   ? result()
+                   : result::failed("");
+    std::fprintf(stdout, "%s: %s\n", file, report.c_str()); // a failed write stays in the stream
+    if (const result r = outputreached(); !r) {
+        if (const result left = out.unsave(); !left)
+            return result::failed(r.why() + "; " + file + " stays: " + left.why(), r.what());
+        return r;
+    }
+    out.keep(&warning);
+    if (!warning.empty())
+        warn(warning);
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -82,16 +114,7 @@ int main(int argc, char *argv[])
         }
     }
 
-    std::string warning;
-    if (const result r = savefile(a.file, sna, snalen, a.force, &warning); !r)
-        return fail(r);
-    if (!warning.empty())
-        warn(warning);
-    // With the template on standard output, the report goes to standard
-    // error: one that does not reach it fails the run, which cannot say so.
-    std::FILE *to = isstdout(a.file) ? stderr : stdout;
-    if (std::fprintf(to, "%s: %s\n", shown(a.file), report.c_str()) < 0 ||
-        (to == stderr && std::fflush(stderr) != 0))
-        return EXIT_FAILURE;
-    return reported();
+    if (const result r = saveandreport(a.file, a.force, report); !r)
+        return r.why().empty() ? EXIT_FAILURE : fail(r);
+    return EXIT_SUCCESS;
 }

@@ -71,8 +71,9 @@ struct fault {
 // The errors each call is tried with: those of a fault (a denied right, a
 // full disk, an I/O error), and those of a file system that lacks what a
 // run would use: no unnamed files (EOPNOTSUPP for O_TMPFILE), no no-replace
-// rename (EINVAL), no hard links (EPERM). A temporary name that cannot be
-// removed is left with a warning.
+// rename (EINVAL), no hard links (EPERM); and a name that another process
+// made where the file is linked in (EEXIST). A temporary name that cannot
+// be removed is left with a warning.
 std::vector<fault> faultsof(const std::string &call)
 {
     if (call == "openat")
@@ -81,8 +82,10 @@ std::vector<fault> faultsof(const std::string &call)
         return {{ENOSPC, "ENOSPC", nullptr}, {EIO, "EIO", nullptr}};
     if (call == "renameat2")
         return {{EINVAL, "EINVAL", ""}, {EIO, "EIO", nullptr}};
-    if (call == "link" || call == "linkat")
+    if (call == "link")
         return {{EPERM, "EPERM", ""}, {EIO, "EIO", nullptr}};
+    if (call == "linkat") // and a name taken meanwhile: a temporary one is drawn anew
+        return {{EPERM, "EPERM", ""}, {EIO, "EIO", nullptr}, {EEXIST, "EEXIST", ".tavrik-"}};
     if (call == "unlink")
         return {{EIO, "EIO", ""}};
     if (call == "close") // an unnamed file is closed once linked in, or to discard it
@@ -135,6 +138,11 @@ struct scenario {
     bool writes(const std::string &name) const
     {
         return std::find(outputs.begin(), outputs.end(), name) != outputs.end();
+    }
+
+    bool replaces() const // given --force
+    {
+        return std::find(command.begin(), command.end(), "--force") != command.end();
     }
 };
 
@@ -278,20 +286,28 @@ class Faults : public Folder {
                 // The C library asks fstat for a stream's buffer size only, and
                 // takes one of its own when it gets no answer.
                 const bool buffersize = c.fd > 2 && c.name == "newfstatat";
-                // Another way is taken, or the output stands already.
+                // Another way is taken, or the output stands already. A name
+                // found standing where the file is linked in is one that
+                // --force replaces.
                 const bool recovers =
-                    (f.recovers && c.line.find(f.recovers) != std::string::npos) || i > placed;
+                    (f.recovers && c.line.find(f.recovers) != std::string::npos) ||
+                    (f.err == EEXIST && s.replaces()) || i > placed;
                 if (probe && o.status == 1 && s.atomic) {
                     s.reported(o, c.name, f.err, false);
                     EXPECT_EQ(differences(after, before), "") << "a file stays";
                 } else if (stdstream || probe || buffersize) {
-                    // A fault beside the run's files: a report that does not
-                    // reach standard output may fail the run, but all is written.
-                    EXPECT_TRUE(o.status == 0 ||
-                                (stdstream && o.status == 1 &&
-                                 o.err.find("standard output") != std::string::npos))
-                        << o.err;
-                    EXPECT_EQ(differences(after, done), "") << "not what a clean run leaves";
+                    // A fault beside the run's files: all is written, but for
+                    // a report that does not reach standard output, which
+                    // fails the run and, where a failed run leaves every file
+                    // as it was, undoes the saves.
+                    const bool unreported = stdstream && o.status == 1 &&
+                                            o.err.find("standard output") != std::string::npos;
+                    EXPECT_TRUE(o.status == 0 || unreported) << o.err;
+                    if (unreported && s.atomic) {
+                        EXPECT_EQ(differences(after, before), "") << "a file stays";
+                    } else {
+                        EXPECT_EQ(differences(after, done), "") << "not what a clean run leaves";
+                    }
                 } else if (recovers) {
                     EXPECT_EQ(o.status, 0) << o.err;
                     EXPECT_EQ(differences(after, done), "") << "not what a clean run leaves";

@@ -201,6 +201,31 @@ void blankat(spectrum &zx, long at, const std::vector<unsigned char> &code, bool
     runat(zx, code, interrupts);
 }
 
+TEST(Frames, AFastRunTakesTheInterruptWhereAStepEndsAtInt)
+{
+    // A step that ends exactly at INT, T-state 224, interrupts on, is
+    // followed there by the interrupt, not by another step: a NOP from 220;
+    // a HALT from 216, whose first halted fetch ends at 224, which a fast
+    // run skips to.
+    const struct {
+        const char *what;
+        long at;
+        std::vector<unsigned char> code;
+    } cases[] = {{"a NOP", 220, {0x00}}, {"a halted fetch", 216, {0x76}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        spectrum fast, stepped;
+        ASSERT_TRUE(fast);
+        ASSERT_TRUE(stepped);
+        blankat(fast, c.at, c.code, true);
+        blankat(stepped, c.at, c.code, true);
+        EXPECT_FALSE(fast.runframes(1));
+        while (stepped.frames() < 1)
+            stepped.step();
+        expectsame(fast, stepped);
+    }
+}
+
 TEST(Frames, TheUlaHoldsIntFor32TstatesFrom224)
 {
     // INT comes 224 T-states into a frame and is held for 32: an instruction
@@ -819,25 +844,45 @@ TEST_F(Screen, PictureIsTheScreenInItsBorderWithFlashInItsPhase)
         EXPECT_EQ(at(287, 215), white);
     }
     // The machine's picture is the frame the beam draws, over the last one
-    // where it has not come yet: after 16 frames, the 16th, still as drawn
-    // 10 NOPs into the 17th; 4000 in, the beam has drawn the 17th's cell,
-    // which swaps ink and paper.
+    // where it has not come yet: at a frame's start the last whole frame,
+    // in its phase; 20000 T-states in (past the top cell's line, short of
+    // the bottom's), this frame's at the top. A machine stopped for good
+    // shows the memory as it stands, all in the phase of the frame a screen
+    // shows at that moment: the last whole one at a frame's start, else
+    // this one. Frames 0 to 15 are drawn as they stand, 16 to 31 swapped.
     const struct {
-        unsigned long frames;
-        int steps; // into the next frame
-        bool swapped;
-    } ends[] = {{16, 0, false}, {16, 10, false}, {16, 4000, true}, {17, 0, true}};
-    for (const auto &e : ends) {
-        zx.poweron(nullptr); // a blank ROM runs NOPs, the screen as drawn
-        zx.mem[attraddr] = 0x80 | 5 << 3 | 2;
-        draw(0, 0, left);
-        zx.border = 1;
-        zx.runframes(e.frames);
-        for (int i = 0; i < e.steps; ++i)
-            zx.step();
-        picturecolours(zx, px);
-        EXPECT_EQ(at(32, 24), e.swapped ? cyan : red) << e.frames << " frames, " << e.steps;
-    }
+        unsigned long frames; // run to their end
+        bool into;            // then 20000 T-states into the next
+        bool top, bottom;     // swapped in the running machine's picture
+    } ends[] = {
+        {15, false, false, false}, {15, true, false, false}, {16, false, false, false},
+        {16, true, true, false},   {17, false, true, true},  {17, true, true, true},
+        {32, false, true, true},   {32, true, false, true},
+    };
+    constexpr unsigned bottom = textrows - 1; // the last row of cells
+    for (const auto &e : ends)
+        for (const bool stopped : {false, true}) {
+            SCOPED_TRACE(std::to_string(e.frames) +
+                         (e.into ? " frames and 20000 T-states, " : " frames, ") +
+                         (stopped ? "stopped" : "running"));
+            // jr $, or di; halt: interrupts off from the reset either way.
+            startat(zx, nullptr,
+                    stopped ? std::vector<unsigned char>{0xf3, 0x76}
+                            : std::vector<unsigned char>{0x18, 0xfe});
+            for (const unsigned row : {0u, bottom}) {
+                zx.mem[attraddr + row * textcols] = 0x80 | 5 << 3 | 2;
+                draw(row, 0, left);
+            }
+            zx.border = 1;
+            zx.runframes(e.frames);
+            while (e.into && zx.tstate() < 20000)
+                zx.step();
+            ASSERT_EQ(zx.stopped(), stopped);
+            picturecolours(zx, px);
+            EXPECT_EQ(at(32, 24), e.top ? cyan : red) << "top";
+            EXPECT_EQ(at(32, 24 + bottom * 8), (stopped ? e.top : e.bottom) ? cyan : red)
+                << "bottom";
+        }
 }
 
 } // namespace

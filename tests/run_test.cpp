@@ -415,6 +415,19 @@ TEST_F(Run, ARoutinesCountIsItsOwn)
     }
 }
 
+TEST_F(Run, ALoadedSnapshotStarts224TstatesBeforeTheInterrupt)
+{
+    // In a bare template, interrupts off: ei (4 T-states); ld a,0 (7); halt
+    // (4) ends at 15, and the halted fetches, 4 T-states each, reach 227,
+    // the first at or past INT at 224; IM 1's acknowledge, 13, then reaches
+    // 56 at 240. Started a T-state late, the halted fetches would reach INT
+    // at 224 itself: 236 T-states.
+    ASSERT_EQ(exec(TEMPLATE_PATH, {"--bare", "--start", "32768", "bare.sna"}).status, 0);
+    EXPECT_EQ(
+        shows({"--poke", "32768,0xfb,0x3e,0,0x76", "--until-pc", "56", "--tstates", "bare.sna"}),
+        "T-states: 240, instructions: 3, interrupts: 1\n");
+}
+
 TEST_F(Run, ATraceShowsEachInstructionAndInterrupt)
 {
     link({"--bare", "--start", "32768"}, "traced", "traced");
@@ -933,6 +946,23 @@ TEST_F(Run, ATraceGoesToATerminalAndOtherFilesDoNot)
     }
 }
 
+TEST_F(Run, ADescriptorsNameIsNoPlaceForAFile)
+{
+    // A descriptor's name stands for what the descriptor has open, here a
+    // file the shell made: refused as one, with --force too, before any work.
+    const std::string refused = ": it is a descriptor's name, not a file; - writes to standard "
+                                "output\n";
+    for (const char *force : {"", "-f"})
+        for (const char *name : {"/dev/fd/3", "/proc/self/fd/3"}) {
+            SCOPED_TRACE(std::string(force) + " " + name);
+            const outcome o = exec("sh", {"-c", "\"$0\" $1 -n 1 --png \"$2\" none.sna 3>o.png",
+                                          RUN_PATH, force, name});
+            EXPECT_EQ(o.err, "tavrik-run: " + std::string(name) + refused);
+            EXPECT_EQ(o.status, 1);
+            EXPECT_EQ(get("o.png"), "");
+        }
+}
+
 TEST_F(Run, ForceReplacesTheFilesAndLeavesNothingElse)
 {
     link({"--rom", rom, "--start", "32768"}, "hello", "hello");
@@ -1000,6 +1030,27 @@ TEST_F(Run, FilesWithStandardOutputClosedOrNoFolderToTakeThem)
         EXPECT_EQ(o.status, 1);
         EXPECT_TRUE(tree() == before) << "a file changed or was left: " << names(tree());
     }
+    // A report that does not reach standard output fails the run once the
+    // files are saved, and undoes them: the new ones removed, those that
+    // --force replaced put back.
+    put("old.png", "a picture the user keeps");
+    put("old.sna", "a snapshot the user keeps");
+    put("old.wav", "a sound the user keeps");
+    const auto kept = tree();
+    const struct {
+        const char *redirect, *reason;
+    } reports[] = {{">&-", "Bad file descriptor"}, {">/dev/full", "No space left on device"}};
+    for (const auto &r : reports)
+        for (const char *files : {"--png x.png --save x.sna --trace x.txt",
+                                  "-f --png old.png --save old.sna --wav old.wav --gif x.gif"}) {
+            const std::string line =
+                std::string("\"$0\" -n 5 --regs ") + files + " tone.sna " + r.redirect;
+            SCOPED_TRACE(line);
+            const outcome o = exec("sh", {"-c", line, RUN_PATH});
+            EXPECT_EQ(o.err, std::string("tavrik-run: standard output: ") + r.reason + "\n");
+            EXPECT_EQ(o.status, 1);
+            EXPECT_TRUE(tree() == kept) << "a file changed or was left: " << names(tree());
+        }
     // A folder that takes no file is refused before the run, however long;
     // run by root, which writes anywhere, as the user nobody. Nobody runs a
     // copy in the test's own folder: the build's may be in a folder that only

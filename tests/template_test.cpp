@@ -380,11 +380,16 @@ TEST_F(Template, ReplacesAFileOnlyWithForceAndLeavesNothingElse)
     EXPECT_EQ(get(longname), bare);
 
     // A report that does not reach standard output fails the run, and the
-    // template stands written.
-    o = makeinto({"--bare", "-s", "40000", "full.sna"}, "/dev/full");
-    EXPECT_EQ(o.err, "tavrik-template: standard output: No space left on device\n");
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(get("full.sna"), bare);
+    // template is undone: a new one removed, one that --force replaced put
+    // back (the tree below).
+    put("old.sna", "a template the user keeps");
+    for (const auto &args : {std::vector<std::string>{"--bare", "-s", "40000", "new.sna"},
+                             std::vector<std::string>{"-f", "--bare", "-s", "40000", "old.sna"}}) {
+        SCOPED_TRACE(args.back());
+        o = makeinto(args, "/dev/full");
+        EXPECT_EQ(o.err, "tavrik-template: standard output: No space left on device\n");
+        EXPECT_EQ(o.status, 1);
+    }
 
     // A file-size limit below a template's size fails the write, reported,
     // and leaves neither the file nor a temporary one (the tree below).
@@ -400,7 +405,7 @@ TEST_F(Template, ReplacesAFileOnlyWithForceAndLeavesNothingElse)
                                          {"link.sna", bare},
                                          {"dangling.sna", bare},
                                          {longname, bare},
-                                         {"full.sna", bare}};
+                                         {"old.sna", "a template the user keeps"}};
     EXPECT_EQ(tree(), want) << "no temporary file stays";
 }
 
@@ -818,6 +823,18 @@ TEST_F(Template, WritesToStandardOutputAndAnyName)
     EXPECT_EQ(get("48.rom"), get(rom));
     EXPECT_EQ(get("rom.sna").size(), snalen);
     EXPECT_EQ(tree().size(), 4u);
+
+    // Not a descriptor's name, which stands for what the descriptor has
+    // open (here a file the shell made), with --force neither.
+    for (const char *force : {"", "-f"}) {
+        SCOPED_TRACE(force);
+        o = exec("sh",
+                 {"-c", "\"$0\" $1 --bare -s 32768 /dev/fd/3 3>fd3.sna", TEMPLATE_PATH, force});
+        EXPECT_EQ(o.err, "tavrik-template: /dev/fd/3: it is a descriptor's name, not a file; - "
+                         "writes to standard output\n");
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(get("fd3.sna"), "");
+    }
 }
 
 TEST_F(Template, HelpAndVersion)

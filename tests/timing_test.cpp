@@ -272,7 +272,6 @@ TEST(Timing, IndexedOpcodesWaitAtTheirGaps)
         {"BIT 0,(IX+5)", {0xdd, 0xcb, 0x05, 0x46}, lower, {{reg::ix, 0x6800}}, 14335, 55},
         // 14327: pc 4 | pc+1 4 | pc+2 3 | pc+3 3 | pc+3 2 | ix+d 6+3 | ix+d 5+1 | ix+d 0+3 = 34
         {"RLC (IX+5), upper", {0xdd, 0xcb, 0x05, 0x06}, upper, {{reg::ix, 0x6800}}, 14327, 34},
-        // 14335: pc 6+4 | pc+1 4+4 | pc+2 4+3 | pc+2 5+1,0+1,6+1,0+1,6+1 | ix+d 0+3 | ix+d 4+1 |
         // Its opcode at 0x4000, d below it: the two T-states hold the opcode's address.
         // 14332: pc 4 | pc+1 4 | pc+2 3 | pc+3 6+3 | pc+3 5+1,0+1 | ix+d 6+3 | ix+d 5+1 |
         //   ix+d 0+3 = 45
@@ -282,6 +281,7 @@ TEST(Timing, IndexedOpcodesWaitAtTheirGaps)
          {{reg::ix, 0x6800}},
          14332,
          45},
+        // 14335: pc 6+4 | pc+1 4+4 | pc+2 4+3 | pc+2 5+1,0+1,6+1,0+1,6+1 | ix+d 0+3 | ix+d 4+1 |
         //   ix+d 0+3 = 58
         {"INC (IX+5)", {0xdd, 0x34, 0x05}, lower, {{reg::ix, 0x6800}}, 14335, 58},
         // 14327: pc 4 | pc+1 4 | pc+2 3 | pc+2 5 | iy+d 6+3 | iy+d 5+1 | iy+d 0+3 = 34
