@@ -18,10 +18,10 @@ constexpr unsigned long top = 65535; // the highest address
 // characters is no label.
 constexpr std::size_t longestline = 4096;
 
-// A file larger than this is no symbol file either (an SDCC map of a whole
-// 48K program is some hundreds of KB): an endless one of short lines, read
-// on, would fill memory.
-constexpr std::size_t largestfile = 16 * 1024 * 1024;
+// A symbol file names what 64 KB of memory holds, in thousands of lines, not
+// millions: a file larger than this is none either, and an endless one of
+// short lines, read on, would fill memory.
+constexpr std::size_t largestfile = 4 * 1024 * 1024;
 
 std::string hex(unsigned long v)
 {

@@ -361,9 +361,9 @@ TEST_F(SymbolFile, ReadFromDiskOrRefusedWithTheSystemsReason)
          (dir / "broken.noi").string() + ":2: not a line of SDCC's .noi, as line 1 is: DEF"},
         // A device endless with NUL bytes, read until the line is too long.
         {"/dev/zero", "/dev/zero:1: a line of more than 4096 characters, which no symbol file has"},
-        // A file of 16 MiB is read (blank lines here); one byte more is too large.
-        {put("large.lbl", std::string(16 * 1024 * 1024, '\n') + "\n"),
-         (dir / "large.lbl").string() + ": it is larger than 16 MiB, which no symbol file is"},
+        // A file of 4 MiB is read (blank lines here); one byte more is too large.
+        {put("large.lbl", std::string(4 * 1024 * 1024, '\n') + "\n"),
+         (dir / "large.lbl").string() + ": it is larger than 4 MiB, which no symbol file is"},
     };
     for (const auto &c : cases) {
         const result r = t.read(c.path.c_str());
@@ -381,7 +381,7 @@ TEST_F(SymbolFile, ReadFromDiskOrRefusedWithTheSystemsReason)
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_TRUE(reads(fifo));
     EXPECT_TRUE(reads("/dev/null"));
-    EXPECT_TRUE(reads(put("large.lbl", std::string(16 * 1024 * 1024, '\n'))));
+    EXPECT_TRUE(reads(put("large.lbl", std::string(4 * 1024 * 1024, '\n'))));
     EXPECT_EQ(lookedup(t, "start"), "0x8000");
 }
 
