@@ -7,10 +7,9 @@
 
 namespace {
 
-// text as a line of a report shows it, in UTF-8 that XML 1.0 and TAP hold:
-// each byte that begins no UTF-8 character, and each character unshown,
-// becomes U+FFFD, but that a tab, CR and LF become a space, a line end
-// kept where lines are.
+// text as a report shows it, in UTF-8 that XML 1.0 and TAP hold: a tab, CR
+// and LF become a space (LF stays where lines are kept), and each byte that
+// begins no UTF-8 character, and each other character unshown, U+FFFD.
 std::string plain(const std::string &text, bool lines)
 {
     std::string out;

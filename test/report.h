@@ -23,13 +23,16 @@ struct fileresults {
     std::vector<testresult> results;
 };
 
-// text as a YAML double-quoted string: quotes, backslashes and control
-// characters escaped.
+// text as a YAML double-quoted string: quotes, backslashes and the
+// characters unshown (utf8.h) escaped, each byte that begins no UTF-8
+// character made U+FFFD.
 std::string yamlquoted(const std::string &text);
 
 // The lines of TAP 14 for test number n: "ok n - name", or "not ok n -
 // name" and its YAML block, indented by two spaces between "---" and "...".
-// A '#' or '\' in the name is escaped, a line end made a space.
+// The name is shown as JUnit shows it: a tab or a line end made a space, a
+// byte that is no UTF-8 or a character unshown U+FFFD; then a '#' or '\'
+// escaped.
 std::string tapresult(unsigned long n, const testresult &r);
 
 // The TAP lines of file f, which cannot be used, as test number n: "not ok
@@ -39,7 +42,8 @@ std::string tapunusable(unsigned long n, const fileresults &f);
 
 // The JUnit XML of the files: a testsuite for each, a testcase for each of
 // its tests with a failure holding its YAML report; an unusable file is a
-// testsuite of one testcase that holds an error.
+// testsuite of one testcase that holds an error. Every text in it is one
+// XML 1.0 holds, as tapresult shows a name.
 std::string junitxml(const std::vector<fileresults> &files);
 
 #endif
