@@ -37,6 +37,40 @@ template <class Args> struct optionsection {
 
 template <class Args> using optiontable = std::vector<optionsection<Args>>;
 
+// The takes that many options share, each for a member of the Args it names.
+template <class M> struct memberof;
+template <class Args, class T> struct memberof<T Args::*> {
+    using args = Args;
+};
+
+// A flag: the member set.
+template <auto flag>
+std::string setflag(typename memberof<decltype(flag)>::args *a, const std::string &, const char *)
+{
+    a->*flag = true;
+    return "";
+}
+
+// A file's name, not empty; takefiles adds it to a list of them.
+template <auto file>
+std::string takefile(typename memberof<decltype(file)>::args *a, const std::string &opt,
+                     const char *value)
+{
+    if (!*value)
+        return opt + " needs a file name";
+    a->*file = value;
+    return "";
+}
+template <auto files>
+std::string takefiles(typename memberof<decltype(files)>::args *a, const std::string &opt,
+                      const char *value)
+{
+    if (!*value)
+        return opt + " needs a file name";
+    (a->*files).push_back(value);
+    return "";
+}
+
 struct cmdline {
     std::vector<const char *> operands;
     bool help = false, version = false; // -h/--help, -V/--version
@@ -54,7 +88,8 @@ bool readcmdline(int argc, char *argv[], const std::vector<const optionname *> &
                                                  const char *value)> &take,
                  cmdline *c);
 
-// Reads argv as above, each option of the table taken into *a.
+// Reads argv as above, each option of the table taken into *a, and -h and
+// -V into its help and version.
 template <class Args>
 bool readcmdline(int argc, char *argv[], const optiontable<Args> &table, Args *a, cmdline *c)
 {
@@ -68,7 +103,11 @@ bool readcmdline(int argc, char *argv[], const optiontable<Args> &table, Args *a
     const auto take = [&](std::size_t i, const std::string &opt, const char *value) {
         return rows[i]->take(a, opt, value);
     };
-    return readcmdline(argc, argv, known, take, c);
+    if (!readcmdline(argc, argv, known, take, c))
+        return false;
+    a->help = c->help;
+    a->version = c->version;
+    return true;
 }
 
 // Writes the help's lines of an option: "  -r, --rom FILE", then what it

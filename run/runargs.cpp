@@ -50,21 +50,6 @@ std::string readaddr(const std::string &opt, const char *value, unsigned *addr)
     return "";
 }
 
-template <bool runargs::*flag> std::string setflag(runargs *a, const std::string &, const char *)
-{
-    a->*flag = true;
-    return "";
-}
-
-template <const char *runargs::*file>
-std::string takefile(runargs *a, const std::string &opt, const char *value)
-{
-    if (!*value)
-        return opt + " needs a file name";
-    a->*file = value;
-    return "";
-}
-
 std::string takeframes(runargs *a, const std::string &opt, const char *value)
 {
     if (!readinrange(value, 0, decimalbig, &a->frames))
@@ -204,14 +189,6 @@ std::string takepeek(runargs *a, const std::string &opt, const char *value)
     return "";
 }
 
-std::string takesymbols(runargs *a, const std::string &opt, const char *value)
-{
-    if (!*value)
-        return opt + " needs a file name";
-    a->symbolfiles.push_back(value);
-    return "";
-}
-
 const optiontable<runargs> &runoptions()
 {
     static const optiontable<runargs> table = {
@@ -255,7 +232,7 @@ const optiontable<runargs> &runoptions()
                "the program's names, from a symbol file of z80asm (--label), pasmo, SDCC (.noi, "
                ".map) or GNU nm: an ADDR may then be NAME or NAME+N, and the trace names each "
                "address"},
-              takesymbols},
+              takefiles<&runargs::symbolfiles>},
          }},
         {"What it shows, in this order:",
          {
@@ -333,8 +310,6 @@ bool readrunargs(int argc, char *argv[], runargs *a)
     cmdline c;
     if (!readcmdline(argc, argv, runoptions(), a, &c))
         return false;
-    a->help = c.help;
-    a->version = c.version;
     if (a->help || a->version)
         return true;
     if (c.operands.empty())

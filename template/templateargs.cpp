@@ -27,13 +27,6 @@ std::string keep(templateargs *a, const std::string &opt, const char *value)
     return "";
 }
 
-template <bool templateargs::*flag>
-std::string setflag(templateargs *a, const std::string &, const char *)
-{
-    a->*flag = true;
-    return "";
-}
-
 // A value may not be empty.
 template <std::string (*take)(templateargs *, const std::string &, const char *)>
 std::string nonempty(templateargs *a, const std::string &opt, const char *value)
@@ -98,8 +91,6 @@ bool readtemplateargs(int argc, char *argv[], templateargs *a)
     cmdline c;
     if (!readcmdline(argc, argv, templateoptions(), a, &c))
         return false;
-    a->help = c.help;
-    a->version = c.version;
     if (a->help || a->version)
         return true;
     if (!c.operands.empty())

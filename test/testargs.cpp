@@ -8,29 +8,12 @@
 
 namespace {
 
-template <const char *testargs::*file>
-std::string takefile(testargs *a, const std::string &opt, const char *value)
-{
-    if (!*value)
-        return opt + " needs a file name";
-    a->*file = value;
-    return "";
-}
-
 // Standard output carries the TAP: the JUnit XML goes to a file.
 std::string takejunit(testargs *a, const std::string &opt, const char *value)
 {
     if (std::string(value) == "-")
         return opt + " takes a file, not -: standard output carries the TAP";
     return takefile<&testargs::junit>(a, opt, value);
-}
-
-std::string takesymbols(testargs *a, const std::string &opt, const char *value)
-{
-    if (!*value)
-        return opt + " needs a file name";
-    a->symbolfiles.push_back(value);
-    return "";
 }
 
 const optiontable<testargs> &testoptions()
@@ -49,7 +32,7 @@ const optiontable<testargs> &testoptions()
              {{"symbols", '\0', "FILE", repeatable,
                "the program's names, from a symbol file of z80asm (--label), pasmo, SDCC (.noi, "
                ".map) or GNU nm, read with each file's own"},
-              takesymbols},
+              takefiles<&testargs::symbolfiles>},
              {{"rom", 'r', "FILE", once,
                "the 16384-byte ROM; by default the one Fuse uses (as tavrik-run finds it)"},
               takefile<&testargs::rom>},
@@ -65,8 +48,6 @@ bool readtestargs(int argc, char *argv[], testargs *a)
     cmdline c;
     if (!readcmdline(argc, argv, testoptions(), a, &c))
         return false;
-    a->help = c.help;
-    a->version = c.version;
     if (a->help || a->version)
         return true;
     if (c.operands.empty())
