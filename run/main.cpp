@@ -86,8 +86,6 @@ int main(int argc, char *argv[])
         return fail(r);
     if (const result r = readsnapshot(a.snapshot, sna); !r)
         return fail(r);
-    if (const std::string why = unrunnable(sna); !why.empty())
-        return fail(a.snapshot, why);
     // --force replaces a file, never an input. (A snapshot saved over the one
     // it ran is the user's update of it, read whole before.)
     for (const runfile &f : runfiles) {

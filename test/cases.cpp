@@ -13,9 +13,8 @@
 #include <string_view>
 
 #include "picture.h"
-#include "readwhole.h"
 #include "session.h"
-#include "snafile.h"
+#include "snapshotfile.h"
 
 namespace {
 
@@ -159,10 +158,8 @@ class walker {
             }
         snapshotimage s;
         s.path = at;
-        if (const result r = readwhole(at.c_str(), s.sna.data(), snalen, "48K SNA snapshot"); !r)
+        if (const result r = readsnapshot(at.c_str(), s.sna.data()); !r)
             return fail(n, "snapshot " + r.message());
-        if (const std::string reason = unrunnable(s.sna.data()); !reason.empty())
-            return fail(n, "snapshot " + at + ": " + reason);
         *index = file->snapshots.size();
         file->snapshots.push_back(s);
         return true;
