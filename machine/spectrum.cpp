@@ -84,6 +84,7 @@ void spectrum::poweron(const unsigned char *rom, long at)
     origin = at;
     elapsed = 0;
     lastop = 0;
+    instructioncount = interruptcount = 0;
     ibus = 0; // I, as the reset leaves it
     table = opcodes::base;
     inttaken = false;
@@ -234,6 +235,8 @@ void spectrum::changed(unsigned at, unsigned was)
 inline int spectrum::instruction()
 {
     const long start = frametstate;
+    if (lastop != halt || !halted()) // a halted Z80's fetch of its HALT again is none
+        ++instructioncount;
     for (;;) {
         const long stepped = frametstate;
         waited = 0;
@@ -264,6 +267,7 @@ int spectrum::interrupt()
     if (s == 0)
         return 0;
     inttaken = true;
+    ++interruptcount;
     after(start, s);
     return static_cast<int>(frametstate - start);
 }

@@ -168,6 +168,17 @@ class spectrum {
     {
         return frametstate == framebegan;
     }
+    // The instructions run and the interrupts taken since power-on or the
+    // load, counted alike however the machine runs: a prefix that ends as
+    // an instruction of its own is one, a halted Z80's fetches are none.
+    unsigned long long instructions() const
+    {
+        return instructioncount;
+    }
+    unsigned long long interrupts() const
+    {
+        return interruptcount;
+    }
     unsigned long long clock() const // T-states since power-on or the load
     {
         return elapsed + static_cast<unsigned long long>(frametstate - origin);
@@ -232,6 +243,7 @@ class spectrum {
     long origin = intat;            // the T-state of frame 0 the machine started at
     unsigned long long elapsed = 0; // the T-states of the frames that have ended
     bool inttaken = false;          // the interrupt of this frame has been taken
+    unsigned long long instructioncount = 0, interruptcount = 0;
     // The instruction that runs, as its callbacks time it. z80ex calls the
     // machine back for each memory and port access, in order, but tells
     // neither the waits nor where the Z80's own T-states fall; these carry

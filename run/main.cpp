@@ -115,7 +115,6 @@ int main(int argc, char *argv[])
 
     static outputs out;
     records rec;
-    rec.counting = a.reporttstates;
     if (const result r = openfiles(a, zx, &out, &rec); !r)
         return fail(r);
     const unsigned long long start = zx.clock();

@@ -18,7 +18,7 @@ void hold(spectrum &zx, const keypress &p)
 class session {
   public:
     session(spectrum &m, const stops &s, const records &r)
-        : zx(m), stop(s), rec(r), watched(s.pcs || s.call || r.watch || r.counting)
+        : zx(m), stop(s), rec(r), watched(s.pcs || s.call || r.watch)
     {
     }
 
@@ -77,8 +77,10 @@ class session {
                 return true;
             if (zx.skiphalt())
                 continue;
-            const stepped s = rec.watch ? rec.watch->step(zx) : zx.step();
-            ++(s.interrupt ? outcome.interrupts : outcome.instructions);
+            if (rec.watch)
+                rec.watch->step(zx);
+            else
+                zx.step();
         }
         return false;
     }
@@ -113,6 +115,7 @@ class session {
 ran runsession(spectrum &zx, const std::vector<keystep> &keys, unsigned long frames,
                const stops &stop, const records &rec)
 {
+    const unsigned long long instructions = zx.instructions(), interrupts = zx.interrupts();
     session s(zx, stop, rec);
     bool going = !s.atstop(); // a stop that holds already holds at frame 0 too
     for (std::size_t i = 0; going && i < keys.size(); ++i) {
@@ -123,5 +126,7 @@ ran runsession(spectrum &zx, const std::vector<keystep> &keys, unsigned long fra
     if (going)
         s.frames(frames);
     s.last();
+    s.outcome.instructions = zx.instructions() - instructions;
+    s.outcome.interrupts = zx.interrupts() - interrupts;
     return s.outcome;
 }

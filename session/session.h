@@ -57,12 +57,11 @@ struct records {
     movie *film = nullptr;           // the picture, every every frames
     const char *moviefile = nullptr;
     unsigned long every = 1;
-    bool counting = false; // the instructions it runs and the interrupts it takes
 };
 
 struct ran {
     enum { frames, halted, reached, returned, failed } end; // failed: a record could not be written
-    unsigned long long instructions, interrupts;            // when counting
+    unsigned long long instructions, interrupts;            // run and taken
     result failure;                                         // when failed: the file, and why
 };
 

@@ -254,11 +254,11 @@ struct played {
 // up, last noting its last instructions. A run to a stop is watched
 // whole, for the stop may come anywhere. A run of frames alone ends at a
 // frame's end: all its frames but the last run at the machine's full
-// speed, uncounted unless counted, and only the last is watched, so that
-// last holds the last instructions of that frame (none if the machine was
-// halted all through it).
+// speed, and only the last is watched, so that last holds the last
+// instructions of that frame (none if the machine was halted all through
+// it).
 played play(spectrum &zx, const unsigned char *rom, const casefile &f, const testcase &c,
-            laststeps *last, bool counted)
+            laststeps *last)
 {
     loadsna(f.snapshots[c.snapshot].sna.data(), rom, zx, c.call >= 0 ? callat : 0);
     stops stop;
@@ -279,13 +279,10 @@ played play(spectrum &zx, const unsigned char *rom, const casefile &f, const tes
     *last = laststeps();
     records watched;
     watched.watch = last;
-    watched.counting = true;
     if (c.stops() || c.frames == 0) {
         p.run = runsession(zx, c.keys, c.frames, stop, watched);
     } else {
-        records ahead;
-        ahead.counting = counted;
-        const ran before = runsession(zx, c.keys, c.frames - 1, stop, ahead);
+        const ran before = runsession(zx, c.keys, c.frames - 1, stop, records());
         p.run = runsession(zx, {}, 1, stop, watched);
         p.run.instructions += before.instructions;
         p.run.interrupts += before.interrupts;
@@ -303,7 +300,7 @@ testresult runcase(spectrum &zx, const unsigned char *rom, const casefile &f, co
     r.name = c.name;
     std::vector<failure> failed;
     static laststeps last;
-    played p = play(zx, rom, f, c, &last, false);
+    const played p = play(zx, rom, f, c, &last);
     if (!p.set) {
         failed.push_back({"call", "the routine cannot be called: " + p.set.message(), {}, {}});
     } else {
@@ -329,10 +326,6 @@ testresult runcase(spectrum &zx, const unsigned char *rom, const casefile &f, co
     if (r.passed)
         return r;
 
-    // The frames that ran uncounted, run again, counted: the machine runs
-    // the same from the same snapshot, and ends where it did.
-    if (!c.stops() && c.frames > 0)
-        p = play(zx, rom, f, c, &last, true);
     r.message = failed[0].message;
     if (failed.size() > 1)
         r.message += " (and " + std::to_string(failed.size() - 1) + " more)";
