@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "spectrum.h"
 #include "sysvars.h"
 #include "ula.h"
 
@@ -246,16 +247,21 @@ void picturecolours(const spectrum &zx, unsigned char colours[picturepixels])
     draw(v, zx.tstate() + 1, flashinverted(zx.frames()), colours);
 }
 
-void screenpicture(const spectrum &zx, unsigned char out[picturelen])
+void rgbpicture(const unsigned char colours[picturepixels], unsigned char out[picturelen])
 {
-    static unsigned char colours[picturepixels];
-    picturecolours(zx, colours);
     for (std::size_t i = 0; i < picturepixels; ++i) {
         const rgb c = fusecolour(colours[i]);
         out[3 * i] = c.r;
         out[3 * i + 1] = c.g;
         out[3 * i + 2] = c.b;
     }
+}
+
+void screenpicture(const spectrum &zx, unsigned char out[picturelen])
+{
+    static unsigned char colours[picturepixels];
+    picturecolours(zx, colours);
+    rgbpicture(colours, out);
 }
 
 std::size_t screentext(const unsigned char *mem, char text[textmax])

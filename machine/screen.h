@@ -4,13 +4,18 @@
 
 #include <cstddef>
 
-#include "spectrum.h"
+class spectrum;
 
-// The screen: a 256 x 192 bitmap at 16384, its rows in the ULA's order, and
-// one colour attribute for each 8 x 8 cell at 22528 (bits 0-2 ink, 3-5
-// paper, 6 bright, 7 flash).
+// The screen in memory, a 256 x 192 bitmap and its colours:
+//
+//   address  length  contents
+//   16384      6144  the bitmap, a bit a pixel, its rows in the ULA's order
+//   22528       768  one colour attribute for each 8 x 8 cell, 24 rows of 32
+//                    (bits 0-2 ink, 3-5 paper, 6 bright, 7 flash)
+//   23296            the end of the screen
 constexpr unsigned screenw = 256, screenh = 192;
-constexpr unsigned bitmapaddr = 16384, attraddr = 22528, attrlen = 768;
+constexpr unsigned screenstart = 16384, screenlen = 6912;
+constexpr unsigned bitmapaddr = screenstart, attraddr = 22528, attrlen = 768;
 constexpr unsigned textcols = screenw / 8, textrows = screenh / 8; // the 8 x 8 cells
 
 unsigned screenattr(const unsigned char *mem, unsigned x, unsigned y);
@@ -51,7 +56,11 @@ void picturecolours(const unsigned char *mem, unsigned border, bool flashinverte
 // caller at a time.)
 void picturecolours(const spectrum &zx, unsigned char colours[picturepixels]);
 
-// The same picture in Fuse's colours: red, green and blue bytes a pixel.
+// A picture's colours, as picturecolours gives them, in Fuse's: red, green
+// and blue bytes a pixel.
+void rgbpicture(const unsigned char colours[picturepixels], unsigned char out[picturelen]);
+
+// The picture of zx, as picturecolours gives it, in Fuse's colours.
 void screenpicture(const spectrum &zx, unsigned char rgbpixels[picturelen]);
 
 // The screen as textrows lines of UTF-8, trailing blanks left out. A cell's

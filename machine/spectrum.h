@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "cycles.h"
-#include "sna.h"
+#include "screen.h"
 
 // The machine as a 48K Spectrum's code sees it:
 //   - 64 KiB of memory: the ROM at 0..16383, which writes do not change,
@@ -40,7 +40,8 @@
 // last one's, as the ULA keeps time. A snapshot has no place for that
 // overshoot (0 to 22 T-states, 0 to 3 halted): a loader starts at 0.
 // Power-on comes at INT, as Fuse's reset does: T-state 224 of frame 0.
-constexpr std::size_t romlen = 16384;
+constexpr std::size_t romlen = 16384;        // the ROM, at 0..16383; the RAM follows it
+constexpr long memlen = 65536;               // the Z80's addresses
 constexpr long frametstates = 69888;         // T-states from one frame interrupt to the next
 constexpr long framemax = frametstates + 22; // the longest a frame runs: an instruction is 23 at
                                              // most, and none waits for the ULA at the frame's end
@@ -77,7 +78,6 @@ struct z80regs {
 // T-state of the frame it is made at and the value it replaced, so that a
 // frame can be drawn as the beam met them. The border stands as byte
 // screenlen of the screen.
-constexpr unsigned screenstart = 16384, screenlen = 6912;
 struct screenchange {
     int t;
     unsigned short at; // 0 to screenlen

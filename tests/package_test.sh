@@ -150,10 +150,10 @@ rm -rf "$cache" && mv "$scratch/cache" "$cache"
 # The installed commands made what the built ones make.
 mkdir "$scratch/built"
 cd "$scratch/built"
-"$build/template/tavrik-template" --rom "$rom" --start 32768 booted.sna >/dev/null
+"$build/tavrik-template/tavrik-template" --rom "$rom" --start 32768 booted.sna >/dev/null
 cp "$examples/image.sna" "$scratch/in/prog.bin" .
 "$build/tavrik" prog.bin 32768 >/dev/null
-"$build/run/tavrik-run" --rom "$rom" --until-halt --png prog.png prog.sna
+"$build/tavrik-run/tavrik-run" --rom "$rom" --until-halt --png prog.png prog.sna
 out="$scratch/out"
 cmp "$out/image.sna" "$examples/image.sna" || fail "the installed tavrik-template's bare template differs"
 cmp "$out/booted.sna" booted.sna || fail "the installed tavrik-template's booted template differs"

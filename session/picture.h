@@ -1,8 +1,11 @@
-// A picture encoded as a PNG file in memory, through libpng.
-#ifndef TAVRIK_PNGFILE_H
-#define TAVRIK_PNGFILE_H
+// The screen's picture as a PNG file, through libpng: encoded in memory, and read from a file.
+#ifndef TAVRIK_PICTURE_H
+#define TAVRIK_PICTURE_H
 
 #include <cstddef>
+
+#include "result.h"
+#include "screen.h"
 
 // Encodes the w x h picture rgb (3 bytes a pixel, red first, rows from the
 // top) as an 8-bit RGB PNG into the room bytes at out. Yields the PNG's
@@ -20,5 +23,11 @@ constexpr std::size_t pngroom(unsigned w, unsigned h)
     const std::size_t raw = std::size_t{h} * (1 + std::size_t{w} * 3);
     return raw + raw / 65535 * 5 + raw / 8192 * 12 + 1024;
 }
+
+// Reads the PNG file name, of any colour type libpng reads, as the
+// picturew x pictureh picture tavrik-run --png makes: red, green and blue
+// bytes a pixel. Fails naming the file, with the system's reason, libpng's,
+// or the picture's size when it is not that.
+result readpicture(const char *name, unsigned char rgb[picturelen]);
 
 #endif

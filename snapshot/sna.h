@@ -1,4 +1,4 @@
-// The 48K SNA snapshot file: its layout, shared by the linker and the machine.
+// The 48K SNA snapshot file: its layout, shared by the linker and the machine's snapshots.
 #ifndef TAVRIK_SNA_H
 #define TAVRIK_SNA_H
 
@@ -36,7 +36,7 @@ constexpr long headlen = 27;
 constexpr long imglen = 49152;
 constexpr long snalen = headlen + imglen;
 constexpr long imgaddr = 16384;
-constexpr long memlen = imgaddr + imglen;    // the Z80's 65536 addresses
+constexpr long imgend = imgaddr + imglen;    // 65536: the address past the image's last
 constexpr long addroffs = imgaddr - headlen; // 16357
 
 // The header's fields, by their offsets.

@@ -4,10 +4,10 @@
 #include <bitset>
 #include <cstdio>
 
+#include "difference.h"
 #include "laststeps.h"
 #include "messages.h"
 #include "picture.h"
-#include "pngfile.h"
 #include "savefile.h"
 #include "screen.h"
 #include "session.h"

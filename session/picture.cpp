@@ -1,5 +1,5 @@
-// libpng's simplified reader, which turns any PNG into 8-bit RGB, and the pixels compared one by
-// one.
+// libpng writing into a fixed room, its errors caught by a longjmp out of a frame of their own;
+// its simplified reader, which turns any PNG into 8-bit RGB.
 #include "picture.h"
 
 #include <png.h>
@@ -12,6 +12,48 @@
 
 namespace {
 
+struct sink {
+    unsigned char *at;
+    std::size_t room, len;
+};
+
+void put(png_structp png, png_bytep data, png_size_t len)
+{
+    sink *s = static_cast<sink *>(png_get_io_ptr(png));
+    if (len > s->room - s->len)
+        png_error(png, "no room");
+    std::memcpy(s->at + s->len, data, len);
+    s->len += len;
+}
+
+void flush(png_structp) {}
+
+// libpng's errors end the encoding by a longjmp to the setjmp in encode;
+// neither they nor its warnings are shown, as the result tells.
+[[noreturn]] void error(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void warn(png_structp, png_const_charp) {}
+
+// The encoding itself, in a frame that holds nothing to destroy, for
+// libpng's longjmp to leave.
+bool encode(png_structp png, png_infop info, const unsigned char *rgb, unsigned w, unsigned h,
+            sink *s)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_write_fn(png, s, put, flush);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (unsigned y = 0; y < h; ++y)
+        png_write_row(png, rgb + std::size_t{y} * w * 3);
+    png_write_end(png, info);
+    return true;
+}
+
 // The largest PNG file read: a picture of 320 x 240 stored without
 // compression is 231 KB, and one with text chunks or another colour type
 // little more.
@@ -19,6 +61,17 @@ constexpr std::size_t pngmost = 4 * 1024 * 1024;
 unsigned char file[pngmost];
 
 } // namespace
+
+std::size_t encodepng(const unsigned char *rgb, unsigned w, unsigned h, unsigned char *out,
+                      std::size_t room)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, error, warn);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    sink s = {out, room, 0};
+    const bool done = info && encode(png, info, rgb, w, h, &s);
+    png_destroy_write_struct(&png, &info);
+    return done ? s.len : 0;
+}
 
 result readpicture(const char *name, unsigned char rgb[picturelen])
 {
@@ -64,41 +117,4 @@ result readpicture(const char *name, unsigned char rgb[picturelen])
         return r;
     }
     return {};
-}
-
-picturediff comparepictures(const unsigned char found[picturelen],
-                            const unsigned char expected[picturelen])
-{
-    picturediff d;
-    for (std::size_t i = 0; i < picturepixels; ++i)
-        if (std::memcmp(found + 3 * i, expected + 3 * i, 3) != 0 && d.pixels++ == 0) {
-            d.x = static_cast<unsigned>(i % picturew);
-            d.y = static_cast<unsigned>(i / picturew);
-        }
-    return d;
-}
-
-void rgbpicture(const unsigned char colours[picturepixels], unsigned char out[picturelen])
-{
-    for (std::size_t i = 0; i < picturepixels; ++i) {
-        const rgb c = fusecolour(colours[i]);
-        out[3 * i] = c.r;
-        out[3 * i + 1] = c.g;
-        out[3 * i + 2] = c.b;
-    }
-}
-
-void drawdifference(const unsigned char found[picturelen], const unsigned char expected[picturelen],
-                    unsigned char out[picturelen])
-{
-    constexpr unsigned char orange[3] = {0xff, 0x80, 0x00};
-    for (std::size_t i = 0; i < picturepixels; ++i) {
-        const unsigned char *e = expected + 3 * i;
-        unsigned char *o = out + 3 * i;
-        if (std::memcmp(found + 3 * i, e, 3) != 0)
-            std::memcpy(o, orange, 3);
-        else
-            for (int c = 0; c < 3; ++c)
-                o[c] = static_cast<unsigned char>(e[c] / 4);
-    }
 }

@@ -79,7 +79,7 @@ std::string unsavable(const spectrum &zx)
 std::string unrunnable(const unsigned char sna[snalen])
 {
     const unsigned sp = get16(sna + hdsp);
-    if (sp < imgaddr || sp == memlen - 1)
+    if (sp < imgaddr || sp == imgend - 1)
         return "its SP is " + std::to_string(sp) +
                ", so the program counter would be popped from the ROM; an emulator takes an SP "
                "of 16384 to 65534";

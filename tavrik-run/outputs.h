@@ -7,7 +7,7 @@
 #include <string>
 
 #include "gifmovie.h"
-#include "pngfile.h"
+#include "picture.h"
 #include "result.h"
 #include "runargs.h"
 #include "savefile.h"

@@ -16,7 +16,7 @@
 // The lowest and highest accepted load addresses: the image's first byte,
 // and the address directly behind its last one, which appends the code.
 constexpr long loadmin = imgaddr;
-constexpr long loadmax = memlen;
+constexpr long loadmax = imgend;
 
 constexpr char imgname[] = "image.sna";
 
