@@ -8,9 +8,10 @@
 #include "ula.h"
 
 namespace {
-constexpr Z80EX_BYTE nokey = 0xff;   // the keyboard's half-rows with no key down
-constexpr Z80EX_BYTE idlebus = 0xff; // what the data bus holds when no device drives it
-constexpr int haltstep = 4;          // the T-states of a HALT, and of each fetch while halted
+constexpr Z80EX_BYTE idlebus = 0xff;  // what the data bus holds when no device drives it
+constexpr unsigned keybits = 0x1f;    // the ULA's port's bits 0-4: the keys of a half-row, 0 down
+constexpr unsigned char nokey = 0xff; // the ULA's port with no key down
+constexpr int haltstep = 4;           // the T-states of a HALT, and of each fetch while halted
 constexpr unsigned halt = 0x76;
 
 // ulawait for every T-state a frame runs, worked out as the program is
@@ -186,8 +187,9 @@ void spectrum::internal(long n)
 
 // A port's access, 4 T-states: the ULA (an even port) waits the Z80 from
 // its second T-state, a port in contended memory's addresses at each; the
-// value is written after the first, read at the last.
-void spectrum::io(unsigned port, bool write, unsigned value)
+// value is written after the first, read at the last: yields the T-state
+// of the frame it is read at, as Fuse's readport reads it.
+long spectrum::io(unsigned port, bool write, unsigned value)
 {
     if (gap)
         port = gapsbefore(port);
@@ -214,8 +216,29 @@ void spectrum::io(unsigned port, bool write, unsigned value)
     } else {
         frametstate += 2;
     }
+    const long at = frametstate;
     frametstate += 1;
     busaddr = port;
+    return at;
+}
+
+// The ULA's port: the half-rows the port's high byte selects (a 0 in bit
+// 8 + r selects half-row r).
+Z80EX_BYTE spectrum::ulaport(unsigned port) const
+{
+    unsigned down = 0;
+    for (unsigned row = 0; row < halfrows; ++row)
+        if ((port >> (8 + row) & 1) == 0)
+            down |= keys[row];
+    return static_cast<Z80EX_BYTE>(nokey & ~(down & keybits));
+}
+
+// A port that no device answers, read at T-state at: the data bus as the
+// ULA leaves it, the byte it fetches for the picture then or idle.
+Z80EX_BYTE spectrum::floatingbus(long at) const
+{
+    const unsigned addr = ulafetch(at - intat);
+    return addr == nofetch ? idlebus : mem[addr];
 }
 
 // Notes a change to the screen or the border for the beam.
@@ -439,14 +462,8 @@ void spectrum::memwrite(Z80EX_CONTEXT *, Z80EX_WORD addr, Z80EX_BYTE value, void
 Z80EX_BYTE spectrum::portread(Z80EX_CONTEXT *, Z80EX_WORD port, void *zx)
 {
     spectrum *m = static_cast<spectrum *>(zx);
-    m->io(port, false, 0);
-    if (port & 1)
-        return idlebus;
-    unsigned down = 0;
-    for (unsigned row = 0; row < halfrows; ++row)
-        if ((port >> (8 + row) & 1) == 0)
-            down |= m->keys[row];
-    return static_cast<Z80EX_BYTE>(nokey & ~(down & 0x1fu));
+    const long at = m->io(port, false, 0);
+    return port & 1 ? m->floatingbus(at) : m->ulaport(port);
 }
 
 void spectrum::portwrite(Z80EX_CONTEXT *, Z80EX_WORD port, Z80EX_BYTE value, void *zx)
@@ -454,6 +471,10 @@ void spectrum::portwrite(Z80EX_CONTEXT *, Z80EX_WORD port, Z80EX_BYTE value, voi
     static_cast<spectrum *>(zx)->io(port, true, value);
 }
 
+// The data bus as the interrupt's acknowledge reads it: IM 2's vector's low
+// byte, IM 0's instruction. INT comes in the top border, where the ULA
+// fetches nothing, so the bus is idle: RST 38 in IM 0, the vector at
+// I * 256 + 255 in IM 2, as Fuse's z80/z80.c (z80_interrupt) takes them.
 Z80EX_BYTE spectrum::intvector(Z80EX_CONTEXT *, void *)
 {
     return idlebus;

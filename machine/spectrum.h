@@ -14,7 +14,10 @@
 //     and the RAM at 16384..65535;
 //   - the ULA on every even port: reads give the keyboard's half-rows that
 //     the address's high byte selects, writes set the border colour (bits
-//     0-2), MIC (bit 3) and the speaker (EAR, bit 4); other ports read 0xff;
+//     0-2), MIC (bit 3) and the speaker (EAR, bit 4);
+//   - no device on the odd ports: a read gives what the data bus holds, the
+//     byte the ULA is fetching for the picture at that T-state (ula.h), 0xff
+//     when it fetches none, as in the border;
 //   - the frame interrupt: every 69888 T-states the ULA holds INT for 32;
 //     the Z80 takes it if it accepts interrupts in that time;
 //   - the ULA's timing, as ula.h tells it: the Z80 waits for memory and
@@ -223,7 +226,9 @@ class spectrum {
     void wait();
     void internal(long n);
     void after(long from, int counted);
-    void io(unsigned port, bool write, unsigned value);
+    long io(unsigned port, bool write, unsigned value);
+    Z80EX_BYTE ulaport(unsigned port) const;
+    Z80EX_BYTE floatingbus(long at) const;
     void changed(unsigned at, unsigned was);
     int instruction();
     int interrupt();

@@ -556,6 +556,78 @@ TEST(Contention, ThePictureAtAStopIsTheBeamsSoFar)
     }
 }
 
+TEST(FloatingBus, TheUlaFetchesTwoBitmapBytesAndTheirAttributesIn8Tstates)
+{
+    // T-state by T-state from ula.h's INT: in each of the screen's 192
+    // lines, from 14336 + 224 a line, 16 steps of 8 T-states, each idle for
+    // 2, then bitmap, attribute, bitmap, attribute, then idle for 2 more;
+    // nothing before the first line, past a line's 128 T-states, or below.
+    const struct {
+        long t;
+        unsigned addr;
+    } fetches[] = {
+        // clang-format off
+        {-224, nofetch},   {0, nofetch},      // the frame's start, and INT: the border
+        {14335, nofetch},  {14337, nofetch},  // the first wait, and before the first fetch
+        {14338, 0x4000},   {14339, 0x5800},   // line 0, its first step
+        {14340, 0x4001},   {14341, 0x5801},
+        {14342, nofetch},  {14345, nofetch},
+        {14346, 0x4002},   {14347, 0x5802},   // the next step
+        {14458, 0x401e},   {14461, 0x581f},   // its last step
+        {14462, nofetch},  {14464, nofetch},  // the right border
+        {14466, nofetch},
+        {14560, nofetch},  {14561, nofetch},  // line 1
+        {14562, 0x4100},   {14563, 0x5800},
+        {16130, 0x4020},   {16131, 0x5820},   // line 8, the next row of cells
+        {28674, 0x4800},   {28675, 0x5900},   // line 64, the screen's second third
+        {57122, 0x57e0},   {57123, 0x5ae0},   // line 191, the last
+        {57244, 0x57ff},   {57245, 0x5aff},
+        {57246, nofetch},  {57346, nofetch},  // the border below
+        {69887, nofetch},
+        // clang-format on
+    };
+    for (const auto &f : fetches)
+        EXPECT_EQ(ulafetch(f.t), f.addr) << f.t;
+}
+
+TEST(FloatingBus, AnOddPortReadsTheByteOnTheBusAtTheReadsTstate)
+{
+    // The screen's bytes tell their addresses apart. A port's value is
+    // read at its access's last T-state: IN A,(n) from upper memory reads
+    // port A n 10 T-states in, IN A,(C) 11, each later by the ULA's waits
+    // where the port's address is contended memory's.
+    const unsigned char ina[] = {0xdb, 0xff}, inc[] = {0xed, 0x78};
+    const struct {
+        long t; // the T-state the instruction begins at, from INT
+        std::vector<unsigned char> code;
+        unsigned a;    // A, IN A,(n)'s high byte
+        unsigned addr; // the byte read; nofetch for the idle bus, 0xff
+    } reads[] = {
+        {14327, {ina[0], ina[1]}, 0, nofetch},       // at 14337, a T-state early
+        {14328, {ina[0], ina[1]}, 0, 0x4000},        // 14338: the first bitmap byte
+        {14329, {ina[0], ina[1]}, 0, 0x5800},        // 14339: its attribute
+        {14327, {inc[0], inc[1]}, 0, 0x4000},        // 14338, through IN A,(C)
+        {14335, {ina[0], ina[1]}, 0x40, 0x5805},     // port 0x40ff at 14357, after 6 + 6 waits
+        {57235, {ina[0], ina[1]}, 0, 0x5aff},        // the screen's last attribute
+        {57236, {ina[0], ina[1]}, 0, nofetch},       // the border after it
+        {14328 + 128, {ina[0], ina[1]}, 0, nofetch}, // the right border of line 0
+    };
+    for (const auto &r : reads) {
+        SCOPED_TRACE(std::to_string(r.t) + ", A " + std::to_string(r.a));
+        spectrum zx;
+        ASSERT_TRUE(zx);
+        blankat(zx, intat, {0x00}, false);
+        for (unsigned addr = screenstart; addr < screenstart + screenlen; ++addr)
+            zx.mem[addr] = static_cast<unsigned char>(addr ^ addr >> 8);
+        stepto(zx, intat + r.t);
+        z80regs g = zx.regs();
+        g.bc = 0x00ff;
+        zx.setregs(g);
+        runone(zx, r.code, r.a);
+        EXPECT_EQ(zx.regs().af >> 8, r.addr == nofetch ? 0xffu : zx.mem[r.addr]);
+    }
+}
+
 TEST(Snapshot, LoadingIsTheInverseOfSaving)
 {
     // Saved at a frame's start, where a loader starts it: the loaded machine
