@@ -8,9 +8,11 @@
 #include "ula.h"
 
 namespace {
-constexpr Z80EX_BYTE idlebus = 0xff;  // what the data bus holds when no device drives it
-constexpr unsigned keybits = 0x1f;    // the ULA's port's bits 0-4: the keys of a half-row, 0 down
-constexpr unsigned char nokey = 0xff; // the ULA's port with no key down
+constexpr Z80EX_BYTE idlebus = 0xff; // what the data bus holds when no device drives it
+constexpr unsigned keybits = 0x1f;   // the ULA's port's bits 0-4: the keys of a half-row, 0 down
+constexpr unsigned earin = 0x40;     // its bit 6, the EAR input
+constexpr unsigned micout = 0x08, earout = 0x10; // the bits a write to it sets MIC and EAR with
+constexpr unsigned char nokey = 0xff; // the ULA's port with no key down and the EAR input 1
 constexpr int haltstep = 4;           // the T-states of a HALT, and of each fetch while halted
 constexpr unsigned halt = 0x76;
 
@@ -79,6 +81,7 @@ void spectrum::poweron(const unsigned char *rom, long at)
     z80ex_set_reg(cpu, regAF_, 0xffff);
     z80ex_set_reg(cpu, regSP, 0xffff);
     border = 0;
+    ulaidle = nokey; // up to the first write, as Fuse's 48K has it (peripherals/ula.c, ula_init)
     framecount = 0;
     frametstate = at;
     framebegan = at;
@@ -201,6 +204,7 @@ long spectrum::io(unsigned port, bool write, unsigned value)
         if ((value & 7u) != border)
             changed(screenlen, border);
         border = value & 7u;
+        ulaidle = idlefor(value);
         if (onula)
             onula(ulacontext, clock(), value);
     }
@@ -222,15 +226,34 @@ long spectrum::io(unsigned port, bool write, unsigned value)
     return at;
 }
 
-// The ULA's port: the half-rows the port's high byte selects (a 0 in bit
-// 8 + r selects half-row r).
-Z80EX_BYTE spectrum::ulaport(unsigned port) const
+// What the ULA's port reads with no key down and no tape after value was
+// written to it: the board feeds its EAR output back to the EAR input, and
+// an issue 2 its MIC output too.
+unsigned char spectrum::idlefor(unsigned value) const
+{
+    const unsigned fed = issue == boardissue::two ? earout | micout : earout;
+    return static_cast<unsigned char>(value & fed ? nokey : nokey & ~earin);
+}
+
+void spectrum::setula(unsigned value)
+{
+    border = value & 7u;
+    ulaidle = idlefor(value);
+}
+
+// The ULA's port read at T-state at: the half-rows the port's high byte
+// selects (a 0 in bit 8 + r selects half-row r), and the EAR input, which
+// a playing tape's level turns over (Fuse's peripherals/ula.c, ula_read).
+Z80EX_BYTE spectrum::ulaport(unsigned port, long at) const
 {
     unsigned down = 0;
     for (unsigned row = 0; row < halfrows; ++row)
         if ((port >> (8 + row) & 1) == 0)
             down |= keys[row];
-    return static_cast<Z80EX_BYTE>(nokey & ~(down & keybits));
+    unsigned v = ulaidle & ~(down & keybits);
+    if (ontape && ontape(tapecontext, elapsed + static_cast<unsigned long long>(at - origin)))
+        v ^= earin;
+    return static_cast<Z80EX_BYTE>(v);
 }
 
 // A port that no device answers, read at T-state at: the data bus as the
@@ -463,7 +486,7 @@ Z80EX_BYTE spectrum::portread(Z80EX_CONTEXT *, Z80EX_WORD port, void *zx)
 {
     spectrum *m = static_cast<spectrum *>(zx);
     const long at = m->io(port, false, 0);
-    return port & 1 ? m->floatingbus(at) : m->ulaport(port);
+    return port & 1 ? m->floatingbus(at) : m->ulaport(port, at);
 }
 
 void spectrum::portwrite(Z80EX_CONTEXT *, Z80EX_WORD port, Z80EX_BYTE value, void *zx)

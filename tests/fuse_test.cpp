@@ -1041,6 +1041,10 @@ TEST_F(Fuse, PicturesFromTheLoadAreFusesFrames)
 // Ports read as Fuse's 48K reads them: each program's picture is Fuse's
 // frame after loading the same snapshot, pixel for pixel, and shows what
 // the Fuse of this machine's reads gives.
+//  - earbit.asm: port 254's EAR input with no tape, as loaded and after
+//    writes of MIC and EAR in turn, the reads kept as the screen's first
+//    bytes: an issue 3's 191 255 191 191 255 (a machine that read it as 1
+//    kept 255 five times);
 //  - floatbus.asm: port 255, which no device answers, read 2936 times, 51
 //    T-states apart across a frame and then in INIRs whose ports are
 //    contended among others, the reads shown as the bitmap: every one is
@@ -1056,6 +1060,7 @@ TEST_F(Fuse, ReadsThePortsAsFuseDoes)
         std::vector<int> bytes; // the screen's first bytes they show, where the program shows them
         int redrow; // the row of cells beside whose pixel lines red first shows; -1: none, or above
     } cases[] = {
+        {"earbit", {2}, {191, 255, 191, 191, 255}, -1},
         {"floatbus", {14}, {}, -1},
         {"floatsync", {4, 5}, {}, 12},
     };

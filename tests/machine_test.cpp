@@ -628,6 +628,95 @@ TEST(FloatingBus, AnOddPortReadsTheByteOnTheBusAtTheReadsTstate)
     }
 }
 
+// A program that writes each of writes to the ULA's port, then reads
+// port into resultaddr, and stops: di; (ld a,w; out (254),a)...; ld
+// bc,port; in a,(c); ld (resultaddr),a; halt
+std::vector<unsigned char> writethenread(const std::vector<unsigned> &writes, unsigned port)
+{
+    std::vector<unsigned char> code = {0xf3};
+    for (unsigned w : writes)
+        code.insert(code.end(), {0x3e, static_cast<unsigned char>(w), 0xd3, 0xfe});
+    const std::vector<unsigned char> read = readport(port);
+    code.insert(code.end(), read.begin() + 1, read.end());
+    return code;
+}
+
+// A tape for the EAR input, its level high: the clock it was last asked at.
+struct hightape {
+    unsigned long long asked = 0;
+    static bool level(void *tape, unsigned long long clock)
+    {
+        static_cast<hightape *>(tape)->asked = clock;
+        return true;
+    }
+};
+
+TEST(Ear, Bit6ReadsTheUlasOwnOutputAsTheBoardFeedsItBack)
+{
+    // With no tape, an issue 3 reads back the last write's EAR bit (4), an
+    // issue 2 its EAR or MIC bit (3); before any write, 1; a tape's level
+    // turns it over, asked at the read's T-state (no write: 25 T-states
+    // from power-on, each write 18 more). Bits 5 and 7 are 1, 0-4 the keys.
+    const boardissue two = boardissue::two, three = boardissue::three;
+    const struct {
+        boardissue issue;
+        std::vector<unsigned> writes;
+        bool tape; // a tape plays, its level high
+        const char *key;
+        unsigned want;
+    } cases[] = {
+        {three, {}, false, nullptr, 0xff},
+        {three, {0x00}, false, nullptr, 0xbf},
+        {three, {0x10}, false, nullptr, 0xff},
+        {three, {0x08}, false, nullptr, 0xbf},
+        {three, {0x18}, false, nullptr, 0xff},
+        {three, {0xef}, false, nullptr, 0xbf},       // every bit but EAR's
+        {three, {0x10, 0x07}, false, nullptr, 0xbf}, // the last write counts
+        {two, {}, false, nullptr, 0xff},
+        {two, {0x00}, false, nullptr, 0xbf},
+        {two, {0x08}, false, nullptr, 0xff},
+        {two, {0x10}, false, nullptr, 0xff},
+        {two, {0xe7}, false, nullptr, 0xbf}, // every bit but MIC's and EAR's
+        {three, {}, true, nullptr, 0xbf},
+        {three, {0x00}, true, nullptr, 0xff},
+        {three, {0x10}, true, nullptr, 0xbf},
+        {three, {0x00}, false, "q", 0xbe},
+    };
+    spectrum zx;
+    ASSERT_TRUE(zx);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.issue == two ? 2 : 3) + ", " +
+                     std::to_string(c.writes.size()) + " writes, the first " +
+                     std::to_string(c.writes.empty() ? 0 : c.writes[0]));
+        zx.issue = c.issue;
+        hightape tape;
+        zx.play(c.tape ? hightape::level : nullptr, &tape);
+        startat(zx, nullptr, writethenread(c.writes, 0xfbfe));
+        std::memset(zx.keys, 0, sizeof zx.keys);
+        if (c.key)
+            press(zx, *findkey(c.key));
+        ASSERT_TRUE(zx.runframes(1, true));
+        EXPECT_EQ(zx.mem[resultaddr], c.want);
+        EXPECT_EQ(tape.asked, c.tape ? 25 + 18 * c.writes.size() : 0);
+    }
+
+    // A snapshot keeps the border alone: loaded, the machine reads EAR 0
+    // whatever the border byte's other bits.
+    static unsigned char sna[snalen];
+    sna[hdsp + 1] = 0x80;
+    sna[hdbdr] = 0x1f;
+    std::memset(zx.keys, 0, sizeof zx.keys);
+    for (const boardissue issue : {two, three}) {
+        zx.issue = issue;
+        zx.play(nullptr, nullptr);
+        loadsna(sna, nullptr, zx);
+        runat(zx, readport(0x00fe), false);
+        ASSERT_TRUE(zx.runframes(1, true));
+        EXPECT_EQ(zx.mem[resultaddr], 0xbf);
+        EXPECT_EQ(zx.border, 7u);
+    }
+}
+
 TEST(Snapshot, LoadingIsTheInverseOfSaving)
 {
     // Saved at a frame's start, where a loader starts it: the loaded machine
