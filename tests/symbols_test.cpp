@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -99,18 +100,18 @@ TEST(SymbolFormats, EachToolchainsLinesNameTheirAddresses)
 {
     const struct {
         const char *tool, *text;
-        symformat format;
+        const char *format; // its name
         std::vector<std::pair<const char *, const char *>> found;
     } cases[] = {
         {"z80asm",
          z80asmlabels,
-         symformat::z80asm,
+         "z80asm's label file",
          {{"loop", "0x8003"}, {"chanopen", "0x1601"}, {"top", "0xFFFF"}}},
         // pasmo's local label named by a number is not a name.
-        {"pasmo", pasmosymbols, symformat::pasmo, {{"inner", "0x8101"}, {"clash", "0x8031"}}},
+        {"pasmo", pasmosymbols, "pasmo's symbol file", {{"inner", "0x8101"}, {"clash", "0x8031"}}},
         {"SDCC .noi",
          sdccnoi,
-         symformat::noi,
+         "SDCC's .noi",
          {{"_main", "0x801F"},
           {"main", "0x801F"},
           {"print_char", "0x8010"},
@@ -118,22 +119,37 @@ TEST(SymbolFormats, EachToolchainsLinesNameTheirAddresses)
           {"__mulint", "0x83C6"},
           {"s__CODE", "0x8010"},
           {".__.ABS.", "0x0000"}}},
-        {"SDCC .map", sdccmap, symformat::map, {{"print", "0x8012"}, {"_print_char", "0x8010"}}},
+        {"SDCC .map", sdccmap, "SDCC's .map", {{"print", "0x8012"}, {"_print_char", "0x8010"}}},
         {"GNU nm",
          nmlist,
-         symformat::nm,
+         "GNU nm's list",
          {{"start", "0x8000"}, {"next", "0x800A"}, {"__Ltext", "0x8000"}, {".text", "0x8000"}}},
     };
     for (const auto &c : cases) {
         symreader r;
-        symline def;
+        std::vector<symline> names;
         const result first =
-            r.take(std::string_view(c.text).substr(0, std::string_view(c.text).find('\n')), &def);
+            r.take(std::string_view(c.text).substr(0, std::string_view(c.text).find('\n')), &names);
         ASSERT_TRUE(first) << c.tool << ": " << first.why();
-        EXPECT_EQ(r.format(), c.format) << c.tool;
+        ASSERT_NE(r.format(), nullptr) << c.tool;
+        EXPECT_STREQ(r.format()->name, c.format) << c.tool;
         const symboltable t = tableof({{c.tool, c.text}});
         for (const auto &f : c.found)
             EXPECT_EQ(lookedup(t, f.first), f.second) << c.tool << ": " << f.first;
+    }
+    // A line that a loose format's reader takes too is the strict one's: a
+    // pasmo label in capitals is no NoICE command, nor is an nm value of the
+    // letters A to F.
+    const struct {
+        const char *line, *format;
+    } firsts[] = {{"LOOP\t\tEQU 08003H", "pasmo's symbol file"},
+                  {"DEADBEEF t x", "GNU nm's list"},
+                  {"LOAD hello.ihx", "SDCC's .noi"}};
+    for (const auto &f : firsts) {
+        symreader r;
+        std::vector<symline> names;
+        ASSERT_TRUE(r.take(f.line, &names)) << f.line;
+        EXPECT_STREQ(r.format()->name, f.format) << f.line;
     }
     // What no user names: pasmo's numbered local, SDCC's debugger records,
     // an undefined name, the map's area line and base address.
@@ -141,6 +157,71 @@ TEST(SymbolFormats, EachToolchainsLinesNameTheirAddresses)
         {{"a.sym", pasmosymbols}, {"b.noi", sdccnoi}, {"c.nm", nmlist}, {"d.map", sdccmap}});
     for (const char *name : {"00000000", "G$print_char$0$0", "undefined", "_CODE", "CODE"})
         EXPECT_NE(lookedup(all, name).find("no symbol"), std::string::npos) << name;
+}
+
+// A format of the tests' own, as a listing read later may be: a line
+// "a b = 8000" names a and b, the value in hexadecimal, and the file ends
+// with END, after which no line comes.
+constexpr int pastend = 1;
+result toyline(std::string_view line, symstate *s, std::vector<symline> *names)
+{
+    if (s->stage == pastend)
+        return result::failed("a line after END");
+    if (line == "END") {
+        s->stage = pastend;
+        return {};
+    }
+    const std::size_t equals = line.find(" = ");
+    if (equals == std::string_view::npos)
+        return result::failed("");
+    const unsigned long value = std::stoul(std::string(line.substr(equals + 3)), nullptr, 16);
+    for (std::size_t at = 0; at < equals;) {
+        const std::size_t space = std::min(line.find(' ', at), equals);
+        names->push_back({line.substr(at, space - at), value});
+        at = space + 1;
+    }
+    return {};
+}
+result toyend(const symstate &s)
+{
+    return s.stage == pastend ? result() : result::failed("it ends before its END line");
+}
+symkind toykind(std::string_view name, bool *cname)
+{
+    *cname = false;
+    return name == "hidden" ? symkind::skipped : symkind::label;
+}
+const std::vector<symformat> toys = {
+    {"a toy's list", "toy", ".lst", false, nullptr, toyline, toyend, toykind}};
+
+TEST(SymbolFormats, AnEntryNamesSeveralALineAndChecksTheFilesEnd)
+{
+    const symboltable t = [] {
+        symboltable toy(toys);
+        const result r = toy.add("a.lst", "a b hidden = 8000\n\nc = 8002\nEND\n");
+        EXPECT_TRUE(r) << r.message();
+        return toy;
+    }();
+    EXPECT_EQ(lookedup(t, "a"), "0x8000");
+    EXPECT_EQ(lookedup(t, "b+1"), "0x8001");
+    EXPECT_EQ(lookedup(t, "c"), "0x8002");
+    EXPECT_EQ(lookedup(t, "hidden"), "no symbol hidden in a.lst");
+    EXPECT_EQ(t.nameat(0x8001), "a+1");
+    const struct {
+        const char *text, *want;
+    } refused[] = {
+        {"d = 9000\n", "b.lst: it ends before its END line"},
+        {"d = 9000\nEND\ne = 9002\n", "b.lst:3: a line after END"},
+        {"d = 9000\ne : 9002\n", "b.lst:2: not a line of a toy's list, as line 1 is: e : 9002"},
+        {"loop:\tequ $8003\n",
+         "b.lst:1: not a line of a symbol file of toy (.lst): loop:\tequ $8003"},
+    };
+    for (const auto &r : refused) {
+        symboltable more = t;
+        EXPECT_EQ(more.add("b.lst", r.text).message(), r.want) << r.text;
+        EXPECT_EQ(more.files(), std::vector<std::string>{"a.lst"});
+        EXPECT_EQ(lookedup(more, "d"), "no symbol d in a.lst");
+    }
 }
 
 TEST(SymbolLookup, ANameItsOffsetAndWhatIsRefused)
@@ -348,13 +429,33 @@ TEST_F(SymbolFile, ReadFromDiskOrRefusedWithTheSystemsReason)
     const std::string name(4096 - 11, 'n');
     ASSERT_TRUE(reads(put("long.lbl", name + ":\tequ $9000\n")));
     EXPECT_EQ(lookedup(t, name), "0x9000");
-    EXPECT_EQ(t.files().size(), 3u);
+    // A file of 57 KB, read in pieces: its lines across the pieces' ends,
+    // and its last, which has no line end.
+    std::string many;
+    for (unsigned i = 0; i < 3000; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "n%u:\tequ $%04x\n", 10000 + i, 0xA000 + i);
+        many += line;
+    }
+    many.pop_back();
+    ASSERT_TRUE(reads(put("many.lbl", many)));
+    for (unsigned i = 0; i < 3000; ++i) {
+        char want[8];
+        std::snprintf(want, sizeof want, "0x%04X", 0xA000 + i);
+        ASSERT_EQ(lookedup(t, "n" + std::to_string(10000 + i)), want);
+    }
+    EXPECT_EQ(t.files().size(), 4u);
     const std::string path = (dir / "longer.lbl").string();
     const struct {
         std::string path, want;
     } cases[] = {
         {put("longer.lbl", "loop:\tequ $8003\n" + name + "n:\tequ $9000\n"),
          path + ":2: a line of more than 4096 characters, which no symbol file has"},
+        // One of 6000 characters after 13384 blank lines, which may be read
+        // in two pieces or more.
+        {put("across.lbl", std::string(13384, '\n') + std::string(6000, 'x') + "\n"),
+         (dir / "across.lbl").string() +
+             ":13385: a line of more than 4096 characters, which no symbol file has"},
         {(dir / "missing").string(), (dir / "missing").string() + ": No such file or directory"},
         {dir.string(), dir.string() + ": it is a folder, not a file"},
         {put("broken.noi", "DEF _main 0x801F\nDEF\n"),
@@ -369,7 +470,7 @@ TEST_F(SymbolFile, ReadFromDiskOrRefusedWithTheSystemsReason)
         const result r = t.read(c.path.c_str());
         EXPECT_FALSE(r) << c.path;
         EXPECT_EQ(r.message(), c.want);
-        EXPECT_EQ(t.files().size(), 3u) << c.path;
+        EXPECT_EQ(t.files().size(), 4u) << c.path;
     }
     EXPECT_EQ(lookedup(t, "main"), "0x801F");
     EXPECT_EQ(t.nameat(0x8004), "loop+1");
