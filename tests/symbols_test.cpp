@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -221,6 +223,34 @@ TEST(SymbolFormats, AnEntryNamesSeveralALineAndChecksTheFilesEnd)
         EXPECT_EQ(more.add("b.lst", r.text).message(), r.want) << r.text;
         EXPECT_EQ(more.files(), std::vector<std::string>{"a.lst"});
         EXPECT_EQ(lookedup(more, "d"), "no symbol d in a.lst");
+    }
+}
+
+// Each page that lists the formats lists the table's, as the help and the
+// messages do, once its markup is gone.
+TEST(SymbolFormats, EachPageListsTheTablesFormats)
+{
+    const auto prose = [](const std::string &text) {
+        std::string p;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '\\' && i + 1 < text.size() && text[i + 1] == '-')
+                p += '-', ++i;
+            else if (c == '\\' && i + 2 < text.size() && text[i + 1] == 'f')
+                i += 2;
+            else if (std::isspace(static_cast<unsigned char>(c)))
+                p += p.empty() || p.back() == ' ' ? "" : " ";
+            else if (c != '`')
+                p += c;
+        }
+        return p;
+    };
+    const std::string list = symformatlist();
+    for (const char *page : {"tavrik-run.1", "tavrik-test.1", "testing.md", "toolchains.md"}) {
+        std::ifstream f(std::string(PAGES_DIR) + "/" + page);
+        const std::string text{std::istreambuf_iterator<char>(f), {}};
+        ASSERT_FALSE(text.empty()) << page;
+        EXPECT_NE(prose(text).find(list), std::string::npos) << page << " lists no: " << list;
     }
 }
 
