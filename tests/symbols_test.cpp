@@ -31,7 +31,8 @@ const char z80asmlabels[] = "at:\tequ $0016\n"
                             "minus:\tequ $ffffffff\n"
                             "twice:\tequ $8020\n"
                             "clash:\tequ $8030\n"
-                            "top:\tequ $ffff\n";
+                            "top:\tequ $ffff\n"
+                            "zero:\tequ $0000\n";
 const char pasmosymbols[] = "00000000\tEQU 08100H\n"
                             "inner\t\tEQU 08101H\n"
                             "twice\t\tEQU 08020H\n"
@@ -73,7 +74,10 @@ const char nmlist[] = "00008000 t .text\n"
                       "0000800a t next\n"
                       "00008000 t start\n"
                       "         U undefined\n"
-                      "00008015 t text\n";
+                      "00008015 t text\n"
+                      "00008016 W defined\n"
+                      "         w hook\n"
+                      "         v object\n";
 
 // A table of the files, each added under its name; a failure to add one is
 // the test's.
@@ -125,7 +129,11 @@ TEST(SymbolFormats, EachToolchainsLinesNameTheirAddresses)
         {"GNU nm",
          nmlist,
          "GNU nm's list",
-         {{"start", "0x8000"}, {"next", "0x800A"}, {"__Ltext", "0x8000"}, {".text", "0x8000"}}},
+         {{"start", "0x8000"},
+          {"next", "0x800A"},
+          {"defined", "0x8016"},
+          {"__Ltext", "0x8000"},
+          {".text", "0x8000"}}},
     };
     for (const auto &c : cases) {
         symreader r;
@@ -154,10 +162,12 @@ TEST(SymbolFormats, EachToolchainsLinesNameTheirAddresses)
         EXPECT_STREQ(r.format()->name, f.format) << f.line;
     }
     // What no user names: pasmo's numbered local, SDCC's debugger records,
-    // an undefined name, the map's area line and base address.
+    // a name nm's list says is undefined, weak or not (the linker gave it
+    // no address), the map's area line and base address.
     const symboltable all = tableof(
         {{"a.sym", pasmosymbols}, {"b.noi", sdccnoi}, {"c.nm", nmlist}, {"d.map", sdccmap}});
-    for (const char *name : {"00000000", "G$print_char$0$0", "undefined", "_CODE", "CODE"})
+    for (const char *name :
+         {"00000000", "G$print_char$0$0", "undefined", "hook", "object", "_CODE", "CODE"})
         EXPECT_NE(lookedup(all, name).find("no symbol"), std::string::npos) << name;
 }
 
@@ -269,6 +279,7 @@ TEST(SymbolLookup, ANameItsOffsetAndWhatIsRefused)
         {"loop+0X1f", "0x8022"},
         {"loop+007", "0x800A"},
         {"top+0", "0xFFFF"},
+        {"zero+65535", "0xFFFF"},
         {"chanopen+32765", "0x95FE"},
         {"loop+", "loop+: the N of NAME+N is decimal digits, or 0x and hexadecimal digits"},
         {"loop+0x", "loop+0x: the N of NAME+N is decimal digits, or 0x and hexadecimal digits"},
@@ -279,6 +290,7 @@ TEST(SymbolLookup, ANameItsOffsetAndWhatIsRefused)
         {"loop+-1", "loop+-1: the N of NAME+N is decimal digits, or 0x and hexadecimal digits"},
         {"loop+1+1", "loop+1+1: the N of NAME+N is decimal digits, or 0x and hexadecimal digits"},
         {"top+1", "top+1 is past 65535, the top of memory: top = 0xFFFF (a.lbl:9)"},
+        {"zero+65536", "zero+65536 is past 65535, the top of memory: zero = 0x0000 (a.lbl:10)"},
         {"loop+32765", "loop+32765 is past 65535, the top of memory: loop = 0x8003 (a.lbl:4)"},
         {"loop+0x7FFC", "0xFFFF"},
         {"loop+0x7FFD", "loop+0x7FFD is past 65535, the top of memory: loop = 0x8003 (a.lbl:4)"},
@@ -325,7 +337,8 @@ TEST(SymbolLookup, TheNearestNameAtOrBelowAnAddress)
                                     {"more.lbl", "same:\tequ $8012\n"
                                                  "first:\tequ $8012\n"
                                                  "minus:\tequ $ffffffff\n"
-                                                 "last:\tequ $fff0\n"}});
+                                                 "last:\tequ $fff0\n"
+                                                 "top:\tequ $ffff\n"}});
     const symboltable t = original;
     original = tableof({{"other.lbl", z80asmlabels}});
     const struct {
@@ -349,7 +362,8 @@ TEST(SymbolLookup, TheNearestNameAtOrBelowAnAddress)
         {0x83C6, "_mulint"},
         {0xFFEF, "_mulint+31785"},
         {0xFFF0, "last"},
-        {0xFFFF, "last+15"},
+        {0xFFFE, "last+14"},
+        {0xFFFF, "top"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(t.nameat(c.addr), c.want) << std::hex << c.addr;
@@ -379,6 +393,23 @@ TEST(SymbolFiles, ALineOfNoFormatIsRefusedWithItsFileAndLine)
          "f:2: not a line of SDCC's .noi, as line 1 is: DEF _print 32786"},
         {"DEF _main 0x801F\r\nDEF _print\r\n",
          "f:2: not a line of SDCC's .noi, as line 1 is: DEF _print"},
+        // A line with no name, or a name with no value.
+        {"loop:\tequ $8003\n:\tequ $8004\n",
+         "f:2: not a line of z80asm's label file, as line 1 is: :\tequ $8004"},
+        {"loop:\tequ $8003\nnext:\tequ $\n",
+         "f:2: not a line of z80asm's label file, as line 1 is: next:\tequ $"},
+        {"loop\t\tEQU 08003H\nnext\t\tEQU H\n",
+         "f:2: not a line of pasmo's symbol file, as line 1 is: next\t\tEQU H"},
+        {"DEF _main 0x801F\nDEF _print 0x\n",
+         "f:2: not a line of SDCC's .noi, as line 1 is: DEF _print 0x"},
+        {"00008000 t start\n         T next\n",
+         "f:2: not a line of GNU nm's list, as line 1 is:          T next"},
+        {"00008000 t start\n         w\n",
+         "f:2: not a line of GNU nm's list, as line 1 is:          w"},
+        // Junk after a .noi's first line: no NoICE command.
+        {"DEF _main 0x801F\n junk\n", "f:2: not a line of SDCC's .noi, as line 1 is:  junk"},
+        {"DEF _main 0x801F\nLOADhello.ihx\n",
+         "f:2: not a line of SDCC's .noi, as line 1 is: LOADhello.ihx"},
         {"00008000 t start\n8001 t next\n",
          "f:2: not a line of GNU nm's list, as line 1 is: 8001 t next"},
         {"00008000 t start\n00008001 t two words\n",
