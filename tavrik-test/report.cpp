@@ -88,6 +88,11 @@ std::string yamlquoted(const std::string &text)
     return out + "\"";
 }
 
+std::string tapplan(unsigned long n)
+{
+    return "TAP version 13\n1.." + std::to_string(n) + "\n";
+}
+
 std::string tapresult(unsigned long n, const testresult &r)
 {
     std::string name;
@@ -114,6 +119,23 @@ std::string tapunusable(unsigned long n, const fileresults &f)
     r.name = f.path;
     r.yaml = "message: " + yamlquoted(f.unusable) + "\n";
     return tapresult(n, r);
+}
+
+std::string tapsummary(const std::vector<fileresults> &files)
+{
+    unsigned long passed = 0, failed = 0, unusable = 0;
+    for (const fileresults &f : files) {
+        if (!f.unusable.empty())
+            ++unusable;
+        for (const testresult &r : f.results)
+            ++(r.passed ? passed : failed);
+    }
+    std::string out =
+        "# " + std::to_string(passed) + " passed, " + std::to_string(failed + unusable) + " failed";
+    if (unusable)
+        out += " (" + std::to_string(unusable) + " of them " +
+               (unusable == 1 ? "a file" : "files") + " that cannot be used)";
+    return out + "\n";
 }
 
 std::string junitxml(const std::vector<fileresults> &files)

@@ -8,6 +8,7 @@
 
 #include "harness.h"
 #include "picture.h"
+#include "report.h"
 
 namespace {
 
@@ -53,8 +54,9 @@ std::string with(std::string text, const std::vector<std::pair<std::string, std:
     return text;
 }
 
-// TAP read back: the plan, each test's line, the comments; false with a
-// message at the first line out of its place.
+// TAP read back: the plan, each test's line, the comments, the last of
+// them the sum of the tests; false with a message at the first line out of
+// its place.
 struct tap {
     unsigned long plan = 0;
     std::vector<std::pair<bool, std::string>> tests; // passed, name as written
@@ -64,7 +66,7 @@ struct tap {
 {
     std::istringstream in(out);
     std::string line;
-    if (!std::getline(in, line) || line != "TAP version 14")
+    if (!std::getline(in, line) || line != "TAP version 13")
         return ::testing::AssertionFailure() << "no version line: " << line;
     if (!std::getline(in, line) || line.rfind("1..", 0) != 0)
         return ::testing::AssertionFailure() << "no plan: " << line;
@@ -99,14 +101,33 @@ struct tap {
     if (t->tests.size() != t->plan)
         return ::testing::AssertionFailure()
                << "the plan is " << t->plan << ", and " << t->tests.size() << " tests ran";
+    const auto failed = static_cast<unsigned long>(std::count_if(
+        t->tests.begin(), t->tests.end(), [](const auto &test) { return !test.first; }));
+    const std::string sum =
+        std::to_string(t->plan - failed) + " passed, " + std::to_string(failed) + " failed";
+    const std::size_t last = out.rfind('\n', out.size() - 2) + 1; // 0 for none before
+    if (out.back() != '\n' || out.compare(last, 2 + sum.size(), "# " + sum) != 0)
+        return ::testing::AssertionFailure() << "the last line is not the sum, " << sum;
     return ::testing::AssertionSuccess();
 }
 
-class Cases : public Folder {
+// A folder for the reports, read back by xmllint.
+class Reports : public Folder {
+  protected:
+    // What an XPath expression gives of the JUnit file, as xmllint reads it.
+    std::string xpath(const std::string &file, const std::string &expr)
+    {
+        const outcome o = exec(XMLLINT, {"--xpath", expr, file});
+        EXPECT_EQ(o.status, 0) << o.err;
+        return o.out.substr(0, o.out.size() - (!o.out.empty() && o.out.back() == '\n'));
+    }
+};
+
+class Cases : public Reports {
   protected:
     void SetUp() override
     {
-        Folder::SetUp();
+        Reports::SetUp();
         link({"--bare", "--start", "32768"}, "calc");
         link({"--rom", rom, "--start", "32768"}, "hello");
         // The screen once hello has printed and waits, as 10 frames leave
@@ -138,14 +159,6 @@ class Cases : public Folder {
     {
         args.insert(args.begin(), {"--rom", rom});
         return exec(TEST_PATH, args);
-    }
-
-    // What an XPath expression gives of the JUnit file, as xmllint reads it.
-    std::string xpath(const std::string &file, const std::string &expr)
-    {
-        const outcome o = exec(XMLLINT, {"--xpath", expr, file});
-        EXPECT_EQ(o.status, 0) << o.err;
-        return o.out.substr(0, o.out.size() - (!o.out.empty() && o.out.back() == '\n'));
     }
 };
 
@@ -464,6 +477,53 @@ TEST_F(Cases, ACallInABootedTemplateIsNotInterrupted)
         << t.yaml[0];
 }
 
+// The TAP as the field's harnesses read it: prove, Perl's TAP::Harness,
+// and tap2junit, which turns it into JUnit for CI, each counting the tests
+// that failed, a file that cannot be used one of them. A '#' or '\\' in a
+// name, escaped, starts no directive: a failed test named "# TODO" stays
+// failed.
+TEST_F(Cases, HarnessesReadTheTAP)
+{
+    const std::string todo = "[[test]]\nname = \"x # TODO later\"\ncall = \"addhl\"\n"
+                             "expect = { HL = 1 }\n"
+                             "[[test]]\nname = 'a\\# TODO b'\ncall = \"addhl\"\n"
+                             "expect = { HL = 1 }\n";
+    put("cases.toml", right);
+    put("todos.toml", right + todo);
+    put("unfit.toml", "x = = 1\n");
+    // prove splits --exec at spaces, and the folders' names may hold them.
+    put("tavrik-test.sh",
+        "#!/bin/sh\nexec '" + std::string(TEST_PATH) + "' --rom '" + rom + "' \"$@\"\n");
+    fs::permissions(work / "tavrik-test.sh", fs::perms::owner_exec, fs::perm_options::add);
+
+    const outcome p =
+        exec(PROVE, {"--exec", "./tavrik-test.sh", "cases.toml", "todos.toml", "unfit.toml"});
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.out.find("Parse errors"), std::string::npos) << p.out;
+    for (const char *told :
+         {"cases.toml .. ok\n",
+          "\ntodos.toml (Wstat: 256 (exited 1) Tests: 5 Failed: 2)\n  Failed tests:  4-5\n",
+          "\nunfit.toml (Wstat: 512 (exited 2) Tests: 1 Failed: 1)\n  Failed test:  1\n",
+          "\nFiles=3, Tests=9, "})
+        EXPECT_NE(p.out.find(told), std::string::npos) << told << "\nin\n" << p.out;
+    const outcome passed = exec(PROVE, {"--exec", "./tavrik-test.sh", "cases.toml"});
+    EXPECT_EQ(passed.status, 0) << passed.out;
+    EXPECT_NE(passed.out.find("\nAll tests successful.\n"), std::string::npos) << passed.out;
+
+    const outcome o = tavriktest({"todos.toml"});
+    EXPECT_EQ(o.status, 1);
+    tap t;
+    ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+    EXPECT_EQ(t.tests[3].second, "x \\# TODO later");
+    EXPECT_EQ(t.tests[4].second, "a\\\\\\# TODO b");
+    put("todos.tap", o.out);
+    const outcome j = exec(TAP2JUNIT, {"todos.tap"});
+    EXPECT_EQ(j.status, 0) << j.err;
+    EXPECT_EQ(xpath("todos.tap.xml", "concat(//testsuite/@tests, ' ', //testsuite/@failures, ' ', "
+                                     "count(//testcase/failure))"),
+              "5 2 2");
+}
+
 // A test's name is shown on its line of TAP, and as the name of its
 // testcase in JUnit, the same in both: a tab or a line end as a space, a
 // control character, U+FFFE or U+FFFF (which XML 1.0 cannot hold) as
@@ -511,6 +571,26 @@ TEST_F(Cases, NamesAreShownAsText)
                   .rfind("b\uFFFDd.toml:1:5: ", 0),
               0u);
     EXPECT_EQ(xpath("report.xml", "string(//failure)"), t.yaml[0]);
+}
+
+// The sum at the TAP's end: a file that cannot be used is one failed test.
+TEST_F(Reports, TheSumCountsEachFileThatCannotBeUsedAsAFailure)
+{
+    testresult passed, failed;
+    passed.passed = true;
+    fileresults runs, unfit;
+    runs.results = {passed, failed, passed};
+    unfit.unusable = "unfit.toml:1:5: not TOML";
+    const struct {
+        std::vector<fileresults> files;
+        std::string sum;
+    } sums[] = {
+        {{runs}, "# 2 passed, 1 failed\n"},
+        {{runs, unfit}, "# 2 passed, 2 failed (1 of them a file that cannot be used)\n"},
+        {{unfit, unfit}, "# 0 passed, 2 failed (2 of them files that cannot be used)\n"},
+    };
+    for (const auto &s : sums)
+        EXPECT_EQ(tapsummary(s.files), s.sum);
 }
 
 // A file that cannot be used: its message with file, line and column, on
@@ -602,7 +682,8 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         const outcome alone = tavriktest({"--junit", "report.xml", "cases.toml"});
         EXPECT_EQ(alone.status, 2);
         EXPECT_EQ(alone.out,
-                  "TAP version 14\n1..1\nnot ok 1 - cases.toml\n  ---\n  " + yaml + "  ...\n");
+                  "TAP version 13\n1..1\nnot ok 1 - cases.toml\n  ---\n  " + yaml +
+                      "  ...\n# 0 passed, 1 failed (1 of them a file that cannot be used)\n");
         EXPECT_EQ(get("report.xml"), "old");
     }
 }
@@ -655,7 +736,7 @@ TEST_F(Cases, AReportThatCannotBeWrittenIsStatus2)
     EXPECT_NE(limited.err.find("tavrik-test: report.xml: "), std::string::npos) << limited.err;
     // The limit is standard output's too (the harness keeps it in a file):
     // the TAP holds what fitted.
-    const std::string begun = "TAP version 14\n1..3\nok 1 - addhl adds DE to HL\n";
+    const std::string begun = "TAP version 13\n1..3\nok 1 - addhl adds DE to HL\n";
     EXPECT_EQ(limited.out.substr(0, begun.size()), begun);
     EXPECT_FALSE(fs::exists(work / "report.xml"));
     EXPECT_FALSE(fs::exists(work / "other.diff.png"));
