@@ -141,6 +141,7 @@ std::string tapsummary(const std::vector<fileresults> &files)
 std::string junitxml(const std::vector<fileresults> &files)
 {
     unsigned long tests = 0, failures = 0, errors = 0;
+    double alltime = 0;
     std::string suites;
     for (const fileresults &f : files) {
         const std::string file = xml(f.path, true);
@@ -148,8 +149,9 @@ std::string junitxml(const std::vector<fileresults> &files)
             ++tests;
             ++errors;
             suites += "  <testsuite name=\"" + file +
-                      "\" tests=\"1\" failures=\"0\" errors=\"1\">\n" + "    <testcase name=\"" +
-                      file + "\" classname=\"" + file + "\">\n" + "      <error message=\"" +
+                      "\" tests=\"1\" failures=\"0\" errors=\"1\" time=\"" + seconds(0) +
+                      "\">\n    <testcase name=\"" + file + "\" classname=\"" + file +
+                      "\" time=\"" + seconds(0) + "\">\n      <error message=\"" +
                       xml(f.unusable, true) + "\">" + xml(f.unusable, false) +
                       "</error>\n    </testcase>\n  </testsuite>\n";
             continue;
@@ -171,11 +173,13 @@ std::string junitxml(const std::vector<fileresults> &files)
         }
         tests += f.results.size();
         failures += failed;
+        alltime += time;
         suites += "  <testsuite name=\"" + file + "\" tests=\"" + std::to_string(f.results.size()) +
                   "\" failures=\"" + std::to_string(failed) + "\" errors=\"0\" time=\"" +
                   seconds(time) + "\">\n" + cases + "  </testsuite>\n";
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"tavrik-test\" tests=\"" +
            std::to_string(tests) + "\" failures=\"" + std::to_string(failures) + "\" errors=\"" +
-           std::to_string(errors) + "\">\n" + suites + "</testsuites>\n";
+           std::to_string(errors) + "\" time=\"" + seconds(alltime) + "\">\n" + suites +
+           "</testsuites>\n";
 }

@@ -54,8 +54,10 @@ std::string tapsummary(const std::vector<fileresults> &files);
 
 // The JUnit XML of the files: a testsuite for each, a testcase for each of
 // its tests with a failure holding its YAML report; an unusable file is a
-// testsuite of one testcase that holds an error. Every text in it is one
-// XML 1.0 holds, as tapresult shows a name.
+// testsuite of one testcase that holds an error, which took no time. Each
+// testsuite counts its own tests, failures, errors and seconds, and the
+// testsuites all of them. Every text in it is one XML 1.0 holds, as
+// tapresult shows a name.
 std::string junitxml(const std::vector<fileresults> &files);
 
 #endif

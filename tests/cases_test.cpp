@@ -573,6 +573,70 @@ TEST_F(Cases, NamesAreShownAsText)
     EXPECT_EQ(xpath("report.xml", "string(//failure)"), t.yaml[0]);
 }
 
+// The reports in-process: every byte that begins no UTF-8 character one
+// U+FFFD, whatever its class, next to the characters at each edge of the
+// forms, which stand; and the characters no report shows, at their edges.
+// As a test's name in TAP, in YAML and in JUnit, and as a file's name in
+// JUnit, for a '/' made of an overlong form must not make a path of it.
+TEST_F(Reports, EachByteThatIsNoUTF8IsShownAsU_FFFD)
+{
+    const std::string x = "\uFFFD", x2 = x + x, x3 = x2 + x, x4 = x3 + x;
+    const struct {
+        const char *what;
+        std::string bytes, shown;
+        std::string yaml = ""; // "": shown, quoted
+    } names[] = {
+        {"overlong '/' in 2 bytes",
+         "a\xC0\xAF"
+         "b",
+         "a" + x2 + "b"},
+        {"overlong '/' in 3 bytes", "\xE0\x80\xAF", x3},
+        {"overlong '/' in 4 bytes", "\xF0\x80\x80\xAF", x4},
+        {"overlong U+007F", "\xC1\xBF", x2},
+        {"the first of 2 bytes, U+00A0", "\xC2\xA0", "\u00A0"},
+        {"overlong U+07FF", "\xE0\x9F\xBF", x3},
+        {"the first of 3 bytes, U+0800", "\xE0\xA0\x80", "\u0800"},
+        {"overlong U+FFFF", "\xF0\x8F\xBF\xBF", x4},
+        {"the first of 4 bytes, U+10000", "\xF0\x90\x80\x80", "\U00010000"},
+        {"below the surrogates, U+D7FF", "\xED\x9F\xBF", "\uD7FF"},
+        {"the first surrogate", "\xED\xA0\x80", x3},
+        {"the last surrogate", "\xED\xBF\xBF", x3},
+        {"above the surrogates, U+E000", "\xEE\x80\x80", "\uE000"},
+        {"the last character, U+10FFFF", "\xF4\x8F\xBF\xBF", "\U0010FFFF"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", x4},
+        {"a lead byte past U+10FFFF", "\xF5\x80\x80\x80", x4},
+        {"a lead byte of 5", "\xF8\x90\x80\x80", x4},
+        {"a lead byte of none", "\xFF", x},
+        {"a stray continuation", "\x80", x},
+        {"cut short at the end", "\xF0\x9F\x98", x3},
+        {"cut short by another",
+         "\xE2\x82"
+         "c",
+         x2 + "c"},
+        {"the last of C0", "\x1F", x, "\\x1F"},
+        {"a space", " ", " "},
+        {"the last of C1", "\xC2\x9F", x, "\\x9F"},
+        {"U+FFFC", "\xEF\xBF\xBC", "\uFFFC"},
+        {"U+FFFE", "\xEF\xBF\xBE", x, "\\uFFFE"},
+        {"U+FFFD", "\xEF\xBF\xBD", x},
+    };
+    for (const auto &n : names) {
+        SCOPED_TRACE(n.what);
+        testresult r;
+        r.name = n.bytes;
+        r.passed = true;
+        EXPECT_EQ(tapresult(1, r), "ok 1 - " + n.shown + "\n");
+        EXPECT_EQ(yamlquoted(n.bytes), "\"" + (n.yaml.empty() ? n.shown : n.yaml) + "\"");
+        fileresults f;
+        f.path = "in" + n.bytes + ".toml";
+        f.results = {r};
+        put("report.xml", junitxml({f}));
+        EXPECT_EQ(xpath("report.xml", "concat(//testsuite/@name, '|', //testcase/@name, '|', "
+                                      "//testcase/@classname)"),
+                  "in" + n.shown + ".toml|" + n.shown + "|in" + n.shown + ".toml");
+    }
+}
+
 // The sum at the TAP's end: a file that cannot be used is one failed test.
 TEST_F(Reports, TheSumCountsEachFileThatCannotBeUsedAsAFailure)
 {
@@ -591,6 +655,54 @@ TEST_F(Reports, TheSumCountsEachFileThatCannotBeUsedAsAFailure)
     };
     for (const auto &s : sums)
         EXPECT_EQ(tapsummary(s.files), s.sum);
+}
+
+// The JUnit file as CI servers read it: well formed, each testsuite
+// counting its own tests, failures, errors and time, the testsuites all of
+// them, every testcase with its name, classname and time, every failure
+// and error its message.
+TEST_F(Reports, EachTestsuiteCountsItsOwn)
+{
+    const auto test = [](const char *name, bool passed, double seconds) {
+        testresult r;
+        r.name = name;
+        r.passed = passed;
+        r.seconds = seconds;
+        if (!passed) {
+            r.message = std::string(name) + " failed";
+            r.yaml = "message: \"" + r.message + "\"\n";
+        }
+        return r;
+    };
+    fileresults unfit, runs, passing;
+    unfit.path = "unfit.toml";
+    unfit.unusable = "unfit.toml:1:5: not TOML";
+    runs.path = "runs.toml";
+    runs.results = {test("a", true, 0.25), test("b", false, 0.5), test("c", false, 0.125)};
+    passing.path = "passing.toml";
+    passing.results = {test("d", true, 1), test("e", true, 0.5)};
+    put("report.xml", junitxml({unfit, runs, passing}));
+    const outcome wellformed = exec(XMLLINT, {"--noout", "report.xml"});
+    EXPECT_EQ(wellformed.status, 0) << wellformed.err;
+    const auto counts = [this](const std::string &at) {
+        return xpath("report.xml", "concat(" + at + "/@tests, ' ', " + at + "/@failures, ' ', " +
+                                       at + "/@errors, ' ', " + at + "/@time)");
+    };
+    EXPECT_EQ(counts("/testsuites"), "6 2 1 2.375");
+    EXPECT_EQ(counts("//testsuite[1]"), "1 0 1 0.000");
+    EXPECT_EQ(counts("//testsuite[2]"), "3 2 0 0.875");
+    EXPECT_EQ(counts("//testsuite[3]"), "2 0 0 1.500");
+    EXPECT_EQ(xpath("report.xml", "concat(//testsuite[2]/testcase[2]/@name, ' ', "
+                                  "//testsuite[2]/testcase[2]/@classname, ' ', "
+                                  "//testsuite[2]/testcase[2]/@time, ' ', "
+                                  "//testsuite[2]/testcase[2]/failure/@message)"),
+              "b runs.toml 0.500 b failed");
+    EXPECT_EQ(xpath("report.xml", "concat(//testsuite[1]/testcase/@name, ' ', "
+                                  "//testsuite[1]/testcase/@classname, ' ', "
+                                  "//testsuite[1]/testcase/@time, ' ', "
+                                  "//testsuite[1]/testcase/error/@message)"),
+              "unfit.toml unfit.toml 0.000 unfit.toml:1:5: not TOML");
+    EXPECT_EQ(xpath("report.xml", "count(//testcase[not(@name and @classname and @time)])"), "0");
 }
 
 // A file that cannot be used: its message with file, line and column, on
