@@ -9,6 +9,7 @@
 #include "cmdline.h"
 #include "decimal.h"
 #include "messages.h"
+#include "samefile.h"
 #include "savefile.h"
 
 namespace {
