@@ -13,9 +13,11 @@
 #include "cases.h"
 #include "cmdline.h"
 #include "messages.h"
+#include "outfiles.h"
 #include "report.h"
 #include "romfile.h"
 #include "runcase.h"
+#include "samefile.h"
 #include "savefile.h"
 #include "symbols.h"
 #include "testargs.h"
@@ -96,9 +98,10 @@ int main(int argc, char *argv[])
         return helporversion(a.help, testusage, TAVRIK_VERSION);
 
     // Before any work: the report's places.
-    if (a.junit)
-        if (const result r = cansave(a.junit, true); !r)
-            return refuse(r);
+    for (const testfile &f : testfiles)
+        if (const char *file = a.*f.name)
+            if (const result r = cansave(file, true); !r)
+                return refuse(r);
     struct stat st;
     if (a.out && (stat(a.out, &st) != 0 || !S_ISDIR(st.st_mode)))
         return refuse(a.out,
@@ -130,6 +133,15 @@ int main(int argc, char *argv[])
         planned += files[i].tests.size();
         usable = true;
     }
+
+    // No file the run writes is one it reads, as given or as the cases
+    // files name them.
+    filesread reads;
+    std::vector<const char *> written;
+    if (const result r = runreads(rompath, a.symbolfiles, files, &reads); !r)
+        return refuse(r);
+    if (const result r = claimfiles(a, reads, &written); !r)
+        return refuse(r);
 
     static spectrum zx;
     if (!zx)

@@ -598,12 +598,12 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         EXPECT_EQ(xpath("report.xml", "count(//testsuite[@name='runs.toml']/testcase)"), "3");
 
         // Alone, no file can be used, and the report is not written.
-        put("report.xml", "old");
+        put("report.xml", "<old/>");
         const outcome alone = tavriktest({"--junit", "report.xml", "cases.toml"});
         EXPECT_EQ(alone.status, 2);
         EXPECT_EQ(alone.out,
                   "TAP version 14\n1..1\nnot ok 1 - cases.toml\n  ---\n  " + yaml + "  ...\n");
-        EXPECT_EQ(get("report.xml"), "old");
+        EXPECT_EQ(get("report.xml"), "<old/>");
     }
 }
 
@@ -659,6 +659,110 @@ TEST_F(Cases, AReportThatCannotBeWrittenIsStatus2)
     EXPECT_EQ(limited.out.substr(0, begun.size()), begun);
     EXPECT_FALSE(fs::exists(work / "report.xml"));
     EXPECT_FALSE(fs::exists(work / "other.diff.png"));
+}
+
+// No file the run writes is one it reads, however either is named: the
+// report that would be is refused before any test runs, status 2, and
+// nothing changes. A link at the report's name is replaced itself, as
+// every save replaces one, the file it leads to kept.
+TEST_F(Cases, TheReportIsNoFileTheRunReads)
+{
+    put("cases.toml", right);
+    put("more.toml", right);
+    fs::create_directory(work / "sub");
+    fs::create_hard_link(work / "cases.toml", work / "hard.toml");
+    fs::create_symlink("cases.toml", work / "link.toml");
+    fs::copy_file(rom, work / "my.rom");
+    const std::string again = "; give the report another name\n";
+    const struct {
+        std::vector<std::string> args; // after --rom my.rom
+        std::string err;               // the end of standard error
+    } refused[] = {
+        // The report's name forgotten, --junit *.toml, takes a cases file
+        // this run does not read: no report, which alone the report replaces.
+        {{"--junit", "cases.toml", "more.toml"},
+         "cases.toml: it exists and is no JUnit report" + again},
+        {{"--junit", "more.toml", "more.toml"}, "more.toml: it is a cases file to run" + again},
+        {{"--junit", "sub/../cases.toml", "cases.toml"},
+         "sub/../cases.toml: it is a cases file to run" + again},
+        {{"--junit", "hard.toml", "cases.toml"}, "hard.toml: it is a cases file to run" + again},
+        {{"--junit", "cases.toml", "link.toml"}, "cases.toml: it is a cases file to run" + again},
+        {{"--junit", "link.toml", "link.toml"}, "link.toml: it is a cases file to run" + again},
+        // Named where none could be read, which the report would then be.
+        {{"--junit", "gone.toml", "./gone.toml"},
+         "tavrik-test: ./gone.toml: No such file or directory\ntavrik-test: gone.toml: it is a "
+         "cases file to run" +
+             again},
+        {{"--junit", "calc.sna", "cases.toml"}, "calc.sna: it is a snapshot a test runs" + again},
+        {{"--junit", "./calc.sym", "cases.toml"}, "./calc.sym: it is a symbol file" + again},
+        {{"--symbols", "dup.sym", "--junit", "dup.sym", "more.toml"},
+         "dup.sym: it is a symbol file" + again},
+        {{"--junit", "hello.png", "cases.toml"},
+         "hello.png: it is a picture a test expects" + again},
+        {{"--junit", "my.rom", "cases.toml"}, "my.rom: it is the ROM" + again},
+    };
+    put("dup.sym", "other:\tequ $9000\n");
+    for (const auto &r : refused) {
+        std::vector<std::string> args = r.args;
+        args.insert(args.begin(), {"--rom", "my.rom"});
+        SCOPED_TRACE(typed(args));
+        const auto before = tree();
+        const outcome o = exec(TEST_PATH, args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        ASSERT_GE(o.err.size(), r.err.size());
+        EXPECT_EQ(o.err.substr(o.err.size() - r.err.size()), r.err);
+        EXPECT_TRUE(tree() == before) << "a file changed or was left";
+    }
+    // The cases file as a descriptor holds it, through /proc/self/fd.
+    const outcome fd = exec("sh", {"-c",
+                                   "exec \"$0\" --rom my.rom --junit cases.toml "
+                                   "/proc/self/fd/3 3<cases.toml",
+                                   TEST_PATH});
+    EXPECT_EQ(fd.status, 2);
+    const std::string end = "cases.toml: it is a cases file to run" + again;
+    EXPECT_EQ(fd.err.substr(fd.err.size() - std::min(fd.err.size(), end.size())), end);
+    EXPECT_EQ(get("cases.toml"), right);
+
+    // What the report replaces: nothing, an empty file, XML past a byte
+    // order mark and blanks; no other file.
+    const struct {
+        const char *was;
+        bool replaced;
+    } reports[] = {
+        {"", true},           {"\xEF\xBB\xBF \t\r\n<testsuites/>", true},
+        {"# a note", false},  {"\xEF\xBB\xBF#<", false},
+        {"\xEF\xBB<", false},
+    };
+    for (const auto &r : reports) {
+        SCOPED_TRACE(r.was);
+        put("report.xml", r.was);
+        const outcome o =
+            exec(TEST_PATH, {"--rom", "my.rom", "--junit", "report.xml", "cases.toml"});
+        EXPECT_EQ(o.status, r.replaced ? 0 : 2);
+        EXPECT_EQ(o.err, r.replaced
+                             ? ""
+                             : "tavrik-test: report.xml: it exists and is no JUnit report" + again);
+        EXPECT_EQ(get("report.xml") == r.was, !r.replaced);
+    }
+    // One that cannot be read is not known to be a report: kept, the run refused.
+    put("report.xml", "<testsuites/>");
+    const outcome unread =
+        exec(STRACE, {"-o", "/dev/null", "-P", fs::canonical(work / "report.xml").string(), "-e",
+                      "trace=read", "-e", "inject=read:error=EIO", TEST_PATH, "--rom", "my.rom",
+                      "--junit", "report.xml", "cases.toml"});
+    EXPECT_EQ(unread.status, 2);
+    EXPECT_EQ(unread.err, "tavrik-test: report.xml: Input/output error\n");
+    EXPECT_EQ(get("report.xml"), "<testsuites/>");
+    fs::remove(work / "report.xml");
+    fs::remove(work / "link.toml");
+    fs::create_symlink("cases.toml", work / "report.xml");
+    const outcome linked =
+        exec(TEST_PATH, {"--rom", "my.rom", "--junit", "report.xml", "cases.toml"});
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    EXPECT_FALSE(fs::is_symlink(work / "report.xml"));
+    EXPECT_EQ(xpath("report.xml", "count(//testcase)"), "3");
+    EXPECT_EQ(get("cases.toml"), right);
 }
 
 // Standard output gone: a reader that went away (| head) ends the TAP

@@ -1,0 +1,68 @@
+// Each file a run writes checked before it runs, against the files it reads and what it replaces.
+#include "outfiles.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+result replacesreport(const char *name)
+{
+    struct stat st;
+    if (lstat(name, &st) != 0)
+        return errno == ENOENT ? result() : result::failed(std::strerror(errno), name);
+    if (!S_ISREG(st.st_mode))
+        return {}; // a link, or what the save refuses itself
+    std::FILE *f = std::fopen(name, "rb");
+    if (!f)
+        return result::failed(std::strerror(errno), name);
+    // The first byte past a UTF-8 byte order mark and blanks.
+    int c = std::fgetc(f);
+    if (c == 0xEF && std::fgetc(f) == 0xBB && std::fgetc(f) == 0xBF)
+        c = std::fgetc(f);
+    while (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+        c = std::fgetc(f);
+    const bool read = !std::ferror(f);
+    const int err = errno;
+    if (std::fclose(f) != 0 || !read)
+        return result::failed(std::strerror(read ? errno : err), name);
+    if (c == EOF || c == '<')
+        return {};
+    return result::failed("it exists and is no JUnit report; give the report another name", name);
+}
+
+result runreads(const std::string &rom, const std::vector<const char *> &symbolfiles,
+                const std::vector<casefile> &files, filesread *reads)
+{
+    std::vector<std::pair<std::string, const char *>> named = {{rom, "the ROM"}};
+    for (const char *file : symbolfiles)
+        named.push_back({file, "a symbol file"});
+    for (const casefile &f : files) {
+        named.push_back({f.path, "a cases file to run"});
+        for (const snapshotimage &s : f.snapshots)
+            named.push_back({s.path, "a snapshot a test runs"});
+        for (const std::string &file : f.symbols.files())
+            named.push_back({file, "a symbol file"});
+        for (const expectedpicture &p : f.pictures)
+            named.push_back({p.path, "a picture a test expects"});
+    }
+    for (const auto &[name, what] : named)
+        if (const result r = reads->add(name, what); !r)
+            return r;
+    return {};
+}
+
+result claimfiles(const testargs &a, const filesread &reads, std::vector<const char *> *written)
+{
+    for (const testfile &f : testfiles)
+        if (const char *file = a.*f.name) {
+            if (const result r = reads.spares(file, f.what); !r)
+                return r;
+            if (const result r = f.replaces(file); !r)
+                return r;
+            written->push_back(file);
+        }
+    return {};
+}

@@ -1,0 +1,42 @@
+// The files a run of tavrik-test writes that its command line names, none a file it reads.
+#ifndef TAVRIK_TEST_OUTFILES_H
+#define TAVRIK_TEST_OUTFILES_H
+
+#include <string>
+#include <vector>
+
+#include "cases.h"
+#include "result.h"
+#include "samefile.h"
+#include "testargs.h"
+
+// Whether the report may replace what stands at name: nothing, an empty
+// file, one of XML as a report is (its first byte past blanks '<'), or a
+// symbolic link, which is replaced itself; never another file, such as the
+// cases file that --junit *.toml, the report's name forgotten, takes for
+// it. Fails naming name.
+result replacesreport(const char *name);
+
+// A file a run writes that the command line names: where testargs keeps
+// the name, what a message calls it, and what it may replace.
+struct testfile {
+    const char *testargs::*name;
+    const char *what;
+    result (*replaces)(const char *name);
+};
+inline constexpr testfile testfiles[] = {
+    {&testargs::junit, "the report", replacesreport},
+};
+
+// Notes the files a run reads in *reads: the ROM, the --symbols files, and
+// each cases file with the snapshots, symbol files and pictures it names
+// (those read before a fault, in one that cannot be used).
+result runreads(const std::string &rom, const std::vector<const char *> &symbolfiles,
+                const std::vector<casefile> &files, filesread *reads);
+
+// Checks each file of testfiles that a's command line names against the
+// files read, and what it would replace, and adds it to *written. Fails
+// naming the first that may not be written.
+result claimfiles(const testargs &a, const filesread &reads, std::vector<const char *> *written);
+
+#endif
