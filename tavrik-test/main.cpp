@@ -126,6 +126,7 @@ int main(int argc, char *argv[])
         if (const result r = readcasefile(a.cases[i], given, &files[i]); !r) {
             fail(r);
             results[i].unusable = r.message();
+            files[i].tests.clear(); // those read before the fault, which never run
             spoilt = true;
             ++planned;
             continue;
@@ -135,12 +136,16 @@ int main(int argc, char *argv[])
     }
 
     // No file the run writes is one it reads, as given or as the cases
-    // files name them.
+    // files name them: the report is refused, and each test's pictures
+    // take names clear of every one.
     filesread reads;
     std::vector<const char *> written;
+    std::vector<std::vector<std::string>> stems;
     if (const result r = runreads(rompath, a.symbolfiles, files, &reads); !r)
         return refuse(r);
     if (const result r = claimfiles(a, reads, &written); !r)
+        return refuse(r);
+    if (const result r = picturestems(files, folder(a.out), reads, written, &stems); !r)
         return refuse(r);
 
     static spectrum zx;
@@ -149,7 +154,6 @@ int main(int argc, char *argv[])
     tapstream tap;
     tap.write("TAP version 14\n1.." + std::to_string(planned) + "\n");
     pictureout pictures;
-    pictures.folder = folder(a.out);
     unsigned long n = 0;
     bool anyfailed = false;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -157,7 +161,9 @@ int main(int argc, char *argv[])
             tap.write(tapunusable(++n, results[i]));
             continue;
         }
-        for (const testcase &c : files[i].tests) {
+        for (std::size_t j = 0; j < files[i].tests.size(); ++j) {
+            const testcase &c = files[i].tests[j];
+            pictures.stem = stems[i][j];
             const auto began = std::chrono::steady_clock::now();
             testresult r = runcase(zx, rom, files[i], c, &pictures);
             r.seconds =

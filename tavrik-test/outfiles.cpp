@@ -1,4 +1,4 @@
-// Each file a run writes checked before it runs, against the files it reads and what it replaces.
+// Each file a run writes checked before it runs, and the pictures' names chosen.
 #include "outfiles.h"
 
 #include <sys/stat.h>
@@ -6,7 +6,34 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <utility>
+
+namespace {
+
+// The pictures a stem names, as a failed check saves them.
+constexpr const char *picturekinds[] = {".diff.png", ".found.png"};
+
+// Whether both pictures of stem may be saved without writing over a file
+// the run reads or another that it writes, into *free.
+result unclaimed(const std::string &stem, const filesread &reads,
+                 const std::vector<const char *> &written, bool *free)
+{
+    *free = false;
+    for (const char *kind : picturekinds) {
+        const std::string name = stem + kind;
+        const std::string *read;
+        if (const result r = reads.replaced(name.c_str(), &read); !r || read)
+            return r;
+        for (const char *w : written)
+            if (sameplace(name.c_str(), w))
+                return {};
+    }
+    *free = true;
+    return {};
+}
+
+} // namespace
 
 result replacesreport(const char *name)
 {
@@ -63,6 +90,37 @@ result claimfiles(const testargs &a, const filesread &reads, std::vector<const c
             if (const result r = f.replaces(file); !r)
                 return r;
             written->push_back(file);
+        }
+    return {};
+}
+
+result picturestems(const std::vector<casefile> &files, const std::string &folder,
+                    const filesread &reads, const std::vector<const char *> &written,
+                    std::vector<std::vector<std::string>> *stems)
+{
+    std::set<std::string> taken;
+    stems->assign(files.size(), {});
+    for (std::size_t i = 0; i < files.size(); ++i)
+        for (const testcase &c : files[i].tests) {
+            std::string stem;
+            if (c.picture != testcase::nopicture) {
+                const std::string &expected = files[i].pictures[c.picture].path;
+                std::string base = expected.substr(expected.rfind('/') + 1);
+                if (base.size() > 4 && base.compare(base.size() - 4, 4, ".png") == 0)
+                    base.resize(base.size() - 4);
+                for (unsigned n = 1;; ++n) {
+                    stem = folder + base + (n == 1 ? "" : "." + std::to_string(n));
+                    bool free = false;
+                    if (taken.count(stem))
+                        continue;
+                    if (const result r = unclaimed(stem, reads, written, &free); !r)
+                        return r;
+                    if (free)
+                        break;
+                }
+                taken.insert(stem);
+            }
+            (*stems)[i].push_back(stem);
         }
     return {};
 }

@@ -1,4 +1,4 @@
-// The files a run of tavrik-test writes that its command line names, none a file it reads.
+// The files a run of tavrik-test writes, none one it reads: the report, failed checks' pictures.
 #ifndef TAVRIK_TEST_OUTFILES_H
 #define TAVRIK_TEST_OUTFILES_H
 
@@ -38,5 +38,16 @@ result runreads(const std::string &rom, const std::vector<const char *> &symbolf
 // files read, and what it would replace, and adds it to *written. Fails
 // naming the first that may not be written.
 result claimfiles(const testargs &a, const filesread &reads, std::vector<const char *> *written);
+
+// The stem of each test's pictures, STEM.diff.png and STEM.found.png, by
+// file and by test ("" for a test without a png check), into *stems:
+// folder ("", or ending in '/') and the expected picture's name less its .png, numbered from 2
+// (NAME.2) for a second test of the run that expects a picture of that
+// name, and on past any name whose pictures would be a file the run reads
+// or one of written. So a test's pictures keep their names whichever
+// tests fail.
+result picturestems(const std::vector<casefile> &files, const std::string &folder,
+                    const filesread &reads, const std::vector<const char *> &written,
+                    std::vector<std::vector<std::string>> *stems);
 
 #endif

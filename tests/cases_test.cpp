@@ -765,6 +765,82 @@ TEST_F(Cases, TheReportIsNoFileTheRunReads)
     EXPECT_EQ(get("cases.toml"), right);
 }
 
+// Each test's pictures take their names before the run, in its order: a
+// second test expecting a picture of one name numbers them from 2, whether
+// the first fails or not, and a name whose picture would be a file the run
+// reads (an expected picture kept from a failure) or writes (the report)
+// is passed over for the next. Here every test but the first fails.
+TEST_F(Cases, APictureNeverReplacesAFileTheRunReadsOrWrites)
+{
+    // The screen a failure found, kept as the expected picture of a test.
+    fs::copy_file(work / "hello.png", work / "other.found.png");
+    fs::copy_file(work / "other.png", work / "other.2.png");
+    const std::string test = "[[test]]\nsnapshot = \"hello.sna\"\nframes = 10\n";
+    put("cases.toml", test + "name = \"kept\"\npng = \"other.found.png\"\n" + test +
+                          "name = \"first\"\npng = \"other.png\"\n" + test +
+                          "name = \"second\"\npng = \"other.png\"\n" + test +
+                          "name = \"numbered\"\npng = \"other.2.png\"\n");
+    const auto message = [](const std::string &stem, const char *expected) {
+        return "message: \"64 pixels differ from " + std::string(expected) +
+               ", the first at x 160, y 120; " + stem + ".diff.png shows them, " + stem +
+               ".found.png the screen found\"";
+    };
+    const bytes kept = get("other.found.png");
+    // The same names each time, and with a file that cannot be used before
+    // it, whose tests never run, and take none.
+    put("broken.toml", test + "name = \"never runs\"\npng = \"other.png\"\n[[test]]\nnope = 1\n");
+    for (const bool broken : {false, false, true}) {
+        std::vector<std::string> args = {"--junit", "other.3.diff.png", "cases.toml"};
+        if (broken)
+            args.insert(args.begin() + 2, "broken.toml");
+        SCOPED_TRACE(typed(args));
+        const outcome o = tavriktest(args);
+        EXPECT_EQ(o.err.empty(), !broken) << o.err;
+        EXPECT_EQ(o.status, broken ? 2 : 1);
+        tap t;
+        ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+        ASSERT_EQ(t.yaml.size(), broken ? 4u : 3u) << o.out;
+        const auto first = [&](std::size_t i) {
+            const std::string &y = t.yaml[i + broken];
+            return y.substr(0, y.find('\n'));
+        };
+        EXPECT_EQ(first(0), message("other.2", "other.png"));
+        EXPECT_EQ(first(1), message("other.4", "other.png"));
+        EXPECT_EQ(first(2), message("other.2.2", "other.2.png"));
+        EXPECT_EQ(get("other.found.png"), kept);
+        EXPECT_EQ(xpath("other.3.diff.png", "count(//failure)"), "3");
+        EXPECT_FALSE(fs::exists(work / "other.diff.png"));
+    }
+}
+
+// A picture that cannot be saved is status 2, and the message of each
+// test names its own.
+TEST_F(Cases, TheOutFolder)
+{
+    // Two tests whose pictures cannot be saved, each for a name of its own.
+    fs::copy_file(work / "other.png", work / "a.png");
+    fs::copy_file(work / "other.png", work / "b.png");
+    fs::create_directories(work / "diffs/a.diff.png");
+    fs::create_directories(work / "diffs/b.found.png");
+    const std::string test = "[[test]]\nsnapshot = \"hello.sna\"\nframes = 10\n";
+    put("two.toml",
+        test + "name = \"a\"\npng = \"a.png\"\n" + test + "name = \"b\"\npng = \"b.png\"\n");
+    const outcome o = tavriktest({"--out", "diffs", "two.toml"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "tavrik-test: diffs/a.diff.png: it is a folder, not a file\n");
+    tap t;
+    ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+    ASSERT_EQ(t.yaml.size(), 2u);
+    const std::string differ = "message: \"64 pixels differ from ";
+    EXPECT_EQ(t.yaml[0].substr(0, t.yaml[0].find('\n')),
+              differ +
+                  "a.png, the first at x 160, y 120; diffs/a.found.png is the screen found (a "
+                  "picture could not be saved: diffs/a.diff.png: it is a folder, not a file)\"");
+    EXPECT_EQ(t.yaml[1].substr(0, t.yaml[1].find('\n')),
+              differ + "b.png, the first at x 160, y 120; diffs/b.diff.png shows them (a picture "
+                       "could not be saved: diffs/b.found.png: it is a folder, not a file)\"");
+}
+
 // Standard output gone: a reader that went away (| head) ends the TAP
 // quietly, and the run goes on, its report and pictures saved, its status
 // the tests'; any other failure to write there is status 2, with its message.
