@@ -1,7 +1,5 @@
 // tavrik-test: runs the test cases of TOML files on a 48K Spectrum, and reports them as TAP and
 // JUnit.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -75,14 +73,6 @@ class tapstream {
     int err = 0;
 };
 
-std::string folder(const char *out)
-{
-    if (!out)
-        return "";
-    const std::string f = out;
-    return f.back() == '/' ? f : f + "/";
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -97,15 +87,15 @@ int main(int argc, char *argv[])
     if (a.help || a.version)
         return helporversion(a.help, testusage, TAVRIK_VERSION);
 
-    // Before any work: the report's places.
+    // Before any work: the pictures' folder, made when missing, and the
+    // report's places.
+    std::string folder;
+    if (const result r = picturefolder(a.out, &folder); !r)
+        return refuse(r);
     for (const testfile &f : testfiles)
         if (const char *file = a.*f.name)
             if (const result r = cansave(file, true); !r)
                 return refuse(r);
-    struct stat st;
-    if (a.out && (stat(a.out, &st) != 0 || !S_ISDIR(st.st_mode)))
-        return refuse(a.out,
-                      "--out names the folder for the difference pictures, and this is none");
 
     std::string rompath;
     if (const result r = takerom(a.rom, std::getenv("HOME"), rom, &rompath); !r)
@@ -145,7 +135,7 @@ int main(int argc, char *argv[])
         return refuse(r);
     if (const result r = claimfiles(a, reads, &written); !r)
         return refuse(r);
-    if (const result r = picturestems(files, folder(a.out), reads, written, &stems); !r)
+    if (const result r = picturestems(files, folder, reads, written, &stems); !r)
         return refuse(r);
 
     static spectrum zx;

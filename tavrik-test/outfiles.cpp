@@ -1,4 +1,4 @@
-// Each file a run writes checked before it runs, and the pictures' names chosen.
+// Each file a run writes checked before it runs; the pictures' folder made, their names chosen.
 #include "outfiles.h"
 
 #include <sys/stat.h>
@@ -9,7 +9,11 @@
 #include <set>
 #include <utility>
 
+#include "filekind.h"
+
 namespace {
+
+constexpr mode_t foldermode = 0777; // less the umask, as any folder made
 
 // The pictures a stem names, as a failed check saves them.
 constexpr const char *picturekinds[] = {".diff.png", ".found.png"};
@@ -91,6 +95,33 @@ result claimfiles(const testargs &a, const filesread &reads, std::vector<const c
                 return r;
             written->push_back(file);
         }
+    return {};
+}
+
+result picturefolder(const char *out, std::string *folder)
+{
+    folder->clear();
+    if (!out)
+        return {};
+    std::string name = out;
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    struct stat st;
+    if (stat(name.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode))
+            return result::failed(
+                std::string("--out names the folder for the pictures, and this is ") +
+                    (kindof(st.st_mode) ? kindof(st.st_mode) : "a file"),
+                out);
+    } else if (errno != ENOENT) {
+        return result::failed(std::strerror(errno), out);
+    } else if (lstat(name.c_str(), &st) == 0) {
+        return result::failed("it is a symbolic link that leads nowhere, not a folder", out);
+    } else if (mkdir(name.c_str(), foldermode) != 0) {
+        return result::failed(std::string("the folder cannot be made: ") + std::strerror(errno),
+                              out);
+    }
+    *folder = name.back() == '/' ? name : name + "/";
     return {};
 }
 

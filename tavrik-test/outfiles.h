@@ -39,13 +39,19 @@ result runreads(const std::string &rom, const std::vector<const char *> &symbolf
 // naming the first that may not be written.
 result claimfiles(const testargs &a, const filesread &reads, std::vector<const char *> *written);
 
+// The folder --out names, as the pictures' names begin with it: "" for
+// none (the current folder), else out with one '/' at its end however many
+// were typed. Made when missing (its parents are not). Fails naming out
+// when something else stands there, or the folder cannot be made.
+result picturefolder(const char *out, std::string *folder);
+
 // The stem of each test's pictures, STEM.diff.png and STEM.found.png, by
 // file and by test ("" for a test without a png check), into *stems:
-// folder ("", or ending in '/') and the expected picture's name less its .png, numbered from 2
-// (NAME.2) for a second test of the run that expects a picture of that
-// name, and on past any name whose pictures would be a file the run reads
-// or one of written. So a test's pictures keep their names whichever
-// tests fail.
+// folder, as picturefolder gives it, and the expected picture's name less
+// its .png, numbered from 2 (NAME.2) for a second test of the run that
+// expects a picture of that name, and on past any name whose pictures
+// would be a file the run reads or one of written. So a test's pictures
+// keep their names whichever tests fail.
 result picturestems(const std::vector<casefile> &files, const std::string &folder,
                     const filesread &reads, const std::vector<const char *> &written,
                     std::vector<std::vector<std::string>> *stems);

@@ -626,9 +626,9 @@ TEST_F(Cases, ACasesFileIsAtMost4MiB)
 }
 
 // A report that cannot be written: refused before any test runs where the
-// JUnit file or the pictures' folder cannot be (standard output, which
-// carries the TAP, among them), status 2 where a save fails
-// (a file-size limit), the saves of the others made all the same.
+// JUnit file cannot be (standard output, which carries the TAP, among
+// them), status 2 where a save fails (a file-size limit), the saves of the
+// others made all the same.
 TEST_F(Cases, AReportThatCannotBeWrittenIsStatus2)
 {
     put("cases.toml", right);
@@ -642,10 +642,6 @@ TEST_F(Cases, AReportThatCannotBeWrittenIsStatus2)
     EXPECT_EQ(dash.out, "");
     EXPECT_EQ(dash.err, "tavrik-test: --junit takes a file, not -: standard output carries the "
                         "TAP\nTry 'tavrik-test --help' for more information.\n");
-    const outcome out = tavriktest({"--out", "missing", "cases.toml"});
-    EXPECT_EQ(out.status, 2);
-    EXPECT_EQ(out.err, "tavrik-test: missing: --out names the folder for the difference "
-                       "pictures, and this is none\n");
 
     put("other.toml", with(right, {{"hello.png", "other.png"}}));
     const outcome limited =
@@ -813,10 +809,47 @@ TEST_F(Cases, APictureNeverReplacesAFileTheRunReadsOrWrites)
     }
 }
 
-// A picture that cannot be saved is status 2, and the message of each
-// test names its own.
+// --out DIR: made when missing, not its parents; its pictures are
+// DIR/NAME..., one slash however many are typed; something other than a
+// folder is refused before any test runs. A picture that cannot be saved
+// is status 2, and the message of each test names its own.
 TEST_F(Cases, TheOutFolder)
 {
+    put("cases.toml", with(right, {{"hello.png", "other.png"}}));
+    const std::string shows = "; diffs/other.diff.png shows them, diffs/other.found.png the "
+                              "screen found\"";
+    for (const char *out : {"diffs", "diffs//"}) {
+        SCOPED_TRACE(out);
+        const outcome o = tavriktest({"--out", out, "cases.toml"});
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.status, 1);
+        EXPECT_NE(o.out.find(shows), std::string::npos) << o.out;
+        EXPECT_TRUE(fs::exists(work / "diffs/other.found.png"));
+    }
+    fs::create_symlink("gone", work / "dangling");
+    const struct {
+        const char *out, *err;
+    } refused[] = {
+        {"new/diffs",
+         "tavrik-test: new/diffs: the folder cannot be made: No such file or directory\n"},
+        {"cases.toml",
+         "tavrik-test: cases.toml: --out names the folder for the pictures, and this is a file\n"},
+        {"/dev/null",
+         "tavrik-test: /dev/null: --out names the folder for the pictures, and this is a "
+         "device\n"},
+        {"dangling",
+         "tavrik-test: dangling: it is a symbolic link that leads nowhere, not a folder\n"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.out);
+        const auto before = tree();
+        const outcome o = tavriktest({"--out", r.out, "cases.toml"});
+        EXPECT_EQ(o.err, r.err);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_TRUE(tree() == before) << "a file changed or was left";
+    }
+
     // Two tests whose pictures cannot be saved, each for a name of its own.
     fs::copy_file(work / "other.png", work / "a.png");
     fs::copy_file(work / "other.png", work / "b.png");
