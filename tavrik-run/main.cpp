@@ -66,8 +66,8 @@ int main(int argc, char *argv[])
         return helporversion(a.help, runusage, TAVRIK_VERSION);
 
     // Before any work: existing files are kept unless --force is given.
-    for (const runfile &f : runfiles)
-        if (const char *file = a.*f.name)
+    for (const char *file : a.files)
+        if (file)
             if (const result r = cansave(file, a.force); !r)
                 return fail(r);
 
@@ -76,10 +76,11 @@ int main(int argc, char *argv[])
 
     // A WAV file's sizes are 32-bit: a longer run would end in a refusal.
     const unsigned long long runframes = keyframes(a.keys) + a.frames;
-    if (a.wav && runframes * framemax > speaker::longest)
-        return fail(a.wav, "a WAV file holds " + std::to_string(speaker::longest / framemax) +
-                               " frames of sound at most, and this run is " +
-                               std::to_string(runframes));
+    constexpr std::size_t wav = fileof("wav");
+    if (a.files[wav] && runframes * framemax > speaker::longest)
+        return fail(a.files[wav],
+                    "a WAV file holds " + std::to_string(speaker::longest / framemax) +
+                        " frames of sound at most, and this run is " + std::to_string(runframes));
 
     std::string rompath;
     if (const result r = takerom(a.rom, std::getenv("HOME"), rom, &rompath); !r)
@@ -88,13 +89,13 @@ int main(int argc, char *argv[])
         return fail(r);
     // --force replaces a file, never an input. (A snapshot saved over the one
     // it ran is the user's update of it, read whole before.)
-    for (const runfile &f : runfiles) {
-        const char *file = a.*f.name;
+    for (std::size_t i = 0; i < filecount; ++i) {
+        const char *file = a.files[i];
         const struct {
             const char *input, *what;
         } inputs[] = {{a.snapshot, "the snapshot to run"}, {rompath.c_str(), "the ROM"}};
         for (const auto &in : inputs) {
-            if (!a.force || !file || (f.format == fileformat::sna && in.input == a.snapshot))
+            if (!a.force || !file || (runfiles[i].traits & snapshotfile && in.input == a.snapshot))
                 continue;
             const std::string refusal =
                 std::string("it is ") + in.what + "; give the file another name";

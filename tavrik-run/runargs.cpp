@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "cmdline.h"
 #include "decimal.h"
@@ -189,6 +190,29 @@ std::string takepeek(runargs *a, const std::string &opt, const char *value)
     return "";
 }
 
+template <std::size_t row>
+std::string takeoutput(runargs *a, const std::string &opt, const char *value)
+{
+    if (!*value)
+        return opt + " needs a file name";
+    a->files[row] = value;
+    return "";
+}
+
+// The options of the files, a row of runfiles each, and those that go with them.
+template <std::size_t... row> std::vector<option<runargs>> fileoptions(std::index_sequence<row...>)
+{
+    return {
+        {{runfiles[row].name, runfiles[row].letter, "FILE", once, runfiles[row].help},
+         takeoutput<row>}...,
+        {{"every", '\0', "N", once, "a picture of the GIF each N frames (default 1)"}, takeevery},
+        {{"force", 'f', nullptr, once, "replace the files if they exist"},
+         setflag<&runargs::force>},
+    };
+}
+
+} // namespace
+
 const optiontable<runargs> &runoptions()
 {
     static const optiontable<runargs> table = {
@@ -248,56 +272,42 @@ const optiontable<runargs> &runoptions()
                "T-states: N, instructions: M, interrupts: K, from the run's start"},
               setflag<&runargs::reporttstates>},
          }},
-        {"The files it writes:",
-         {
-             {{"png", 'p', "FILE", once, "the screen and its border, 320x240, as Fuse shows them"},
-              takefile<&runargs::png>},
-             {{"save", 's', "FILE", once, "the machine at the end as a 48K SNA snapshot"},
-              takefile<&runargs::save>},
-             {{"trace", '\0', "FILE", once,
-               "each instruction run: T-state, address, bytes, mnemonic, the registers after it; "
-               "interrupts taken marked INT"},
-              takefile<&runargs::trace>},
-             {{"wav", '\0', "FILE", once, "the speaker as a 44100 Hz 16-bit mono WAV"},
-              takefile<&runargs::wav>},
-             {{"gif", '\0', "FILE", once, "the screen and its border as an animated GIF"},
-              takefile<&runargs::gif>},
-             {{"every", '\0', "N", once, "a picture of the GIF each N frames (default 1)"},
-              takeevery},
-             {{"force", 'f', nullptr, once, "replace the files if they exist"},
-              setflag<&runargs::force>},
-         }},
+        {"The files it writes:", fileoptions(std::make_index_sequence<filecount>())},
     };
     return table;
 }
 
-// Each file its own, and standard output for one thing only.
+namespace {
+
+// Each file its own, and standard output for one thing only; a clash told
+// in the order the files are saved.
 bool checkfiles(const runargs &a)
 {
     const bool report = a.text || !a.peeks.empty() || a.reportregs || a.reporttstates;
-    const char *tostdout = nullptr;
-    for (std::size_t i = 0; i < filecount; ++i) {
-        const runfile &f = runfiles[i];
-        const char *name = a.*f.name;
+    const auto option = [](std::size_t row) { return std::string("--") + runfiles[row].name; };
+    constexpr auto order = saveorder();
+    std::string tostdout; // the option of the file that goes there
+    for (std::size_t k = 0; k < filecount; ++k) {
+        const std::size_t i = order[k];
+        const char *name = a.files[i];
         if (!name)
             continue;
         if (isstdout(name)) {
-            if (tostdout)
-                return complain(std::string(tostdout) + " and " + f.option +
+            if (!tostdout.empty())
+                return complain(tostdout + " and " + option(i) +
                                 " cannot both go to standard output");
-            tostdout = f.option;
+            tostdout = option(i);
             if (report)
                 return complain("standard output takes either the report of --text, --peek, "
                                 "--regs and --tstates or a file, not both");
-            if (binary(f.format) && isatty(STDOUT_FILENO))
+            if (!(runfiles[i].traits & plaintext) && isatty(STDOUT_FILENO))
                 return complain("standard output is a terminal: send it to a file or a pipe");
             continue;
         }
-        for (std::size_t j = 0; j < i; ++j) {
-            const char *other = a.*runfiles[j].name;
+        for (std::size_t j = 0; j < k; ++j) {
+            const char *other = a.files[order[j]];
             if (other && !isstdout(other) && sameplace(other, name))
-                return complain(std::string(runfiles[j].option) + " and " + f.option +
-                                " name one file: " + name);
+                return complain(option(order[j]) + " and " + option(i) + " name one file: " + name);
         }
     }
     return true;
@@ -319,7 +329,8 @@ bool readrunargs(int argc, char *argv[], runargs *a)
     a->snapshot = c.operands[0];
     if (!*a->snapshot)
         return complain("an empty name for the SNAPSHOT");
-    if (a->every && !a->gif)
+    constexpr std::size_t gif = fileof("gif");
+    if (a->every && !a->files[gif])
         return complain("--every is for --gif: the frames to each of its pictures");
     if (!a->every)
         a->every = 1;
