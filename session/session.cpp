@@ -63,8 +63,9 @@ class session {
         }
         if (rec.film && ++since == rec.every)
             picture(since);
-        if (rec.watch && !rec.watch->failure().empty())
-            return failed(rec.watchfile, rec.watch->failure());
+        if (rec.watch)
+            if (const result r = rec.watch->going(); !r)
+                return failed(rec.watchfile, r.why());
         return outcome.end != ran::failed;
     }
 

@@ -21,10 +21,11 @@ class watcher {
     // Steps zx as spectrum::step() does, noting what it ran.
     virtual stepped step(spectrum &zx) = 0;
 
-    // "" while every record has gone well, else why one failed.
-    virtual std::string failure() const
+    // Whether every record has gone well: else it fails, naming nothing,
+    // with why one did not.
+    virtual result going() const
     {
-        return "";
+        return {};
     }
 
   protected:

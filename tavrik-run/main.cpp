@@ -60,8 +60,8 @@ int main(int argc, char *argv[])
     filesizefails();
 
     static runargs a; // its --until-pc addresses are 8 KiB
-    if (!readrunargs(argc, argv, &a))
-        return EXIT_FAILURE;
+    if (const result r = readrunargs(argc, argv, &a); !r)
+        return complain(r);
     if (a.help || a.version)
         return helporversion(a.help, runusage, TAVRIK_VERSION);
 

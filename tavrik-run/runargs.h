@@ -73,9 +73,9 @@ struct runargs {
 // Reads the command line into *a and checks what can be checked before the
 // run: the numbers, the keys, the registers, one SNAPSHOT, no two files of
 // one name, and standard output taken by one thing only. With --help or
-// --version only the options' names and values are read. On an error
-// complains and yields false.
-bool readrunargs(int argc, char *argv[], runargs *a);
+// --version only the options' names and values are read. Fails with what
+// is wrong, to be complained of.
+result readrunargs(int argc, char *argv[], runargs *a);
 
 // Reads the --symbols files and puts the address of each name given where
 // it goes, checked as a number there is. Fails naming the option, or

@@ -24,8 +24,8 @@ result makepng(const spectrum &zx, outputs *out, madebytes *made)
 
 result makesna(const spectrum &zx, outputs *out, madebytes *made)
 {
-    if (const std::string why = unsavable(zx); !why.empty())
-        return result::failed(why);
+    if (const result r = savable(zx); !r)
+        return r;
     savesna(zx, out->sna);
     *made = {out->sna, snalen};
     return {};

@@ -60,8 +60,8 @@ int main(int argc, char *argv[])
     setprogname("tavrik-template");
     filesizefails();
     templateargs a;
-    if (!readtemplateargs(argc, argv, &a))
-        return EXIT_FAILURE;
+    if (const result r = readtemplateargs(argc, argv, &a); !r)
+        return complain(r);
     if (a.help || a.version)
         return helporversion(a.help, templateusage, TAVRIK_VERSION);
 
@@ -86,8 +86,8 @@ int main(int argc, char *argv[])
         static spectrum zx; // made only when a ROM is booted
         if (!zx)
             return fail("", "not enough memory");
-        if (!boot(zx, rom))
-            return fail(rompath, "BASIC does not start from it as from a 48K Spectrum's ROM");
+        if (const result r = boot(zx, rom); !r)
+            return fail(rompath, r.why());
         report = "booted from " + rompath;
         if (a.start < 0) {
             bootsna(zx, sna);

@@ -90,8 +90,10 @@ int main(int argc, char *argv[])
     pipesfail();
 
     testargs a;
-    if (!readtestargs(argc, argv, &a))
+    if (const result r = readtestargs(argc, argv, &a); !r) {
+        complain(r);
         return unusable;
+    }
     if (a.help || a.version)
         return helporversion(a.help, testusage, TAVRIK_VERSION);
 

@@ -85,7 +85,8 @@ void expectsame(const spectrum &a, const spectrum &b, bool sametime = true)
 void booted(spectrum &zx)
 {
     ASSERT_TRUE(zx);
-    ASSERT_TRUE(boot(zx, testrom()));
+    const result r = boot(zx, testrom());
+    ASSERT_TRUE(r) << r.why();
 }
 
 TEST(Keyboard, PortReadsGiveTheHalfRowsTheAddressSelects)
