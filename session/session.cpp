@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-#include "screen.h"
-
 namespace {
 
 void hold(spectrum &zx, const keypress &p)
@@ -88,10 +86,8 @@ class session {
 
     void picture(unsigned long frames)
     {
-        static unsigned char colours[picturepixels];
-        picturecolours(zx, colours);
         // A GIF's delays are hundredths of a second: a frame is 2.
-        if (const result r = rec.film->add(colours, static_cast<unsigned>(frames * 2)); !r)
+        if (const result r = rec.film->add(zx, static_cast<unsigned>(frames * 2)); !r)
             failed(rec.moviefile, r.why());
         since = 0;
         ++pictures;

@@ -35,9 +35,9 @@ class watcher {
 // A moving picture that a run adds to as it goes: tavrik-run's GIF.
 class movie {
   public:
-    // Adds the picture colours, as picturecolours gives them, shown for
-    // hundredths of a second. Fails naming nothing.
-    virtual result add(const unsigned char *colours, unsigned hundredths) = 0;
+    // Adds the picture of zx as the beam has drawn it, shown for hundredths
+    // of a second. Fails naming nothing.
+    virtual result add(const spectrum &zx, unsigned hundredths) = 0;
 
   protected:
     ~movie() = default;

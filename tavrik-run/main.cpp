@@ -18,8 +18,13 @@
 
 namespace {
 
-unsigned char rom[romlen];
-unsigned char sna[snalen];
+// What a run starts from, each read whole before it: the ROM, and where it
+// was found, and the snapshot.
+struct inputs {
+    unsigned char rom[romlen];
+    std::string rompath;
+    unsigned char sna[snalen];
+};
 
 // "32768 (0x8000)"
 std::string address(unsigned addr)
@@ -82,10 +87,10 @@ int main(int argc, char *argv[])
                     "a WAV file holds " + std::to_string(speaker::longest / framemax) +
                         " frames of sound at most, and this run is " + std::to_string(runframes));
 
-    std::string rompath;
-    if (const result r = takerom(a.rom, std::getenv("HOME"), rom, &rompath); !r)
+    static inputs in;
+    if (const result r = takerom(a.rom, std::getenv("HOME"), in.rom, &in.rompath); !r)
         return fail(r);
-    if (const result r = readsnapshot(a.snapshot, sna); !r)
+    if (const result r = readsnapshot(a.snapshot, in.sna); !r)
         return fail(r);
     // --force replaces a file, never an input. (A snapshot saved over the one
     // it ran is the user's update of it, read whole before.)
@@ -93,13 +98,14 @@ int main(int argc, char *argv[])
         const char *file = a.files[i];
         const struct {
             const char *input, *what;
-        } inputs[] = {{a.snapshot, "the snapshot to run"}, {rompath.c_str(), "the ROM"}};
-        for (const auto &in : inputs) {
-            if (!a.force || !file || (runfiles[i].traits & snapshotfile && in.input == a.snapshot))
+        } read[] = {{a.snapshot, "the snapshot to run"}, {in.rompath.c_str(), "the ROM"}};
+        for (const auto &input : read) {
+            if (!a.force || !file ||
+                (runfiles[i].traits & snapshotfile && input.input == a.snapshot))
                 continue;
             const std::string refusal =
-                std::string("it is ") + in.what + "; give the file another name";
-            if (const result r = spares(file, in.input, refusal); !r)
+                std::string("it is ") + input.what + "; give the file another name";
+            if (const result r = spares(file, input.input, refusal); !r)
                 return fail(r);
         }
     }
@@ -107,7 +113,7 @@ int main(int argc, char *argv[])
     static spectrum zx;
     if (!zx)
         return fail("", "not enough memory");
-    loadsna(sna, rom, zx, a.call >= 0 ? callat : 0);
+    loadsna(in.sna, in.rom, zx, a.call >= 0 ? callat : 0);
     stops stop;
     stop.halt = a.untilhalt;
     stop.pcs = a.untilpcs.empty() ? nullptr : &a.untilpc;

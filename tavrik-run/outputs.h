@@ -35,6 +35,7 @@ struct outputs {
     tracer trace;
     speaker sound;
     gifmovie movie;
+    camera cam;
     unsigned char picture[picturelen];
     unsigned char png[pngroom(picturew, pictureh)];
     unsigned char sna[snalen];

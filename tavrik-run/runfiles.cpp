@@ -16,7 +16,7 @@ void heard(void *sound, unsigned long long clock, unsigned value)
 
 result makepng(const spectrum &zx, outputs *out, madebytes *made)
 {
-    screenpicture(zx, out->picture);
+    out->cam.rgb(zx, out->picture);
     made->data = out->png;
     made->len = encodepng(out->picture, picturew, pictureh, out->png, sizeof out->png);
     return made->len ? result() : result::failed("libpng cannot encode the screen");

@@ -27,8 +27,6 @@ namespace {
 // used or the report not written (which wins over a failure).
 constexpr int passed = 0, failedtest = 1, unusable = 2;
 
-unsigned char rom[romlen];
-
 int refuse(const result &r)
 {
     fail(r);
@@ -106,8 +104,9 @@ int main(int argc, char *argv[])
         return refuse(a.out,
                       "--out names the folder for the difference pictures, and this is none");
 
+    static testbench bench;
     std::string rompath;
-    if (const result r = takerom(a.rom, std::getenv("HOME"), rom, &rompath); !r)
+    if (const result r = takerom(a.rom, std::getenv("HOME"), bench.rom, &rompath); !r)
         return refuse(r);
     symboltable given;
     for (const char *file : a.symbolfiles)
@@ -133,8 +132,7 @@ int main(int argc, char *argv[])
         usable = true;
     }
 
-    static spectrum zx;
-    if (!zx)
+    if (!bench.zx)
         return refuse("", "not enough memory");
     tapstream tap;
     tap.write("TAP version 14\n1.." + std::to_string(planned) + "\n");
@@ -149,7 +147,7 @@ int main(int argc, char *argv[])
         }
         for (const testcase &c : files[i].tests) {
             const auto began = std::chrono::steady_clock::now();
-            testresult r = runcase(zx, rom, files[i], c, &pictures);
+            testresult r = runcase(&bench, files[i], c, &pictures);
             r.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             anyfailed = anyfailed || !r.passed;
