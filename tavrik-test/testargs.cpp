@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cmdline.h"
+#include "formats.h"
 #include "messages.h"
 
 namespace {
@@ -30,8 +31,8 @@ const optiontable<testargs> &testoptions()
                "found (default: the current one)"},
               takefile<&testargs::out>},
              {{"symbols", '\0', "FILE", repeatable,
-               "the program's names, from a symbol file of z80asm (--label), pasmo, SDCC (.noi, "
-               ".map) or GNU nm, read with each file's own"},
+               "the program's names, from a symbol file of " + symformatlist() +
+                   ", read with each file's own"},
               takefiles<&testargs::symbolfiles>},
              {{"rom", 'r', "FILE", once,
                "the 16384-byte ROM; by default the one Fuse uses (as tavrik-run finds it)"},
@@ -62,7 +63,8 @@ void testusage(std::FILE *out)
     std::fprintf(out,
                  "Usage: %s [OPTIONS] CASES...\n"
                  "Runs the tests of each CASES file (TOML), each from a fresh copy of its\n"
-                 "snapshot, and reports them as TAP version 14 on standard output.\n\n",
+                 "snapshot, and reports them as TAP version 13 on standard output, its last\n"
+                 "line their sum.\n\n",
                  progname());
     describe(out, testoptions());
     std::fputc('\n', out);
