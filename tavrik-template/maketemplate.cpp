@@ -10,9 +10,6 @@
 
 namespace {
 
-// How long past bootframes the machine may run for BASIC to turn interrupts on.
-constexpr unsigned long waitframes = 50;
-
 constexpr unsigned char blackonwhite = 0x38; // an attribute: paper 7, ink 0
 constexpr unsigned white = 7;
 
@@ -76,14 +73,11 @@ unsigned startcode(const z80regs &r, unsigned addr, long stack, unsigned char co
 
 result boot(spectrum &zx, const unsigned char *rom)
 {
-    zx.poweron(rom);
-    zx.runframes(bootframes);
-    for (unsigned long f = 0; f < waitframes && !zx.regs().iff1; ++f)
-        zx.runframes(1);
-    const z80regs r = zx.regs();
-    if (r.iff1 && r.im == 1 && r.iy == sysvarsiy && r.sp >= imgaddr + savedregs + callret + codemax)
+    if (const result r = bootbasic(zx, rom); !r)
+        return r;
+    if (zx.regs().sp >= imgaddr + savedregs + callret + codemax)
         return {};
-    return result::failed("BASIC does not start from it as from a 48K Spectrum's ROM");
+    return result::failed(notbasic);
 }
 
 void bootsna(const spectrum &zx, unsigned char sna[snalen])

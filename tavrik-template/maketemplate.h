@@ -2,6 +2,7 @@
 #ifndef TAVRIK_MAKETEMPLATE_H
 #define TAVRIK_MAKETEMPLATE_H
 
+#include "boot.h"
 #include "result.h"
 #include "sna.h"
 #include "spectrum.h"
@@ -35,12 +36,6 @@
  * below them, or from STACK-2.
  */
 
-// The machine runs this long from power-on before the template is saved:
-// 3 s of Spectrum time, well past the start-up of a 48K ROM (which takes
-// less than half a second), and then on to the end of a frame at which
-// interrupts are on.
-constexpr unsigned long bootframes = 150;
-
 struct addrrange {
     long first, last;
     bool holds(long addr) const
@@ -72,11 +67,9 @@ constexpr bool stackonstart(long start, long stack)
     return start >= stack - pclen && start < stack;
 }
 
-// Powers zx on with the ROM rom and runs it, no key pressed, until BASIC
-// waits at its start-up screen: bootframes frames, and more until a frame
-// ends with interrupts on, where a loader starts the template. Fails,
-// naming nothing, when the ROM does not get there as a 48K Spectrum's BASIC
-// does (interrupt mode 1, interrupts on, IY at the system variables).
+// Boots zx on the ROM rom as bootbasic does, for a template: its BASIC must
+// also leave room below its SP for a --start template's code. Fails,
+// naming nothing, with notbasic.
 result boot(spectrum &zx, const unsigned char *rom);
 
 void bootsna(const spectrum &zx, unsigned char sna[snalen]);
