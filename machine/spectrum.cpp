@@ -123,6 +123,58 @@ void spectrum::setregs(const z80regs &r)
     ibus = (r.i & 0xff) << 8;
 }
 
+void spectrum::save(machinestate *s) const
+{
+    std::memcpy(s->mem, mem, sizeof mem);
+    std::memcpy(s->keys, keys, sizeof keys);
+    s->border = border;
+    s->issue = issue;
+    s->ulaidle = ulaidle;
+    s->regs = regs();
+    s->frames = framecount;
+    s->tstate = frametstate;
+    s->framebegan = framebegan;
+    s->origin = origin;
+    s->elapsed = elapsed;
+    s->inttaken = inttaken;
+    s->instructions = instructioncount;
+    s->interrupts = interruptcount;
+    s->lastop = lastop;
+    for (unsigned i = 0; i < 2; ++i) { // the changes noted, not the room for them
+        s->changes[i].n = changes[i].n;
+        std::memcpy(s->changes[i].change, changes[i].change,
+                    changes[i].n * sizeof *changes[i].change);
+    }
+    s->thisframe = thisframe;
+}
+
+void spectrum::restore(const machinestate &s, long at)
+{
+    poweron(nullptr, at == keepphase ? s.tstate : at);
+    std::memcpy(mem, s.mem, sizeof mem);
+    std::memcpy(keys, s.keys, sizeof keys);
+    border = s.border;
+    issue = s.issue;
+    ulaidle = s.ulaidle;
+    setregs(s.regs);
+    if (at != keepphase)
+        return;
+    framecount = s.frames;
+    framebegan = s.framebegan;
+    origin = s.origin;
+    elapsed = s.elapsed;
+    inttaken = s.inttaken;
+    instructioncount = s.instructions;
+    interruptcount = s.interrupts;
+    lastop = s.lastop;
+    for (unsigned i = 0; i < 2; ++i) {
+        changes[i].n = s.changes[i].n;
+        std::memcpy(changes[i].change, s.changes[i].change,
+                    s.changes[i].n * sizeof *s.changes[i].change);
+    }
+    thisframe = s.thisframe;
+}
+
 // The bus, T-state by T-state, as the ULA times it: an access to memory or
 // a port it contends waits first for as long as ulawait says. z80ex's own
 // count of an instruction's T-states knows no waits: it only tells how
@@ -140,6 +192,11 @@ inline void spectrum::wait()
 // refreshes memory. Which opcode it is tells the internal T-states ahead.
 void spectrum::fetch(unsigned addr)
 {
+    if (addr == trapaddr && table == opcodes::base) {
+        trapped = true;
+        beforetrap = regs(); // z80ex moves PC on with the fetch
+        beforetrap.pc = addr;
+    }
     if (contended(addr))
         wait();
     frametstate += 4;
@@ -235,6 +292,26 @@ unsigned char spectrum::idlefor(unsigned value) const
     return static_cast<unsigned char>(value & fed ? nokey : nokey & ~earin);
 }
 
+void spectrum::poke(unsigned addr, unsigned value)
+{
+    addr &= 0xffffu;
+    if (addr < romlen)
+        return;
+    const unsigned at = addr - screenstart;
+    if (at < screenlen && mem[addr] != (value & 0xffu))
+        changed(at, mem[addr]);
+    mem[addr] = static_cast<unsigned char>(value);
+}
+
+void spectrum::out(unsigned value)
+{
+    if ((value & 7u) != border)
+        changed(screenlen, border);
+    setula(value);
+    if (onula)
+        onula(ulacontext, clock(), value);
+}
+
 void spectrum::setula(unsigned value)
 {
     border = value & 7u;
@@ -254,6 +331,93 @@ Z80EX_BYTE spectrum::ulaport(unsigned port, long at) const
     if (ontape && ontape(tapecontext, elapsed + static_cast<unsigned long long>(at - origin)))
         v ^= earin;
     return static_cast<Z80EX_BYTE>(v);
+}
+
+// The ROM's loop that waits for a tape's edge (LD-SAMPLE, at 0x05ED in
+// Sinclair's ROM and in OpenSE BASIC), run at full speed while a tape plays:
+// each turn reads the ULA's port and goes round again while the EAR input
+// stays as the loop last saw it (and BREAK is up, and B has not wrapped):
+//   INC B; RET Z; LD A,7F; IN A,(FE); RRA; RET NC; XOR C; AND 20; JR Z,loop
+// Where it runs in memory the ULA leaves alone, with I outside it too, and
+// interrupts off, a turn takes 59 T-states and the waits of its port access
+// alone, and changes B, F, A and R: the turns before the tape's next edge
+// can be counted at once, as a halted Z80's fetches are.
+namespace {
+
+constexpr unsigned char sampleloop[] = {0x04, 0xc8, 0x3e, 0x7f, 0xdb, 0xfe, 0x1f,
+                                        0xd0, 0xa9, 0xe6, 0x20, 0x28, 0xf3};
+constexpr unsigned sampleread = 6;     // the loop's PC as its IN reads, past its operand
+constexpr long sampleturn = 59;        // a turn's T-states, but the port's waits
+constexpr long samplein = 23;          // from a turn's start to its port access
+constexpr long sampleinstructions = 9; // and its instructions
+constexpr unsigned breakkey = 0x01;    // bit 0 of the half-row read: SPACE, 0 when down
+
+// The flags of INC r giving v, with the carry c as it was.
+unsigned incflags(unsigned v, unsigned c)
+{
+    return (v & 0x80u) | (v == 0 ? 0x40u : 0) | (v & 0x28u) | ((v & 0x0fu) == 0 ? 0x10u : 0) |
+           (v == 0x80 ? 0x04u : 0) | (c & 0x01u);
+}
+
+} // namespace
+
+// The T-state at which the loop's next turn reads the port, this one's
+// read at T-state at: the port access (4 T-states) ends the turn's first
+// samplein, and its I/O waits for the ULA at its first T-state, for the
+// port's high byte, and at its second, for the ULA's port (io()).
+long spectrum::sampled(long at) const
+{
+    constexpr long access = 4;
+    long t = at + 1 + (sampleturn - samplein - access) + samplein;
+    t += waitat(t) + 1;
+    t += waitat(t) + 2;
+    return t;
+}
+
+// A read of the ULA's port, and the turns of the ROM's edge loop that it
+// stands in run at once, when they can be.
+Z80EX_BYTE spectrum::ularead(unsigned port, long at)
+{
+    Z80EX_BYTE v = ulaport(port, at);
+    if (!fast || !tapesteady)
+        return v;
+    const unsigned pc = z80ex_get_reg(cpu, regPC), loop = (pc - sampleread) & 0xffffu;
+    const unsigned c = z80ex_get_reg(cpu, regBC) & 0xffu;
+    const auto seen = [c](unsigned read) { return ((read >> 1 ^ c) & 0x20u) != 0; };
+    if (contended(loop) || contended(loop + sizeof sampleloop - 1) || contended(ibus) ||
+        loop + sizeof sampleloop > memlen || z80ex_get_reg(cpu, regIFF1) ||
+        std::memcmp(mem + loop, sampleloop, sizeof sampleloop) != 0 || !(v & breakkey) || seen(v))
+        return v;
+    const unsigned long long base = elapsed - static_cast<unsigned long long>(origin);
+    const unsigned long long steady = tapesteady(tapecontext);
+    const unsigned bc = z80ex_get_reg(cpu, regBC);
+    unsigned b = highbyte(bc);
+    // Turns that end well inside the frame, each read before the next edge.
+    long now = at, turns = 0;
+    for (;;) {
+        if (base + static_cast<unsigned long long>(now) >= steady || b == 0xff)
+            break;
+        const long next = sampled(now);
+        if (next + 1 >= frametstates)
+            break;
+        now = next;
+        ++b;
+        ++turns;
+    }
+    if (!turns)
+        return v;
+    frametstate += now - at;
+    waited += now - at;
+    instructioncount += static_cast<unsigned long long>(turns * sampleinstructions);
+    const unsigned r = z80ex_get_reg(cpu, regR);
+    z80ex_set_reg(
+        cpu, regR,
+        static_cast<Z80EX_WORD>((r + static_cast<unsigned>(turns * sampleinstructions)) & 0x7fu));
+    const unsigned f = z80ex_get_reg(cpu, regAF) & 0xffu;
+    z80ex_set_reg(cpu, regBC, static_cast<Z80EX_WORD>(b << 8 | c));
+    z80ex_set_reg(cpu, regAF,
+                  static_cast<Z80EX_WORD>((z80ex_get_reg(cpu, regAF) & 0xff00u) | incflags(b, f)));
+    return ulaport(port, now);
 }
 
 // A port that no device answers, read at T-state at: the data bus as the
@@ -290,13 +454,18 @@ inline int spectrum::instruction()
         if (gap && gap->oldi) // LD I,A: the refresh shows its I from now on
             ibus = unsigned{z80ex_get_reg(cpu, regI)} << 8;
         if (table == opcodes::base)
-            return static_cast<int>(frametstate - start);
+            break;
         if (table == opcodes::indexed) {
             const unsigned op = mem[z80ex_get_reg(cpu, regPC)];
             if (op == 0xdd || op == 0xfd || op == 0xed)
-                return static_cast<int>(frametstate - start);
+                break;
         }
     }
+    if (trapped) {
+        trapped = false;
+        ontrap(trapcontext, *this, beforetrap);
+    }
+    return static_cast<int>(frametstate - start);
 }
 
 // The interrupt's acknowledge when the Z80 takes it now: 7 T-states, the
@@ -381,6 +550,7 @@ bool spectrum::runframe(bool untilstopped)
     };
     if (untilstopped && stopped())
         return true;
+    fast = true;
     bool stop = false;
     while (!stop && frametstate < intat) {
         instruction();
@@ -396,6 +566,7 @@ bool spectrum::runframe(bool untilstopped)
         instruction();
         stop = halts();
     }
+    fast = false;
     if (frametstate >= frametstates)
         nextframe();
     return stop;
@@ -486,7 +657,7 @@ Z80EX_BYTE spectrum::portread(Z80EX_CONTEXT *, Z80EX_WORD port, void *zx)
 {
     spectrum *m = static_cast<spectrum *>(zx);
     const long at = m->io(port, false, 0);
-    return port & 1 ? m->floatingbus(at) : m->ulaport(port, at);
+    return port & 1 ? m->floatingbus(at) : m->ularead(port, at);
 }
 
 void spectrum::portwrite(Z80EX_CONTEXT *, Z80EX_WORD port, Z80EX_BYTE value, void *zx)

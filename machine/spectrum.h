@@ -108,6 +108,8 @@ struct stepped {
     bool interrupt; // it took the frame interrupt rather than an instruction
 };
 
+struct machinestate;
+
 class spectrum {
   public:
     spectrum();
@@ -207,15 +209,51 @@ class spectrum {
     }
 
     // A tape playing into the EAR input: called at each read of the ULA's
-    // port with the clock() of the read, within its instruction, it yields
-    // the tape's level then, which turns bit 6 over. Null, as at the start:
-    // no tape.
+    // port with the clock() of the read, within its instruction, f yields
+    // the tape's level then, which turns bit 6 over; steady yields the
+    // clock before which the level stays as f last gave it (the tape's next
+    // edge, or later). Null, as at the start: no tape.
     using earlevel = bool (*)(void *tape, unsigned long long clock);
-    void play(earlevel f, void *tape)
+    using earsteady = unsigned long long (*)(const void *tape);
+    void play(earlevel f, earsteady steady, void *tape)
     {
         ontape = f;
+        tapesteady = steady;
         tapecontext = tape;
     }
+
+    // Keeps the machine as it stands, between two instructions, in *s; and
+    // makes it the one kept, as it stood, T-state for T-state (a Z80
+    // halted there runs its HALT once more, as after a snapshot's load).
+    // With at, it starts instead at T-state at of a frame, as a snapshot's
+    // load starts it: its phase in the frame, the frames it counted and
+    // the beam's record dropped. The tape and the listener stay the
+    // machine's own, as they were.
+    void save(machinestate *s) const;
+    static constexpr long keepphase = -1;
+    void restore(const machinestate &s, long at = keepphase);
+
+    // Called once the instruction at an address has run, with the registers
+    // as they stood before it: the machine's way to stand in for a routine
+    // of the ROM, which the call may then do the work of at once (the
+    // registers set, memory written with poke(), the ULA with out()). One
+    // address at a time; null, as at the start: none.
+    using traphandler = void (*)(void *context, spectrum &zx, const z80regs &before);
+    void trap(unsigned addr, traphandler f, void *context)
+    {
+        trapaddr = f ? addr & 0xffffu : notrap;
+        ontrap = f;
+        trapcontext = context;
+    }
+
+    // Writes value at addr as the Z80 writes, but in no time: the ROM keeps
+    // its byte, and a change to the screen is noted for the beam now.
+    void poke(unsigned addr, unsigned value);
+
+    // The ULA's port written with value now, as an OUT writes it but in no
+    // time: the border and the EAR input's level, noted for the beam and
+    // the listener.
+    void out(unsigned value);
 
     // The ULA as a loaded snapshot leaves it: value the last written to its
     // port, the border colour and the EAR input's level taken from it, and
@@ -257,6 +295,8 @@ class spectrum {
     void after(long from, int counted);
     long io(unsigned port, bool write, unsigned value);
     Z80EX_BYTE ulaport(unsigned port, long at) const;
+    Z80EX_BYTE ularead(unsigned port, long at);
+    long sampled(long at) const;
     Z80EX_BYTE floatingbus(long at) const;
     unsigned char idlefor(unsigned value) const;
     void changed(unsigned at, unsigned was);
@@ -270,6 +310,8 @@ class spectrum {
     }
     long idleend() const;
     void idle(long end);
+
+    static constexpr unsigned notrap = memlen; // an address no fetch has
 
     Z80EX_CONTEXT *cpu;
     unsigned long framecount = 0;
@@ -295,10 +337,38 @@ class spectrum {
     ulalistener onula = nullptr;
     void *ulacontext = nullptr;
     earlevel ontape = nullptr;
+    earsteady tapesteady = nullptr;
     void *tapecontext = nullptr;
+    bool fast = false; // running as runframes() runs, nothing watching each instruction
     // What the ULA's port reads with no key down and no tape: bit 6 the
     // EAR input as the board feeds the last write back; all 1s before any.
     unsigned char ulaidle = 0xff;
+    // The trap: its address (notrap for none), and the registers before
+    // the instruction there while it runs.
+    unsigned trapaddr = notrap;
+    traphandler ontrap = nullptr;
+    void *trapcontext = nullptr;
+    bool trapped = false;
+    z80regs beforetrap = {};
+};
+
+// What save() keeps: the memory, the registers and the ULA, and where the
+// machine stands in its frame, with the beam's record of it.
+struct machinestate {
+    unsigned char mem[memlen];
+    unsigned char keys[halfrows];
+    unsigned border;
+    boardissue issue;
+    unsigned char ulaidle;
+    z80regs regs;
+    unsigned long frames;
+    long tstate, framebegan, origin;
+    unsigned long long elapsed;
+    bool inttaken;
+    unsigned long long instructions, interrupts;
+    unsigned lastop;
+    framechanges changes[2];
+    unsigned thisframe;
 };
 
 #endif

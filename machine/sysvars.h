@@ -6,6 +6,7 @@
 // third byte above these two).
 constexpr unsigned svchars = 23606;  // CHARS: the font, 256 bytes before its space
 constexpr unsigned sverrsp = 23613;  // ERR_SP: where BASIC's error return stands on its stack
+constexpr unsigned sveline = 23641;  // E_LINE: the line being typed
 constexpr unsigned svframes = 23672; // FRAMES: the frames counted since power-on
 constexpr unsigned svramtop = 23730; // RAMTOP: the last address of BASIC's machine stack
 

@@ -699,7 +699,7 @@ TEST(Ear, Bit6ReadsTheUlasOwnOutputAsTheBoardFeedsItBack)
                      std::to_string(c.writes.empty() ? 0 : c.writes[0]));
         zx.issue = c.issue;
         hightape tape;
-        zx.play(c.tape ? hightape::level : nullptr, &tape);
+        zx.play(c.tape ? hightape::level : nullptr, nullptr, &tape);
         startat(zx, nullptr, writethenread(c.writes, 0xfbfe));
         std::memset(zx.keys, 0, sizeof zx.keys);
         if (c.key)
@@ -717,7 +717,7 @@ TEST(Ear, Bit6ReadsTheUlasOwnOutputAsTheBoardFeedsItBack)
     std::memset(zx.keys, 0, sizeof zx.keys);
     for (const boardissue issue : {two, three}) {
         zx.issue = issue;
-        zx.play(nullptr, nullptr);
+        zx.play(nullptr, nullptr, nullptr);
         loadsna(sna, nullptr, zx);
         runat(zx, readport(0x00fe), false);
         ASSERT_TRUE(zx.runframes(1, true));
