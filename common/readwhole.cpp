@@ -20,22 +20,24 @@ std::string wrongsize(const char *kind, std::size_t len, const std::string &has)
            has;
 }
 
-} // namespace
-
-result readwhole(const char *name, unsigned char *data, std::size_t len, const char *kind)
+// The size of the regular file name into *size, or why it cannot be read:
+// only a regular file is, for a named pipe would wait for a writer and a
+// device could be endless.
+std::string regularsize(const char *name, std::size_t *size)
 {
-    // Only a regular file: a named pipe would wait for a writer, a device
-    // could be endless.
     struct stat st;
-    std::string refused;
     if (stat(name, &st) != 0)
-        refused = std::strerror(errno);
-    else if (kindof(st.st_mode))
-        refused = notafile(st.st_mode);
-    else if (static_cast<std::size_t>(st.st_size) != len)
-        refused = wrongsize(kind, len, std::to_string(st.st_size));
-    if (!refused.empty())
-        return result::failed(refused, name);
+        return std::strerror(errno);
+    if (kindof(st.st_mode))
+        return notafile(st.st_mode);
+    *size = static_cast<std::size_t>(st.st_size);
+    return "";
+}
+
+// Reads len bytes of the file name into data, and fails when it holds
+// another number of bytes by now.
+result readlen(const char *name, unsigned char *data, std::size_t len)
+{
     // Opened without waiting, should a named pipe have taken the file's place.
     const int fd = open(name, O_RDONLY | O_NONBLOCK);
     if (fd < 0)
@@ -56,4 +58,31 @@ result readwhole(const char *name, unsigned char *data, std::size_t len, const c
     if (n != len || more)
         return result::failed("the file changed while it was read", name);
     return {};
+}
+
+} // namespace
+
+result readwhole(const char *name, unsigned char *data, std::size_t len, const char *kind)
+{
+    std::size_t size = 0;
+    std::string refused = regularsize(name, &size);
+    if (refused.empty() && size != len)
+        refused = wrongsize(kind, len, std::to_string(size));
+    if (!refused.empty())
+        return result::failed(refused, name);
+    return readlen(name, data, len);
+}
+
+result readupto(const char *name, std::size_t most, const char *kind,
+                std::vector<unsigned char> *data)
+{
+    std::size_t size = 0;
+    std::string refused = regularsize(name, &size);
+    if (refused.empty() && size > most)
+        refused = std::string("a ") + kind + " is at most " + std::to_string(most) +
+                  " bytes, and this file has " + std::to_string(size);
+    if (!refused.empty())
+        return result::failed(refused, name);
+    data->resize(size);
+    return readlen(name, data->data(), size);
 }

@@ -1,8 +1,10 @@
-// Reads a file of one fixed size whole, or refuses it with what it is: the ROM, the snapshot.
+// Reads a file whole, of one fixed size or up to a largest, or refuses it with what it is: the ROM,
+// the snapshot, the tape.
 #ifndef TAVRIK_READWHOLE_H
 #define TAVRIK_READWHOLE_H
 
 #include <cstddef>
+#include <vector>
 
 #include "result.h"
 
@@ -11,5 +13,12 @@
 // thing that stands there, or "a KIND is LEN bytes, and this file has N",
 // kind being the file's ("48K ROM"); data may then hold part of the file.
 result readwhole(const char *name, unsigned char *data, std::size_t len, const char *kind);
+
+// Reads the file name, which must be a regular file of most bytes at the
+// most, into *data. Fails naming the file, with the system's reason, the
+// kind of thing that stands there, or "a KIND is at most MOST bytes, and
+// this file has N".
+result readupto(const char *name, std::size_t most, const char *kind,
+                std::vector<unsigned char> *data);
 
 #endif
