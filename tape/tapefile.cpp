@@ -1,0 +1,111 @@
+// The file read whole, told apart by libspectrum, then read by it into blocks; its words kept.
+#include "tapefile.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "readwhole.h"
+
+namespace {
+
+// What libspectrum last said of a failure, which it would print on
+// standard error: kept instead, to be told as the command tells a failure.
+std::string said;
+
+libspectrum_error keep(libspectrum_error error, const char *format, va_list ap)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, ap);
+    said = text;
+    // Its words begin with the function that failed: "tzx_read: ...".
+    const std::size_t colon = said.find(": ");
+    if (colon != std::string::npos && said.find(' ') > colon)
+        said.erase(0, colon + 2);
+    return error;
+}
+
+// libspectrum made ready once, its failures kept.
+result ready()
+{
+    static bool done = false;
+    if (done)
+        return {};
+    libspectrum_error_function = keep;
+    if (libspectrum_init() != LIBSPECTRUM_ERROR_NONE)
+        return result::failed("libspectrum cannot start: " + said);
+    done = true;
+    return {};
+}
+
+// libspectrum's failure, in its words.
+std::string why(const char *doing)
+{
+    return std::string("libspectrum cannot ") + doing + (said.empty() ? "" : ": " + said);
+}
+
+// What a file of class c is, in a message's words, when it is no tape.
+const char *kindof(libspectrum_class_t c)
+{
+    switch (c) {
+    case LIBSPECTRUM_CLASS_SNAPSHOT:
+        return "a snapshot, not a tape: run it as the SNAPSHOT";
+    case LIBSPECTRUM_CLASS_RECORDING:
+        return "an input recording, not a tape";
+    case LIBSPECTRUM_CLASS_UNKNOWN:
+        return nullptr;
+    default:
+        return "no tape, but a file of another kind that libspectrum knows (a disk, a cartridge, "
+               "a screen)";
+    }
+}
+
+} // namespace
+
+tapefile::~tapefile()
+{
+    if (lib)
+        libspectrum_tape_free(lib);
+}
+
+result tapefile::read(const char *name)
+{
+    std::vector<unsigned char> bytes;
+    if (const result r = readupto(name, tapemost, "tape", &bytes); !r)
+        return r;
+    if (const result r = ready(); !r)
+        return result::failed(r.why(), name);
+    said.clear();
+    libspectrum_id_t type = LIBSPECTRUM_ID_UNKNOWN;
+    libspectrum_class_t kind = LIBSPECTRUM_CLASS_UNKNOWN;
+    if (libspectrum_identify_file_with_class(&type, &kind, name, bytes.data(), bytes.size()) !=
+        LIBSPECTRUM_ERROR_NONE)
+        return result::failed(why("tell what it is"), name);
+    if (kind != LIBSPECTRUM_CLASS_TAPE) {
+        const char *is = kindof(kind);
+        return result::failed(is ? std::string("it is ") + is
+                                 : "libspectrum does not take it for a tape: a tape is a .tap, "
+                                   ".tzx, .pzx or .csw file",
+                              name);
+    }
+    if (lib)
+        libspectrum_tape_free(lib);
+    lib = libspectrum_tape_alloc();
+    if (libspectrum_tape_read(lib, bytes.data(), bytes.size(), type, name) !=
+        LIBSPECTRUM_ERROR_NONE)
+        return result::failed(why("read it as a tape"), name);
+    path = name;
+    count = 0;
+    tstates = 0;
+    libspectrum_tape_iterator it;
+    for (libspectrum_tape_block *b = libspectrum_tape_iterator_init(&it, lib); b;
+         b = libspectrum_tape_iterator_next(&it)) {
+        ++count;
+        const libspectrum_dword len = libspectrum_tape_block_length(b);
+        if (len != static_cast<libspectrum_dword>(-1)) // its words for a length it cannot tell
+            tstates += len;
+    }
+    if (tstates == 0)
+        return result::failed(count ? "its blocks play no pulse" : "it holds no block", name);
+    return {};
+}

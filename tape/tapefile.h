@@ -1,0 +1,58 @@
+// A tape file read with libspectrum: .tap, .tzx, .pzx, .csw and whatever else it reads as a tape.
+#ifndef TAVRIK_TAPEFILE_H
+#define TAVRIK_TAPEFILE_H
+
+#include <libspectrum.h>
+
+#include <cstddef>
+#include <string>
+
+#include "result.h"
+
+// The largest tape file read: a tape of an hour as a CSW recording takes
+// some tens of MB; a TZX of a game, tens of KB.
+constexpr std::size_t tapemost = 64u << 20;
+
+// A tape: its blocks as libspectrum reads them from the file, which plays
+// them into the EAR input edge by edge (deck.h).
+class tapefile {
+  public:
+    tapefile() = default;
+    ~tapefile();
+    tapefile(const tapefile &) = delete;
+    tapefile &operator=(const tapefile &) = delete;
+
+    // Reads the file name, which must be a regular file of tapemost bytes at
+    // the most that libspectrum takes for a tape and that plays a pulse.
+    // Fails naming the file: a snapshot, or another kind of file libspectrum
+    // knows, is told apart from one it cannot read.
+    result read(const char *name);
+
+    libspectrum_tape *tape() const
+    {
+        return lib;
+    }
+    const std::string &name() const
+    {
+        return path;
+    }
+
+    // The blocks, and the T-states they play, each block once as the file
+    // holds it (a loop's are not repeated, nor a jump's taken).
+    std::size_t blocks() const
+    {
+        return count;
+    }
+    unsigned long long length() const
+    {
+        return tstates;
+    }
+
+  private:
+    libspectrum_tape *lib = nullptr;
+    std::string path;
+    std::size_t count = 0;
+    unsigned long long tstates = 0;
+};
+
+#endif
