@@ -15,8 +15,8 @@ void hold(spectrum &zx, const keypress &p)
 
 class session {
   public:
-    session(spectrum &m, const stops &s, const records &r)
-        : zx(m), stop(s), rec(r), watched(s.pcs || s.call || r.watch)
+    session(spectrum &m, const stops &s, const records &r, tapedeck *d)
+        : zx(m), stop(s), rec(r), deck(d), watched(s.pcs || s.call || r.watch)
     {
     }
 
@@ -59,12 +59,20 @@ class session {
                 outcome.end = ran::halted;
             return false;
         }
+        if (deck)
+            deck->catchup(zx.clock());
         if (rec.film && ++since == rec.every)
             picture(since);
         if (rec.watch)
             if (const result r = rec.watch->going(); !r)
                 return failed(rec.watchfile, r.why());
-        return outcome.end != ran::failed;
+        if (outcome.end == ran::failed)
+            return false;
+        if (stop.tapeend && deck && deck->stopped()) {
+            outcome.end = ran::tapeended;
+            return false;
+        }
+        return true;
     }
 
     // The rest of the frame, instruction by instruction. True when it stops.
@@ -103,6 +111,7 @@ class session {
     spectrum &zx;
     const stops &stop;
     const records &rec;
+    tapedeck *deck;
     const bool watched;
     unsigned long since = 0, pictures = 0; // frames since the last picture, pictures added
 };
@@ -110,10 +119,10 @@ class session {
 } // namespace
 
 ran runsession(spectrum &zx, const std::vector<keystep> &keys, unsigned long frames,
-               const stops &stop, const records &rec)
+               const stops &stop, const records &rec, tapedeck *deck)
 {
     const unsigned long long instructions = zx.instructions(), interrupts = zx.interrupts();
-    session s(zx, stop, rec);
+    session s(zx, stop, rec, deck);
     bool going = !s.atstop(); // a stop that holds already holds at frame 0 too
     for (std::size_t i = 0; going && i < keys.size(); ++i) {
         hold(zx, keys[i].keys);
@@ -122,6 +131,8 @@ ran runsession(spectrum &zx, const std::vector<keystep> &keys, unsigned long fra
     hold(zx, {});
     if (going)
         s.frames(frames);
+    if (deck)
+        deck->catchup(zx.clock());
     s.last();
     s.outcome.instructions = zx.instructions() - instructions;
     s.outcome.interrupts = zx.interrupts() - interrupts;

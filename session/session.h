@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "deck.h"
 #include "keys.h"
 #include "result.h"
 #include "spectrum.h"
@@ -49,6 +50,7 @@ struct stops {
     const std::bitset<memlen> *pcs = nullptr; // --until-pc: before the instruction at one of these
     bool call = false;                        // --call: the routine returned, to ret with SP retsp
     unsigned ret = 0, retsp = 0;
+    bool tapeend = false; // --until-tape-end: the frame in which the tape stopped has ended
 };
 
 // What a run records as it goes, and the files it records them in.
@@ -61,15 +63,24 @@ struct records {
 };
 
 struct ran {
-    enum { frames, halted, reached, returned, failed } end; // failed: a record could not be written
-    unsigned long long instructions, interrupts;            // run and taken
-    result failure;                                         // when failed: the file, and why
+    enum {
+        frames,
+        halted,
+        reached,
+        returned,
+        tapeended,
+        failed
+    } end;                                       // failed: a record could
+                                                 // not be written
+    unsigned long long instructions, interrupts; // run and taken
+    result failure;                              // when failed: the file, and why
 };
 
 // Runs zx from the start of a frame through the keys' steps, one after
 // another from the first frame, then frames more, until a stop, keeping the
-// records.
+// records. The tape in deck, when there is one, plays into zx as it goes,
+// caught up as each frame ends.
 ran runsession(spectrum &zx, const std::vector<keystep> &keys, unsigned long frames,
-               const stops &stop, const records &rec);
+               const stops &stop, const records &rec, tapedeck *deck = nullptr);
 
 #endif
