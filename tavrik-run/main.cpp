@@ -1,4 +1,4 @@
-// tavrik-run: runs a 48K SNA snapshot without a window and shows what it does.
+// tavrik-run: runs a 48K SNA snapshot or a tape without a window and shows what it does.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,16 +15,19 @@
 #include "snafile.h"
 #include "snapshotfile.h"
 #include "speaker.h"
+#include "tapefile.h"
+#include "tapestart.h"
 #include "writefail.h"
 
 namespace {
 
 // What a run starts from, each read whole before it: the ROM, and where it
-// was found, and the snapshot.
+// was found, the snapshot and the tape.
 struct inputs {
     unsigned char rom[romlen];
     std::string rompath;
     unsigned char sna[snalen];
+    tapefile tape;
 };
 
 // "32768 (0x8000)"
@@ -54,6 +57,8 @@ std::string notreached(const runargs &a, unsigned long frames)
     }
     if (a.untilhalt)
         add("--until-halt", "the program did not halt with interrupts off");
+    if (a.untiltapeend)
+        add("--until-tape-end", "the tape did not stop");
     return options + ": " + missed + " in " + std::to_string(frames) +
            (frames == 1 ? " frame" : " frames");
 }
@@ -63,11 +68,15 @@ std::string notreached(const runargs &a, unsigned long frames)
 result sparesinputs(const runargs &a, const std::string &rompath)
 {
     filesread reads;
-    std::size_t snapshot = 0;
-    if (const result r = reads.add(a.snapshot, "the snapshot to run", &snapshot); !r)
-        return r;
+    std::size_t snapshot = filesread::none;
+    if (a.snapshot)
+        if (const result r = reads.add(a.snapshot, "the snapshot to run", &snapshot); !r)
+            return r;
     if (const result r = reads.add(rompath, "the ROM"); !r)
         return r;
+    if (a.tape)
+        if (const result r = reads.add(a.tape, "the tape"); !r)
+            return r;
     for (const char *file : a.symbolfiles)
         if (const result r = reads.add(file, "a symbol file"); !r)
             return r;
@@ -103,46 +112,69 @@ int main(int argc, char *argv[])
     if (const result r = readnames(&a); !r)
         return fail(r);
 
+    static inputs in;
+    if (const result r = takerom(a.rom, std::getenv("HOME"), in.rom, &in.rompath); !r)
+        return fail(r);
+    if (a.snapshot)
+        if (const result r = readsnapshot(a.snapshot, in.sna); !r)
+            return fail(r);
+    if (a.tape)
+        if (const result r = in.tape.read(a.tape); !r)
+            return fail(r);
+    if (const result r = sparesinputs(a, in.rompath); !r)
+        return fail(r);
+
+    // A tape's run takes, unless told, as long as the tape plays and then
+    // the frames a run takes.
+    if (a.tape && !a.framesgiven)
+        a.frames += static_cast<unsigned long>(in.tape.length() / frametstates + 1);
+
+    static spectrum zx;
+    if (!zx)
+        return fail("", "not enough memory");
+    tapestart start;
+    if (a.snapshot)
+        loadsna(in.sna, in.rom, zx, a.call >= 0 ? callat : 0);
+    else if (const result r = bootforload(zx, in.rom, &start); !r)
+        return fail(in.rompath, r.why());
+    std::vector<keystep> keys = start.keys;
+    keys.insert(keys.end(), a.keys.begin(), a.keys.end());
+
     // A WAV file's sizes are 32-bit: a longer run would end in a refusal.
-    const unsigned long long runframes = keyframes(a.keys) + a.frames;
+    const unsigned long long runframes = keyframes(keys) + a.frames;
     constexpr std::size_t wav = fileof("wav");
     if (a.files[wav] && runframes * framemax > speaker::longest)
         return fail(a.files[wav],
                     "a WAV file holds " + std::to_string(speaker::longest / framemax) +
                         " frames of sound at most, and this run is " + std::to_string(runframes));
 
-    static inputs in;
-    if (const result r = takerom(a.rom, std::getenv("HOME"), in.rom, &in.rompath); !r)
-        return fail(r);
-    if (const result r = readsnapshot(a.snapshot, in.sna); !r)
-        return fail(r);
-    if (const result r = sparesinputs(a, in.rompath); !r)
-        return fail(r);
-
-    static spectrum zx;
-    if (!zx)
-        return fail("", "not enough memory");
-    loadsna(in.sna, in.rom, zx, a.call >= 0 ? callat : 0);
     stops stop;
     stop.halt = a.untilhalt;
     stop.pcs = a.untilpcs.empty() ? nullptr : &a.untilpc;
+    stop.tapeend = a.untiltapeend;
     if (const result r = setup(zx, a.pokes, a.regs, a.call, &stop); !r)
         return fail("--call", r.why());
+    static tapedeck deck;
+    if (a.tape)
+        playtape(zx, &in.tape, start, a.fastload, &deck);
 
     static outputs out;
+    out.deck = a.tape ? &deck : nullptr;
     records rec;
     if (const result r = openfiles(a, zx, &out, &rec); !r)
         return fail(r);
-    const unsigned long long start = zx.clock();
-    const ran run = runsession(zx, a.keys, a.frames, stop, rec);
+    const unsigned long long began = zx.clock();
+    const ran run = runsession(zx, keys, a.frames, stop, rec, out.deck);
     if (run.end == ran::failed)
         return fail(run.failure);
+    if (!deck.failure().empty())
+        warn(a.tape + std::string(": ") + deck.failure());
     if (a.asksstop() && run.end == ran::frames)
         return fail("", notreached(a, runframes));
 
     // The files saved, then the report printed: only once it has reached
     // standard output do the saves stand, else every one is undone.
-    const std::string shows = report(zx, a, start, run);
+    const std::string shows = report(zx, a, began, run, out.deck);
     if (const result r = savefiles(zx, a, &out); !r)
         return fail(r);
     std::fputs(shows.c_str(), stdout); // a failed write stays in the stream, for outputreached()

@@ -4,7 +4,8 @@
 #include "messages.h"
 #include "registers.h"
 
-std::string report(const spectrum &zx, const runargs &a, unsigned long long start, const ran &r)
+std::string report(const spectrum &zx, const runargs &a, unsigned long long start, const ran &r,
+                   const tapedeck *deck)
 {
     char text[textmax];
     std::string out(text, a.text ? screentext(zx.mem, text) : 0);
@@ -23,6 +24,8 @@ std::string report(const spectrum &zx, const runargs &a, unsigned long long star
         out += "T-states: " + std::to_string(zx.clock() - start) +
                ", instructions: " + std::to_string(r.instructions) +
                ", interrupts: " + std::to_string(r.interrupts) + "\n";
+    if (deck)
+        out += "tape: " + describe(deck->where(zx.clock())) + "\n";
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "deck.h"
 #include "gifmovie.h"
 #include "picture.h"
 #include "result.h"
@@ -19,8 +20,10 @@
 #include "trace.h"
 
 // The report of --text, --peek, --regs and --tstates, in that order; the
-// T-states are counted from the clock() start.
-std::string report(const spectrum &zx, const runargs &a, unsigned long long start, const ran &r);
+// T-states are counted from the clock() start. With a tape, the last line
+// says how far it played.
+std::string report(const spectrum &zx, const runargs &a, unsigned long long start, const ran &r,
+                   const tapedeck *deck);
 
 // The files a run writes, each whole or not at all, all or none, standard
 // output's last; a trace and a GIF go to standard output as they are
@@ -29,6 +32,9 @@ std::string report(const spectrum &zx, const runargs &a, unsigned long long star
 struct outputs {
     outfile files[filecount]; // as runfiles lists them
     madebytes made[filecount];
+
+    // The tape that plays, if any, which the sound hears with the speaker.
+    tapedeck *deck = nullptr;
 
     // What the rows' work keeps: the recorders, and the rooms the files
     // made at the end are made in.

@@ -57,6 +57,7 @@ result takeframes(runargs *a, const std::string &opt, const char *value)
 {
     if (!readinrange(value, 0, decimalbig, &a->frames))
         return framesrefused(opt, 0, value);
+    a->framesgiven = true;
     return {};
 }
 
@@ -224,9 +225,17 @@ const optiontable<runargs> &runoptions()
              {{"rom", 'r', "FILE", once,
                "the 16384-byte ROM; by default the one Fuse uses (as tavrik-template finds it)"},
               takefile<&runargs::rom>},
+             {{"tape", '\0', "FILE", once,
+               "play the tape FILE (.tap, .tzx, .pzx, .csw) into the EAR input from the first "
+               "frame; with no SNAPSHOT, from BASIC booted as tavrik-template boots it, once "
+               "LOAD \"\" is typed"},
+              takefile<&runargs::tape>},
+             {{"fast-load", '\0', nullptr, once,
+               "load at once each block of the tape that the ROM's LD-BYTES would load whole"},
+              setflag<&runargs::fastload>},
              {{"frames", 'n', "N", once,
                "run N frames after the keys (default " + std::to_string(defaultframes) +
-                   "; 50 a second)"},
+                   ", and the tape's length with --tape; 50 a second)"},
               takeframes},
              {{"keys", 'k', "LIST", repeatable,
                "press keys, one press after another: space-separated presses, each a key name "
@@ -245,6 +254,10 @@ const optiontable<runargs> &runoptions()
               setflag<&runargs::untilhalt>},
              {{"until-pc", '\0', "ADDR", repeatable, "stop before the instruction at ADDR runs"},
               takeuntilpc},
+             {{"until-tape-end", '\0', nullptr, once,
+               "stop once the tape has stopped (at its end, or a block that stops it), at the end "
+               "of that frame"},
+              setflag<&runargs::untiltapeend>},
              {{"call", '\0', "ADDR", once,
                "run the routine at ADDR as if called from where the snapshot stands, and stop "
                "once it returns there"},
@@ -285,7 +298,7 @@ namespace {
 // in the order the files are saved.
 result checkfiles(const runargs &a)
 {
-    const bool report = a.text || !a.peeks.empty() || a.reportregs || a.reporttstates;
+    const bool report = a.text || !a.peeks.empty() || a.reportregs || a.reporttstates || a.tape;
     const auto option = [](std::size_t row) { return std::string("--") + runfiles[row].name; };
     constexpr auto order = saveorder();
     std::string tostdout; // the option of the file that goes there
@@ -300,8 +313,9 @@ result checkfiles(const runargs &a)
                                       " cannot both go to standard output");
             tostdout = option(i);
             if (report)
-                return result::failed("standard output takes either the report of --text, --peek, "
-                                      "--regs and --tstates or a file, not both");
+                return result::failed(
+                    "standard output takes either the report of --text, --peek, --regs, "
+                    "--tstates and --tape or a file, not both");
             if (!(runfiles[i].traits & plaintext) && isatty(STDOUT_FILENO))
                 return result::failed("standard output is a terminal: send it to a file or a pipe");
             continue;
@@ -323,13 +337,21 @@ result readrunargs(int argc, char *argv[], runargs *a)
     cmdline c;
     if (const result r = readcmdline(argc, argv, runoptions(), a, &c); !r || a->help || a->version)
         return r;
-    if (c.operands.empty())
-        return result::failed("which SNAPSHOT to run?");
+    if (c.operands.empty() && !a->tape)
+        return result::failed("which SNAPSHOT to run, or --tape?");
     if (c.operands.size() > 1)
         return result::failed(std::string("one SNAPSHOT only; this is one more: ") + c.operands[1]);
-    a->snapshot = c.operands[0];
-    if (!*a->snapshot)
+    a->snapshot = c.operands.empty() ? nullptr : c.operands[0];
+    if (a->snapshot && !*a->snapshot)
         return result::failed("an empty name for the SNAPSHOT");
+    for (const auto &[flag, option] : {std::pair<bool, const char *>{a->fastload, "--fast-load"},
+                                       {a->untiltapeend, "--until-tape-end"}})
+        if (flag && !a->tape)
+            return result::failed("it is for --tape, and no tape is given", option);
+    if (a->call >= 0 && a->tape && !a->snapshot)
+        return result::failed("with --tape, the routine is called from where a SNAPSHOT stands: "
+                              "give one",
+                              "--call");
     constexpr std::size_t gif = fileof("gif");
     if (a->every && !a->files[gif])
         return result::failed("--every is for --gif: the frames to each of its pictures");
@@ -392,13 +414,14 @@ result readnames(runargs *a)
 
 void runusage(std::FILE *out)
 {
-    std::fprintf(
-        out,
-        "Usage: %s [OPTIONS] SNAPSHOT\n"
-        "Runs a 48K SNA snapshot on a Spectrum without a window, typing keys, and shows\n"
-        "what it does: the screen as text or as a picture, memory, the registers, the\n"
-        "instructions it runs, its sound and its moving picture, the machine at the end.\n",
-        progname());
+    std::fprintf(out,
+                 "Usage: %s [OPTIONS] SNAPSHOT\n"
+                 "   or: %s [OPTIONS] --tape FILE [SNAPSHOT]\n"
+                 "Runs a 48K SNA snapshot, or a tape, on a Spectrum without a window, typing\n"
+                 "keys, and shows what it does: the screen as text or as a picture, memory, the\n"
+                 "registers, the instructions it runs, its sound and its moving picture, the\n"
+                 "machine at the end.\n",
+                 progname(), progname());
     describe(out, runoptions());
     std::fputc('\n', out);
     paragraph(out, "The SNAPSHOT is a 48K SNA file of " + std::to_string(snalen) +
@@ -417,5 +440,7 @@ void runusage(std::FILE *out)
                        "output, which takes a trace or a GIF as the run goes and other files at "
                        "its end. The machine keeps a 48K Spectrum's timing, as Fuse does: code "
                        "waits for contended memory and ports, and the picture is drawn as the "
-                       "beam passes.");
+                       "beam passes. A tape plays at its own speed, its edges read by the ROM's "
+                       "loader or the program's own at their T-states, and the report ends "
+                       "with how far it played: \"tape: 12.4 s of 12.4 s, block 4 of 4\".");
 }

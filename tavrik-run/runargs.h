@@ -33,11 +33,15 @@ struct namedaddr {
 };
 
 struct runargs {
-    const char *snapshot = nullptr;
-    const char *rom = nullptr; // null: the one Fuse would use
+    const char *snapshot = nullptr; // null with a tape alone
+    const char *rom = nullptr;      // null: the one Fuse would use
+    const char *tape = nullptr;     // --tape
+    bool fastload = false;          // --fast-load
     unsigned long frames = defaultframes;
+    bool framesgiven = false;       // -n given: else a tape's run takes the tape's length more
     std::vector<keystep> keys;      // --keys, --type and --wait, in the order given
     bool untilhalt = false;         // --until-halt
+    bool untiltapeend = false;      // --until-tape-end
     std::bitset<memlen> untilpc;    // --until-pc
     std::vector<unsigned> untilpcs; // the same, in the order given
     long call = -1;                 // -1: none
@@ -63,16 +67,17 @@ struct runargs {
 
     bool help = false, version = false;
 
-    // Whether the run asks for a stop: --until-halt, --until-pc or --call.
+    // Whether the run asks for a stop: --until-halt, --until-pc, --call or --until-tape-end.
     bool asksstop() const
     {
-        return untilhalt || !untilpcs.empty() || call >= 0;
+        return untilhalt || !untilpcs.empty() || call >= 0 || untiltapeend;
     }
 };
 
 // Reads the command line into *a and checks what can be checked before the
-// run: the numbers, the keys, the registers, one SNAPSHOT, no two files of
-// one name, and standard output taken by one thing only. With --help or
+// run: the numbers, the keys, the registers, one SNAPSHOT (or none, with a
+// tape), no two files of one name, and standard output taken by one thing
+// only. With --help or
 // --version only the options' names and values are read. Fails with what
 // is wrong, to be complained of.
 result readrunargs(int argc, char *argv[], runargs *a);

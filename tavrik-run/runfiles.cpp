@@ -7,9 +7,19 @@
 
 namespace {
 
-void heard(void *sound, unsigned long long clock, unsigned value)
+// The port's writes, and the tape's level, heard in order: the tape's
+// edges up to a write are heard before it.
+void heard(void *outs, unsigned long long clock, unsigned value)
 {
-    static_cast<speaker *>(sound)->ula(clock, value);
+    outputs *out = static_cast<outputs *>(outs);
+    if (out->deck)
+        out->deck->catchup(clock);
+    out->sound.ula(clock, value);
+}
+
+void tapeheard(void *sound, unsigned long long clock, bool high)
+{
+    static_cast<speaker *>(sound)->tape(clock, high);
 }
 
 } // namespace
@@ -49,7 +59,9 @@ result beginwav(std::FILE *to, const char *, const runargs &, spectrum &zx, outp
 {
     if (const result r = out->sound.begin(to); !r)
         return r;
-    zx.listen(heard, &out->sound);
+    zx.listen(heard, out);
+    if (out->deck)
+        out->deck->listen(tapeheard, &out->sound);
     return {};
 }
 

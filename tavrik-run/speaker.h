@@ -16,6 +16,9 @@
 //
 // Levels: 0 with EAR and MIC low, so that a program that never sounds
 // gives silence, all zeros; EAR high adds earlevel and MIC high miclevel.
+// A tape playing into the EAR input is heard too, as Fuse mixes its
+// loading noise: its level high adds tapelevel, Fuse's AMPL_TAPE to its
+// AMPL_BEEPER (2 to 50) of earlevel.
 //
 // A run of T T-states gives T * 44100 / 3500000 samples, rounded down: a
 // last part-sample is left out. A WAV file's sizes are 32-bit, so it holds
@@ -27,6 +30,7 @@ class speaker {
     static constexpr unsigned long long rate = 44100;      // samples a second
     static constexpr unsigned earlevel = 24576;
     static constexpr unsigned miclevel = 3072;
+    static constexpr unsigned tapelevel = earlevel * 2 / 50;
 
     // The samples a WAV file's 32-bit sizes can count: its RIFF chunk's
     // size is the largest, 36 bytes of header and then 2 bytes a sample.
@@ -50,8 +54,18 @@ class speaker {
     void ula(unsigned long long clock, unsigned value)
     {
         const unsigned to = levelof(value);
-        if (to != level)
-            change(clock, to);
+        if (to != fromula) {
+            fromula = to;
+            change(clock, fromula + fromtape);
+        }
+    }
+
+    // The tape's level at clock, the same T-states: its changes, in order
+    // among the port's writes.
+    void tape(unsigned long long clock, bool high)
+    {
+        fromtape = high ? tapelevel : 0;
+        change(clock, fromula + fromtape);
     }
 
     // Writes the samples up to clock, the run's end, and the header's sizes,
@@ -83,12 +97,13 @@ class speaker {
     static constexpr std::size_t blocklen = 16384; // bytes of samples written at a time
 
     std::FILE *file = nullptr;
-    long start = 0;                 // where the header stands in file
-    unsigned level = 0;             // the level now, since at
-    unsigned long long at = 0;      // units of time from the run's start summed so far
-    unsigned long long samples = 0; // samples complete, written or in block
-    unsigned long long sum = 0;     // level x units in the sample under way
-    int err = 0;                    // errno of the first failed write
+    long start = 0;                     // where the header stands in file
+    unsigned level = 0;                 // the level now, since at
+    unsigned fromula = 0, fromtape = 0; // its parts: the port's bits, the tape's
+    unsigned long long at = 0;          // units of time from the run's start summed so far
+    unsigned long long samples = 0;     // samples complete, written or in block
+    unsigned long long sum = 0;         // level x units in the sample under way
+    int err = 0;                        // errno of the first failed write
     bool toolong = false;
     std::size_t used = 0; // bytes of block in use
     unsigned char block[blocklen];

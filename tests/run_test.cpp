@@ -605,7 +605,7 @@ const std::string waitneeds =
 const std::string pokeneeds = "tavrik-run: --poke needs ADDR,VALUE[,VALUE...], the address in RAM "
                               "(16384 to 65535) and each value 0 to 255, not: ";
 const std::string stdoutboth = "tavrik-run: standard output takes either the report of --text, "
-                               "--peek, --regs and --tstates or a file, not both" +
+                               "--peek, --regs, --tstates and --tape or a file, not both" +
                                hint;
 
 const refusal refusals[] = {
@@ -738,7 +738,7 @@ const refusal refusals[] = {
     {{"-s", "", "hello.sna"}, "tavrik-run: -s needs a file name" + hint},
     {{"--rom=", "hello.sna"}, "tavrik-run: --rom needs a file name" + hint},
     {{""}, "tavrik-run: an empty name for the SNAPSHOT" + hint},
-    {{}, "tavrik-run: which SNAPSHOT to run?" + hint},
+    {{}, "tavrik-run: which SNAPSHOT to run, or --tape?" + hint},
     {{"hello.sna", "more.sna"}, "tavrik-run: one SNAPSHOT only; this is one more: more.sna" + hint},
     {{"--frames"}, "tavrik-run: --frames needs a value" + hint},
     {{"--fast", "hello.sna"}, "tavrik-run: unknown option: --fast" + hint},
