@@ -379,7 +379,7 @@ long spectrum::sampled(long at) const
 Z80EX_BYTE spectrum::ularead(unsigned port, long at)
 {
     Z80EX_BYTE v = ulaport(port, at);
-    if (!fast || !tapesteady)
+    if (!loopkeep || !tapesteady)
         return v;
     const unsigned pc = z80ex_get_reg(cpu, regPC), loop = (pc - sampleread) & 0xffffu;
     const unsigned c = z80ex_get_reg(cpu, regBC) & 0xffu;
@@ -388,6 +388,9 @@ Z80EX_BYTE spectrum::ularead(unsigned port, long at)
         loop + sizeof sampleloop > memlen || z80ex_get_reg(cpu, regIFF1) ||
         std::memcmp(mem + loop, sampleloop, sizeof sampleloop) != 0 || !(v & breakkey) || seen(v))
         return v;
+    for (unsigned i = 0; i < sizeof sampleloop; ++i)
+        if ((*loopkeep)[loop + i])
+            return v;
     const unsigned long long base = elapsed - static_cast<unsigned long long>(origin);
     const unsigned long long steady = tapesteady(tapecontext);
     const unsigned bc = z80ex_get_reg(cpu, regBC);
@@ -513,15 +516,18 @@ void spectrum::nextframe()
     changes[thisframe].n = 0;
 }
 
-stepped spectrum::step()
+stepped spectrum::step(const std::bitset<memlen> *keep)
 {
     stepped s = {0, false};
     if (intheld() && !inttaken) {
         s.tstates = interrupt();
         s.interrupt = s.tstates != 0;
     }
-    if (!s.interrupt)
+    if (!s.interrupt) {
+        loopkeep = keep;
         s.tstates = instruction();
+        loopkeep = nullptr;
+    }
     if (frametstate >= frametstates)
         nextframe();
     return s;
@@ -550,7 +556,8 @@ bool spectrum::runframe(bool untilstopped)
     };
     if (untilstopped && stopped())
         return true;
-    fast = true;
+    static const std::bitset<memlen> none;
+    loopkeep = &none;
     bool stop = false;
     while (!stop && frametstate < intat) {
         instruction();
@@ -566,7 +573,7 @@ bool spectrum::runframe(bool untilstopped)
         instruction();
         stop = halts();
     }
-    fast = false;
+    loopkeep = nullptr;
     if (frametstate >= frametstates)
         nextframe();
     return stop;

@@ -4,6 +4,7 @@
 
 #include <z80ex.h>
 
+#include <bitset>
 #include <cstddef>
 
 #include "cycles.h"
@@ -140,8 +141,12 @@ class spectrum {
     }
 
     // Executes one whole instruction, or takes the frame interrupt when it is
-    // held and the Z80 accepts it.
-    stepped step();
+    // held and the Z80 accepts it. With keep, for a caller that watches
+    // where the machine stands but not each instruction, the turns of the
+    // ROM's edge loop that a tape's read stands in run at once, as
+    // runframes() runs them, unless one of the loop's instructions is at an
+    // address of keep (a stop's).
+    stepped step(const std::bitset<memlen> *keep = nullptr);
 
     // Runs on as step() does until n more frames have ended, but faster: a
     // Z80 halted until the interrupt skips its fetches at once, R counted on
@@ -339,7 +344,10 @@ class spectrum {
     earlevel ontape = nullptr;
     earsteady tapesteady = nullptr;
     void *tapecontext = nullptr;
-    bool fast = false; // running as runframes() runs, nothing watching each instruction
+    // While the ROM's edge loop may run its turns at once: the addresses
+    // none of its instructions may stand at; null while each instruction is
+    // watched.
+    const std::bitset<memlen> *loopkeep = nullptr;
     // What the ULA's port reads with no key down and no tape: bit 6 the
     // EAR input as the board feeds the last write back; all 1s before any.
     unsigned char ulaidle = 0xff;

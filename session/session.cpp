@@ -18,6 +18,14 @@ class session {
     session(spectrum &m, const stops &s, const records &r, tapedeck *d)
         : zx(m), stop(s), rec(r), deck(d), watched(s.pcs || s.call || r.watch)
     {
+        // Nothing watches each instruction but the stops: the ROM's edge
+        // loop may run its turns at once but where a stop stands.
+        if (!r.watch) {
+            if (s.pcs)
+                keep = *s.pcs;
+            if (s.call)
+                keep.set(s.ret);
+        }
     }
 
     // False once the run stops.
@@ -87,7 +95,7 @@ class session {
             if (rec.watch)
                 rec.watch->step(zx);
             else
-                zx.step();
+                zx.step(&keep);
         }
         return false;
     }
@@ -113,6 +121,7 @@ class session {
     const records &rec;
     tapedeck *deck;
     const bool watched;
+    std::bitset<memlen> keep; // where the machine stops, run instruction by instruction
     unsigned long since = 0, pictures = 0; // frames since the last picture, pictures added
 };
 
