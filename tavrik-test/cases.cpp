@@ -19,10 +19,12 @@
 namespace {
 
 // The keys of the file, of a test, and of the tables within a test.
-constexpr std::initializer_list<const char *> filekeys = {"snapshot", "symbols", "test"};
+constexpr std::initializer_list<const char *> filekeys = {"snapshot", "symbols",   "test",
+                                                          "tape",     "fast_load", "load"};
 constexpr std::initializer_list<const char *> testkeys = {
-    "name", "snapshot", "call",   "until", "until_halt", "frames", "set",
-    "poke", "input",    "expect", "peek",  "tstates",    "text",   "png"};
+    "name",  "snapshot", "call", "until",   "until_halt", "frames", "set",  "poke",
+    "input", "expect",   "peek", "tstates", "text",       "png",    "tape", "fast_load"};
+constexpr std::initializer_list<const char *> loadkeys = {"until", "until_tape_end", "frames"};
 constexpr std::initializer_list<const char *> bytekeys = {"at", "bytes"};
 constexpr std::initializer_list<const char *> inputkeys = {"wait", "keys", "type"};
 constexpr std::initializer_list<const char *> budgetkeys = {"max", "exact"};
@@ -162,6 +164,97 @@ class walker {
             return fail(n, "snapshot " + r.message());
         *index = file->snapshots.size();
         file->snapshots.push_back(s);
+        return true;
+    }
+
+    bool flag(const toml::node &n, const char *what, bool *v)
+    {
+        const auto *b = n.as_boolean();
+        if (!b)
+            return fail(n, std::string(what) + " is true or false");
+        *v = b->get();
+        return true;
+    }
+
+    // A tape, read once however many tests name it.
+    bool tape(const toml::node &n, std::size_t *index)
+    {
+        std::string name;
+        if (!text(n, "tape", &name))
+            return false;
+        const std::string at = beside(name);
+        for (std::size_t i = 0; i < file->tapes.size(); ++i)
+            if (file->tapes[i].path == at) {
+                *index = i;
+                return true;
+            }
+        tapeimage t{at, std::make_unique<tapefile>()};
+        if (const result r = t.tape->read(at.c_str()); !r)
+            return fail(n, "tape " + r.message());
+        *index = file->tapes.size();
+        file->tapes.push_back(std::move(t));
+        return true;
+    }
+
+    // The tape a test loads, its own or the file's, with fast_load as it
+    // or the file gives it, played from its snapshot (the node snapshot,
+    // or none: from BASIC booted): the load, kept once for every test that
+    // shares it, into c. *taped is false when neither names a tape.
+    bool loadof(const toml::table &t, const toml::node *snapshotnode, testcase *c, bool *taped)
+    {
+        const toml::node *named = t.get("tape") ? t.get("tape") : filetape;
+        const toml::node *fastnode = t.get("fast_load") ? t.get("fast_load") : filefast;
+        *taped = named != nullptr;
+        if (!named) {
+            if (fastnode)
+                return fail(*fastnode, "fast_load is for a tape, and no tape is named");
+            return true;
+        }
+        tapeload l = {tapeload::nosnapshot, 0, false};
+        if (!tape(*named, &l.tape) || (fastnode && !flag(*fastnode, "fast_load", &l.fast)))
+            return false;
+        if (snapshotnode && !snapshot(*snapshotnode, &l.snapshot))
+            return false;
+        for (std::size_t i = 0; i < file->loads.size(); ++i) {
+            const tapeload &k = file->loads[i];
+            if (k.snapshot == l.snapshot && k.tape == l.tape && k.fast == l.fast) {
+                c->load = i;
+                return true;
+            }
+        }
+        c->load = file->loads.size();
+        file->loads.push_back(l);
+        return true;
+    }
+
+    // load = { until = ADDRESS } or { until_tape_end = true }, with frames.
+    bool loading(const toml::node &n)
+    {
+        const toml::table *t;
+        if (!table(n, "load", &t) || !known(*t, loadkeys, "load"))
+            return false;
+        const toml::node *until = t->get("until"), *end = t->get("until_tape_end");
+        bool tapeend = false;
+        if (end && !flag(*end, "until_tape_end", &tapeend))
+            return false;
+        if (until && tapeend)
+            return fail(*end, "until_tape_end is a second end, after until: a load ends at one");
+        if (end && !tapeend && !until)
+            return fail(*end, "a load ends somewhere: at until, or until_tape_end = true");
+        unsigned addr;
+        if (until) {
+            if (!address(*until, "until", &addr))
+                return false;
+            file->load.until = addr;
+        }
+        if (const toml::node *v = t->get("frames")) {
+            if (!number(*v, "frames", mostframes, &file->load.frames))
+                return false;
+            if (file->load.frames == 0)
+                return fail(*v, "frames of a load is the bound of its run, which takes 1 to " +
+                                    std::to_string(mostframes));
+            file->load.framesgiven = true;
+        }
         return true;
     }
 
@@ -364,9 +457,13 @@ class walker {
         if (!text(*name, "name", &c.name))
             return false;
         const toml::node *own = t->get("snapshot");
-        if (!own && !snapshotkey)
+        const toml::node *snapshotnode = own ? own : snapshotkey;
+        bool taped = false;
+        if (!loadof(*t, snapshotnode, &c, &taped))
+            return false;
+        if (!taped && !snapshotnode)
             return fail(n, "test '" + c.name + "' has no snapshot, and the file names none");
-        if (!snapshot(own ? *own : *snapshotkey, &c.snapshot))
+        if (!taped && !snapshot(*snapshotnode, &c.snapshot))
             return false;
         if (const toml::node *v = t->get("poke");
             v && !bytelist(*v, "poke", static_cast<unsigned>(imgaddr), &c.pokes))
@@ -423,6 +520,11 @@ class walker {
         if (const toml::node *s = doc.get("symbols"); s && !symbols(*s))
             return false;
         const toml::node *snapshotkey = doc.get("snapshot");
+        filetape = doc.get("tape");
+        filefast = doc.get("fast_load");
+        const toml::node *load = doc.get("load");
+        if (load && !loading(*load))
+            return false;
         const toml::node *tests = doc.get("test");
         const toml::array *all = tests ? tests->as_array() : nullptr;
         if (tests && !all)
@@ -433,12 +535,15 @@ class walker {
         for (const toml::node &t : *all)
             if (!test(t, snapshotkey))
                 return false;
+        if (load && file->loads.empty())
+            return fail(*load, "load is for a tape, and no test loads one");
         return true;
     }
 
     std::string path;
     casefile *file;
     std::string folder;
+    const toml::node *filetape = nullptr, *filefast = nullptr; // the file's tape and fast_load
     result refusal; // the first, naming its place "file:line:column"
 };
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "setup.h"
 #include "sna.h"
 #include "symbols.h"
+#include "tapefile.h"
 
 // The frames a test with a stop (call, until, until_halt) may run before it
 // fails for not reaching it, unless its frames say otherwise.
@@ -43,8 +45,10 @@ struct budget {
 // One [[test]]: what it runs, how, and what it checks at the end.
 struct testcase {
     std::string name;
-    std::string at;           // "calc.toml:7", where its [[test]] stands
-    std::size_t snapshot = 0; // in casefile::snapshots
+    std::string at;            // "calc.toml:7", where its [[test]] stands
+    std::size_t snapshot = 0;  // in casefile::snapshots, unless it starts from a load
+    std::size_t load = noload; // in casefile::loads: the machine a tape loaded
+    static constexpr std::size_t noload = ~std::size_t{0};
 
     // The setup, in this order: the pokes, the registers, the call.
     std::vector<poke> pokes;
@@ -85,11 +89,39 @@ struct expectedpicture {
     std::array<unsigned char, picturelen> rgb;
 };
 
+// A tape the tests of a file load, read once.
+struct tapeimage {
+    std::string path; // as the file names it, made relative to the current folder
+    std::unique_ptr<tapefile> tape;
+};
+
+// Where a load of a tape ends (the file's load): before the instruction at
+// an address, or once the tape has stopped and that frame ended; and the
+// frames it may take, which the tape's length and defaultbound are unless
+// given.
+struct loadend {
+    long until = -1; // -1: at the tape's end
+    unsigned long frames = 0;
+    bool framesgiven = false;
+};
+
+// The machine a tape loads, once, for every test that starts from it: the
+// snapshot it plays from (nosnapshot: BASIC booted and LOAD "" typed), the
+// tape, and whether fast.
+struct tapeload {
+    std::size_t snapshot, tape;
+    bool fast;
+    static constexpr std::size_t nosnapshot = ~std::size_t{0};
+};
+
 struct casefile {
     std::string path; // as given
     std::vector<testcase> tests;
     std::vector<snapshotimage> snapshots;
     std::vector<expectedpicture> pictures;
+    std::vector<tapeimage> tapes;
+    std::vector<tapeload> loads;
+    loadend load;
     symboltable symbols; // the --symbols files and the file's own
 };
 

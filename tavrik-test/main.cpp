@@ -151,6 +151,7 @@ int main(int argc, char *argv[])
             tap.write(tapunusable(++n, results[i]));
             continue;
         }
+        startfile(&bench, files[i]);
         for (std::size_t j = 0; j < files[i].tests.size(); ++j) {
             const testcase &c = files[i].tests[j];
             pictures.stem = stems[i][j];

@@ -78,6 +78,8 @@ result runreads(const std::string &rom, const std::vector<const char *> &symbolf
             named.push_back({file, "a symbol file"});
         for (const expectedpicture &p : f.pictures)
             named.push_back({p.path, "a picture a test expects"});
+        for (const tapeimage &t : f.tapes)
+            named.push_back({t.path, "a tape a test loads"});
     }
     for (const auto &[name, what] : named)
         if (const result r = reads->add(name, what); !r)

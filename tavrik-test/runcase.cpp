@@ -13,6 +13,7 @@
 #include "session.h"
 #include "setup.h"
 #include "snafile.h"
+#include "tapestart.h"
 
 namespace {
 
@@ -221,12 +222,55 @@ void yamlvalue(std::string *y, const char *key, const std::vector<std::string> &
         *y += indent + "  - " + yamlquoted(l) + "\n";
 }
 
-// A case's run: whether it could be set up, how it ended, its T-states.
+// A case's run: whether its tape loaded and it could be set up, how it
+// ended, its T-states.
 struct played {
-    result set;
+    result loaded, set;
     ran run = {ran::frames, 0, 0, {}};
     unsigned long long tstates = 0;
 };
+
+// Loads the tape of load l of the file f on the bench's machine, as
+// tavrik-run plays it, to where the file's load ends, then takes the tape
+// out: the machine as loaded, or why the load failed.
+result loadtape(testbench *b, const casefile &f, std::size_t l)
+{
+    spectrum &zx = b->zx;
+    const tapeload &load = f.loads[l];
+    tapefile &tape = *f.tapes[load.tape].tape;
+    tapestart start;
+    if (load.snapshot != tapeload::nosnapshot)
+        loadsna(f.snapshots[load.snapshot].sna.data(), b->rom, zx);
+    else if (const result r = bootforload(zx, b->rom, &start); !r)
+        return result::failed("BASIC does not boot to load it: " + r.why());
+    tapedeck deck;
+    playtape(zx, &tape, start, load.fast, &deck);
+    stops stop;
+    b->untilpcs.reset();
+    if (f.load.until >= 0) {
+        b->untilpcs.set(static_cast<std::size_t>(f.load.until));
+        stop.pcs = &b->untilpcs;
+    } else {
+        stop.tapeend = true;
+    }
+    const unsigned long frames =
+        f.load.framesgiven
+            ? f.load.frames
+            : static_cast<unsigned long>(tape.length() / frametstates + 1) + defaultbound;
+    const ran run = runsession(zx, start.keys, frames, stop, records(), &deck);
+    zx.play(nullptr, nullptr, nullptr);
+    zx.trap(0, nullptr, nullptr);
+    if (run.end == ran::frames) {
+        const unsigned long all = keyframes(start.keys) + frames;
+        return result::failed(
+            (f.load.until >= 0
+                 ? "it did not reach " + addrtext(f.symbols, static_cast<unsigned>(f.load.until))
+                 : std::string("the tape did not stop")) +
+            " in " + std::to_string(all) + (all == 1 ? " frame" : " frames") + ", at " +
+            describe(deck.where(zx.clock())));
+    }
+    return {};
+}
 
 // Runs c on the bench from a fresh load of its snapshot, set up as
 // tavrik-run sets a run up, the bench's last noting its last instructions. A run to a stop is
@@ -236,7 +280,26 @@ struct played {
 played play(testbench *b, const casefile &f, const testcase &c)
 {
     spectrum &zx = b->zx;
-    loadsna(f.snapshots[c.snapshot].sna.data(), b->rom, zx, c.call >= 0 ? callat : 0);
+    played p;
+    if (c.load != testcase::noload) {
+        testbench::loaded &l = b->loads[c.load];
+        if (!l.done) {
+            l.done = true;
+            if (const result r = loadtape(b, f, c.load); !r) {
+                l.failure = r.why();
+            } else {
+                l.state = std::make_unique<machinestate>();
+                zx.save(l.state.get());
+            }
+        }
+        if (!l.state) {
+            p.loaded = result::failed(l.failure);
+            return p;
+        }
+        zx.restore(*l.state, c.call >= 0 ? callat : spectrum::keepphase);
+    } else {
+        loadsna(f.snapshots[c.snapshot].sna.data(), b->rom, zx, c.call >= 0 ? callat : 0);
+    }
     stops stop;
     stop.halt = c.untilhalt;
     b->untilpcs.reset();
@@ -247,7 +310,6 @@ played play(testbench *b, const casefile &f, const testcase &c)
     for (const regset &s : c.set)
         regs.push_back(s.v);
 
-    played p;
     const unsigned long long start = zx.clock();
     p.set = setup(zx, c.pokes, regs, c.call, &stop);
     if (!p.set)
@@ -269,6 +331,12 @@ played play(testbench *b, const casefile &f, const testcase &c)
 
 } // namespace
 
+void startfile(testbench *b, const casefile &f)
+{
+    b->loads.clear();
+    b->loads.resize(f.loads.size());
+}
+
 testresult runcase(testbench *b, const casefile &f, const testcase &c, pictureout *out)
 {
     const spectrum &zx = b->zx;
@@ -276,7 +344,9 @@ testresult runcase(testbench *b, const casefile &f, const testcase &c, pictureou
     r.name = c.name;
     std::vector<failure> failed;
     const played p = play(b, f, c);
-    if (!p.set) {
+    if (!p.loaded) {
+        failed.push_back({"load", "the tape did not load: " + p.loaded.message(), {}, {}});
+    } else if (!p.set) {
         failed.push_back({"call", "the routine cannot be called: " + p.set.message(), {}, {}});
     } else {
         const unsigned long frames = keyframes(c.keys) + c.frames;

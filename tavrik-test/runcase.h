@@ -3,6 +3,7 @@
 #define TAVRIK_TEST_RUNCASE_H
 
 #include <bitset>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,20 @@ struct testbench {
     unsigned char colours[picturepixels];
     unsigned char found[picturelen], difference[picturelen];
     unsigned char png[pngroom(picturew, pictureh)];
+
+    // The machines the tapes of the file that runs loaded, by its loads:
+    // each loaded once, when a test first starts from it, and the tests
+    // started from a copy (or why it did not load).
+    struct loaded {
+        bool done = false;
+        std::unique_ptr<machinestate> state;
+        std::string failure;
+    };
+    std::vector<loaded> loads;
 };
+
+// Makes the bench ready for the tests of the file f: no tape of it loaded yet.
+void startfile(testbench *b, const casefile &f);
 
 // The pictures of the test run, should its picture check fail, and what
 // became of those of the run so far.
@@ -40,7 +54,8 @@ struct pictureout {
 };
 
 // Runs test c of file f on the bench's machine, loaded from its snapshot on
-// the bench's ROM, and checks what it left. A picture that differs is drawn
+// the bench's ROM, or started from a copy of the machine its tape loaded,
+// and checks what it left. A picture that differs is drawn
 // as out's STEM.diff.png, and the screen found saved as STEM.found.png.
 testresult runcase(testbench *b, const casefile &f, const testcase &c, pictureout *out);
 
