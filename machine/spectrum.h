@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "cycles.h"
+#include "observer.h"
 #include "screen.h"
 
 // The machine as a 48K Spectrum's code sees it:
@@ -184,6 +185,13 @@ class spectrum {
         return elapsed + static_cast<unsigned long long>(frametstate - origin);
     }
 
+    // Tells o of every instruction and interrupt from now on, until
+    // observe(nullptr); a power-on or a load leaves it as it is.
+    void observe(observer *o)
+    {
+        seen = o;
+    }
+
     // Called with each value written to the ULA's port and the clock() of
     // the write, within its instruction.
     using ulalistener = void (*)(void *listener, unsigned long long clock, unsigned value);
@@ -226,6 +234,8 @@ class spectrum {
     void io(unsigned port, bool write, unsigned value);
     void changed(unsigned at, unsigned was);
     int instruction();
+    int run();
+    int observed();
     int interrupt();
     void nextframe();
     bool runframe(bool untilstopped);
@@ -259,6 +269,7 @@ class spectrum {
     unsigned thisframe = 0;
     ulalistener onula = nullptr;
     void *ulacontext = nullptr;
+    observer *seen = nullptr;
 };
 
 #endif
