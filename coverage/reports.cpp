@@ -1,8 +1,11 @@
 // Each report written as text from the figures, its totals counted as it goes.
 #include "reports.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -172,4 +175,14 @@ std::string coberturaxml(const coverage &c, const std::string &root, const std::
         out += "      </classes>\n    </package>\n";
     }
     return out + "  </packages>\n</coverage>\n";
+}
+
+std::string coveragereport(const coverage &c, const std::string &name)
+{
+    if (!iscobertura(name))
+        return lcovtracefile(c);
+    char cwd[4096];
+    const std::string root = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    return coberturaxml(c, root, "tavrik " TAVRIK_VERSION,
+                        static_cast<long long>(std::time(nullptr)));
 }

@@ -27,4 +27,9 @@ std::string lcovtracefile(const coverage &c);
 std::string coberturaxml(const coverage &c, const std::string &root, const std::string &version,
                          long long timestamp);
 
+// The report a file named name takes: Cobertura's XML for a name ending
+// in .xml, its sources named from the current folder at the time of the
+// call, tavrik's version as the writer's; else the lcov tracefile.
+std::string coveragereport(const coverage &c, const std::string &name);
+
 #endif
