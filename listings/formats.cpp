@@ -283,6 +283,7 @@ result readcdb(std::string_view bytes, const std::string &folder, listed *out)
         unsigned long addr;
         std::size_t source, module;
         unsigned long line, at;
+        std::string_view scope; // of a line of C: its function's, the record's last field
     };
     std::vector<record> clines, alines;
     std::vector<std::string> modules;
@@ -319,7 +320,7 @@ result readcdb(std::string_view bytes, const std::string &folder, listed *out)
             rest.remove_prefix(d + 1);
         }
         fields.push_back(rest);
-        record r = {0, 0, module, 0, n};
+        record r = {0, 0, module, 0, n, fields.back()};
         // C: file, line, level, block; A: module, line.
         const std::size_t linefield = c ? fields.size() - 3 : 1;
         if (colon < 4 || fields.size() < (c ? 4u : 2u) || (a && fields.size() != 2) ||
@@ -352,15 +353,22 @@ result readcdb(std::string_view bytes, const std::string &folder, listed *out)
     // Each line of C with the instructions it holds: the assembler's lines
     // of its module from its address on, up to the next line of C or one
     // of another module. Of lines of C that start at one address (a
-    // function's heading and its first statement), the last holds them.
-    // A C module's records name it by the file SDCC compiled, hello for
-    // hello.c: the M: line before them.
+    // function's heading and its first statement), the last holds them;
+    // one of another function there (the closing brace of one that is
+    // __naked, put at the next one's start) holds none, and is no line of
+    // code. A C module's records name it by the file SDCC compiled, hello
+    // for hello.c: the M: line before them.
     const auto byaddr = [](const record &x, const record &y) { return x.addr < y.addr; };
     std::stable_sort(clines.begin(), clines.end(), byaddr);
     std::stable_sort(alines.begin(), alines.end(), byaddr);
     for (std::size_t i = 0; i < clines.size(); ++i) {
         const record &r = clines[i];
         const bool last = i + 1 == clines.size() || clines[i + 1].addr != r.addr;
+        std::size_t owner = i;
+        while (owner + 1 < clines.size() && clines[owner + 1].addr == r.addr)
+            ++owner;
+        if (clines[owner].scope != r.scope)
+            continue;
         out->lines.push_back({r.addr, r.source, r.line, !last, r.at});
         if (!last)
             continue;

@@ -360,13 +360,13 @@ TEST_F(Listing, EachToolchainsLinesAtTheirInstructions)
     // SDCC: the assembler's lines, a module's source found beside the
     // debug file (crt0.s; hello.asm where neither is); a line of C holding
     // its module's instructions up to the next line of C's, and of two
-    // that start at one address, the last, the first sharing it.
+    // that start at one address, the last, the first sharing it; a line of
+    // another function there (a naked one's closing brace) none.
     std::ofstream(work / "crt0.s") << "";
     listings s;
     ASSERT_TRUE(s.add((work / "hello.cdb").string(), cdb));
     const std::string w = work.string() + "/";
     EXPECT_EQ(linesof(s), (std::vector<tied>{{0x801a, w + "hello.asm", 75, false},
-                                             {0x801a, w + "hello.c", 23, true},
                                              {0x801a, w + "hello.c", 27, false},
                                              {0x801b, w + "hello.asm", 79, false},
                                              {0x801b, w + "hello.c", 29, false},
