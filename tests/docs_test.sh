@@ -12,7 +12,7 @@ chmod 755 "$scratch"
 fail() { echo "docs_test: $*" >&2; exit 1; }
 
 pages=(README.md doc/install.md doc/templates.md doc/behaviour.md doc/verification.md
-       doc/performance.md doc/layout.md doc/toolchains.md doc/testing.md)
+       doc/performance.md doc/layout.md doc/toolchains.md doc/testing.md doc/coverage.md)
 (cd "$src" && scripts/doc-blocks sh "${pages[@]}") >"$scratch/session.sh"
 chmod 644 "$scratch/session.sh" # for the user too, whatever the umask
 
