@@ -2,7 +2,7 @@
 # Runs every command block of the README and of doc/ as a user pastes it,
 # from a copy of the source folder with a home folder of its own: twice, for
 # a second run must pass too; then, run by root, again as a user. The GIF the
-# README shows must be what the command makes now.
+# README shows must be what doc/running.md's commands make now.
 #   usage: docs_test.sh SOURCE_DIR
 set -euo pipefail
 src="$(cd "$1" && pwd)"
@@ -11,7 +11,7 @@ trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
 fail() { echo "docs_test: $*" >&2; exit 1; }
 
-pages=(README.md doc/install.md doc/templates.md doc/behaviour.md doc/verification.md
+pages=(README.md doc/running.md doc/install.md doc/templates.md doc/behaviour.md doc/verification.md
        doc/performance.md doc/layout.md doc/toolchains.md doc/testing.md)
 (cd "$src" && scripts/doc-blocks sh "${pages[@]}") >"$scratch/session.sh"
 chmod 644 "$scratch/session.sh" # for the user too, whatever the umask
@@ -47,7 +47,7 @@ session() { # folder user
 
 session "$scratch/own" ""
 cmp "$scratch/own/src/movie/bounce.gif" "$src/doc/bounce.gif" ||
-    fail "doc/bounce.gif is not what the README's commands make now: remake it with them"
+    fail "doc/bounce.gif is not what doc/running.md's commands make now: remake it with them"
 if ((EUID == 0)); then
     session "$scratch/user" nobody
 fi
