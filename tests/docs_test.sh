@@ -2,7 +2,8 @@
 # Runs every command block of the README and of doc/ as a user pastes it,
 # from a copy of the source folder with a home folder of its own: twice, for
 # a second run must pass too; then, run by root, again as a user. The GIF the
-# README shows must be what doc/running.md's commands make now.
+# README shows must be what doc/running.md's commands make now; the manual
+# pages that the quick start installs are found by man, as the README says.
 #   usage: docs_test.sh SOURCE_DIR
 set -euo pipefail
 src="$(cd "$1" && pwd)"
@@ -29,19 +30,27 @@ copy() { # folder
 # Runs the session in the folder as the user given ("" for this one), twice.
 session() { # folder user
     copy "$1"
-    local run=(env -i "HOME=$1/home" "PATH=/usr/local/bin:/usr/bin:/bin" "LANG=C.UTF-8"
-               "source=$1/src" bash -e "$scratch/session.sh")
+    local as=() run=(env -i "HOME=$1/home" "PATH=/usr/local/bin:/usr/bin:/bin" "LANG=C.UTF-8"
+                     "source=$1/src" bash -e "$scratch/session.sh")
+    local installed=(env -i "HOME=$1/home" "PATH=$1/home/.local/bin:/usr/local/bin:/usr/bin:/bin"
+                     "LANG=C.UTF-8")
     if [[ -n "$2" ]]; then
         # The user reaches nothing of the source folder's, which may be in a
         # folder only its owner may enter: only this folder, its own.
         chown -R "$2" "$1"
         runuser -u "$2" -- test -x "$1" ||
             fail "$2 cannot enter $1: the folder of temporary files (TMPDIR) must be one any user may enter"
-        run=(runuser -u "$2" -- "${run[@]}")
+        as=(runuser -u "$2" --)
     fi
     for time in first second; do
-        (cd "$1" && "${run[@]}") </dev/null >"$1/$time.log" 2>&1 ||
+        (cd "$1" && "${as[@]}" "${run[@]}") </dev/null >"$1/$time.log" 2>&1 ||
             { tail -n 40 "$1/$time.log"; fail "a block failed, run the $time time${2:+ as $2} (above)"; }
+    done
+    # With ~/.local/bin on the PATH, man finds the pages the quick start installed.
+    local page
+    for page in tavrik tavrik-template tavrik-run tavrik-test; do
+        [[ "$("${as[@]}" "${installed[@]}" man -w "$page" 2>&1)" == "$1/home/.local/share/man/man1/$page.1.gz" ]] ||
+            fail "man -w $page${2:+, as $2,} does not find the page the quick start installed"
     done
 }
 
