@@ -4,6 +4,9 @@
 # a second run must pass too; then, run by root, again as a user. The GIF the
 # README shows must be what doc/running.md's commands make now; the manual
 # pages that the quick start installs are found by man, as the README says.
+# Then the CI jobs the pages show run as a CI runner runs them, from a fresh
+# clone of the repository (what is committed), with the commands the quick
+# start installed.
 #   usage: docs_test.sh SOURCE_DIR
 set -euo pipefail
 src="$(cd "$1" && pwd)"
@@ -15,7 +18,9 @@ fail() { echo "docs_test: $*" >&2; exit 1; }
 pages=(README.md doc/running.md doc/install.md doc/templates.md doc/behaviour.md doc/verification.md
        doc/performance.md doc/layout.md doc/toolchains.md doc/testing.md)
 (cd "$src" && scripts/doc-blocks sh "${pages[@]}") >"$scratch/session.sh"
-chmod 644 "$scratch/session.sh" # for the user too, whatever the umask
+(cd "$src" && scripts/doc-blocks job "${pages[@]}") >"$scratch/jobs.sh"
+grep -q '^# doc/testing.md:' "$scratch/jobs.sh" || fail "doc/testing.md shows no CI job (a yaml job block)"
+chmod 644 "$scratch/session.sh" "$scratch/jobs.sh" # for the user too, whatever the umask
 
 # A copy of the files the repository holds, as a clone has them.
 copy() { # folder
@@ -27,9 +32,21 @@ copy() { # folder
     fi
 }
 
+# A fresh clone of the repository, as a CI job starts from; where the source
+# is no git repository, a copy of its files.
+fresh() { # folder
+    if git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
+        git clone --quiet --no-hardlinks "$src" "$1"
+    else
+        mkdir -p "$1"
+        (cd "$src" && tar --exclude='./build*' -cf - .) | tar -C "$1" -xf -
+    fi
+}
+
 # Runs the session in the folder as the user given ("" for this one), twice.
 session() { # folder user
     copy "$1"
+    fresh "$1/clone"
     local as=() run=(env -i "HOME=$1/home" "PATH=/usr/local/bin:/usr/bin:/bin" "LANG=C.UTF-8"
                      "source=$1/src" bash -e "$scratch/session.sh")
     local installed=(env -i "HOME=$1/home" "PATH=$1/home/.local/bin:/usr/local/bin:/usr/bin:/bin"
@@ -52,6 +69,9 @@ session() { # folder user
         [[ "$("${as[@]}" "${installed[@]}" man -w "$page" 2>&1)" == "$1/home/.local/share/man/man1/$page.1.gz" ]] ||
             fail "man -w $page${2:+, as $2,} does not find the page the quick start installed"
     done
+    (cd "$1/clone" && "${as[@]}" "${installed[@]}" "source=$1/clone" bash -e "$scratch/jobs.sh") \
+        </dev/null >"$1/jobs.log" 2>&1 ||
+        { tail -n 40 "$1/jobs.log"; fail "a CI job failed in a fresh clone${2:+, as $2} (above)"; }
 }
 
 session "$scratch/own" ""
@@ -60,4 +80,5 @@ cmp "$scratch/own/src/movie/bounce.gif" "$src/doc/bounce.gif" ||
 if ((EUID == 0)); then
     session "$scratch/user" nobody
 fi
-echo "docs_test: $(grep -c '^# ' "$scratch/session.sh") blocks ran as pasted, twice$( ((EUID == 0)) && echo ", as root and as nobody")"
+echo "docs_test: $(grep -c '^# ' "$scratch/session.sh") blocks ran as pasted, twice, and" \
+    "$(grep -c '^# ' "$scratch/jobs.sh") CI jobs in a fresh clone$( ((EUID == 0)) && echo ", as root and as nobody")"
