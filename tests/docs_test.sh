@@ -80,5 +80,5 @@ cmp "$scratch/own/src/movie/bounce.gif" "$src/doc/bounce.gif" ||
 if ((EUID == 0)); then
     session "$scratch/user" nobody
 fi
-echo "docs_test: $(grep -c '^# ' "$scratch/session.sh") blocks ran as pasted, twice, and" \
-    "$(grep -c '^# ' "$scratch/jobs.sh") CI jobs in a fresh clone$( ((EUID == 0)) && echo ", as root and as nobody")"
+echo "docs_test: $(grep -cE '^# [^ ]+:[0-9]+$' "$scratch/session.sh") blocks ran as pasted, twice, and" \
+    "$(grep -cE '^# [^ ]+:[0-9]+$' "$scratch/jobs.sh") CI jobs in a fresh clone$( ((EUID == 0)) && echo ", as root and as nobody")"
