@@ -221,14 +221,18 @@ unsigned long lastframe(const spectrum &zx)
 
 } // namespace
 
+void heldpicture(const spectrum &zx, unsigned char colours[picturepixels])
+{
+    // At a frame's start a screen shows the last whole frame, as a running
+    // machine's picture does; within one, the frame that runs.
+    const unsigned long shown = zx.framestart() ? lastframe(zx) : zx.frames();
+    picturecolours(zx.mem, zx.border, flashinverted(shown), colours);
+}
+
 void picturecolours(const spectrum &zx, unsigned char colours[picturepixels])
 {
-    if (zx.stopped()) {
-        // Every frame from now on shows the memory as it stands, in the FLASH
-        // phase of the frame a screen shows now: the last whole one at a
-        // frame's start, as a running machine's picture is, else this one.
-        const unsigned long shown = zx.framestart() ? lastframe(zx) : zx.frames();
-        picturecolours(zx.mem, zx.border, flashinverted(shown), colours);
+    if (zx.stopped()) { // every frame from now on shows the memory as it stands
+        heldpicture(zx, colours);
         return;
     }
     static unsigned char screen[screenlen + 1];
@@ -255,13 +259,6 @@ void rgbpicture(const unsigned char colours[picturepixels], unsigned char out[pi
         out[3 * i + 1] = c.g;
         out[3 * i + 2] = c.b;
     }
-}
-
-void screenpicture(const spectrum &zx, unsigned char out[picturelen])
-{
-    static unsigned char colours[picturepixels];
-    picturecolours(zx, colours);
-    rgbpicture(colours, out);
 }
 
 std::size_t screentext(const unsigned char *mem, char text[textmax])

@@ -50,18 +50,20 @@ void picturecolours(const unsigned char *mem, unsigned border, bool flashinverte
                     unsigned char colours[picturepixels]);
 
 // The picture of zx as the beam has drawn it: the frame that runs where the
-// beam has come, the last one below; memory as it stands once zx has
-// stopped for good, in the FLASH phase of the last whole frame at a frame's
-// start, else of the frame that runs. (Its working buffers are static: one
-// caller at a time.)
+// beam has come, the last one below; once zx has stopped for good, the
+// picture heldpicture gives. (Its working buffers are static: one caller at
+// a time.)
 void picturecolours(const spectrum &zx, unsigned char colours[picturepixels]);
+
+// The screen and the border as zx's memory holds them now, in the FLASH
+// phase of the frame a screen shows at this moment: the last whole one at a
+// frame's start, else the one that runs. It is what the beam draws from
+// here on while nothing changes, though it may not have drawn it yet.
+void heldpicture(const spectrum &zx, unsigned char colours[picturepixels]);
 
 // A picture's colours, as picturecolours gives them, in Fuse's: red, green
 // and blue bytes a pixel.
 void rgbpicture(const unsigned char colours[picturepixels], unsigned char out[picturelen]);
-
-// The picture of zx, as picturecolours gives it, in Fuse's colours.
-void screenpicture(const spectrum &zx, unsigned char rgbpixels[picturelen]);
 
 // The screen as textrows lines of UTF-8, trailing blanks left out. A cell's
 // bitmap is matched with characters 32 to 127 of the font at CHARS (the

@@ -69,7 +69,7 @@ result openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec)
     return {};
 }
 
-result savefiles(const spectrum &zx, const runargs &a, outputs *out)
+result savefiles(const spectrum &zx, const runargs &a, const ran &run, outputs *out)
 {
     if (a.trace)
         if (const result r = out->trace.finish(); !r)
@@ -84,7 +84,7 @@ result savefiles(const spectrum &zx, const runargs &a, outputs *out)
     // The picture, then the machine, each made whole in memory first.
     std::size_t pnglen = 0;
     if (a.png) {
-        screenpicture(zx, out->picture);
+        runpicture(zx, run, out->picture);
         pnglen = encodepng(out->picture, picturew, pictureh, out->png, sizeof out->png);
         if (!pnglen)
             return result::failed("libpng cannot encode the screen", shown(a.png));

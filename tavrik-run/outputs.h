@@ -44,14 +44,15 @@ struct outputs {
 // *rec and zx to keep them. Fails naming the file, as a message shows it.
 result openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec);
 
-// Saves every file: the ones written as the run went, the PNG of --png, and
-// zx as the 48K SNA of --save, as it stands where the run ended. A machine
+// Saves every file: the ones written as the run went, the PNG of --png (the
+// picture the run leaves, runpicture's), and zx as the 48K SNA of
+// --save, as it stands where the run ended. A machine
 // that no snapshot can hold is refused before any file is saved. Once all
 // are saved, keepfiles() lets them stand or unsavefiles() undoes them: one
 // of the two must follow, and a signal waits until it has. When one fails,
 // those saved before it are undone, as unsavefiles() does, and it yields
 // the failure, naming the file as a message shows it.
-result savefiles(const spectrum &zx, const runargs &a, outputs *out);
+result savefiles(const spectrum &zx, const runargs &a, const ran &run, outputs *out);
 
 // The saves stand for good: the files they replaced go.
 void keepfiles(outputs *out);

@@ -171,8 +171,8 @@ void checktime(const testcase &c, unsigned long long tstates, std::vector<failur
                            {std::to_string(tstates)}});
 }
 
-void checkscreen(const casefile &f, const testcase &c, const spectrum &zx, pictureout *out,
-                 std::vector<failure> *failed)
+void checkscreen(const casefile &f, const testcase &c, const spectrum &zx, const ran &run,
+                 pictureout *out, std::vector<failure> *failed)
 {
     if (!c.text.empty()) {
         const std::vector<std::string> screen = screenrows(zx.mem);
@@ -187,19 +187,7 @@ void checkscreen(const casefile &f, const testcase &c, const spectrum &zx, pictu
     if (c.picture == testcase::nopicture)
         return;
     const expectedpicture &p = f.pictures[c.picture];
-    // The screen as the run left it. At a stop within a frame, the beam has
-    // drawn only part of what the program has done: the picture is then
-    // memory and the border as they stand, FLASH in this frame's phase,
-    // which the next frame shows if nothing changes. After frames alone,
-    // the run stands at a frame's end, and the picture is the frame the
-    // beam drew, as tavrik-run --png makes it.
-    if (c.stops()) {
-        static unsigned char colours[picturepixels];
-        picturecolours(zx.mem, zx.border, flashinverted(zx.frames()), colours);
-        rgbpicture(colours, found);
-    } else {
-        screenpicture(zx, found);
-    }
+    runpicture(zx, run, found); // the screen as the run left it, as tavrik-run --png draws it
     const picturediff d = comparepictures(found, p.rgb.data());
     if (!d.pixels)
         return;
@@ -319,7 +307,7 @@ testresult runcase(spectrum &zx, const unsigned char *rom, const casefile &f, co
             checkregs(c, zx.regs(), &failed);
             checkpeeks(f, c, zx, &failed);
             checktime(c, p.tstates, &failed);
-            checkscreen(f, c, zx, out, &failed);
+            checkscreen(f, c, zx, p.run, out, &failed);
         }
     }
     r.passed = failed.empty();

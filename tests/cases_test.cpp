@@ -299,6 +299,75 @@ TEST_F(Cases, APictureIsTheScreenAsTheRunLeftIt)
     EXPECT_EQ(tavriktest({"cases.toml"}).status, 0);
 }
 
+// tavrik-run --png of a run is the picture of the test of the same run,
+// wherever it ends, so that a test whose expected picture tavrik-run made
+// passes. At each kind of stop it is the screen as memory holds it: paint
+// has coloured the top row just after the interrupt, where the beam has not
+// drawn it yet. At a frame's end it is the frame the beam drew: a border
+// that changes colour every 27 T-states or so is striped.
+TEST_F(Cases, TavrikRunsPictureIsTheTestsOfTheSameRun)
+{
+    link({"--bare", "--start", "32768"}, "beamborder");
+    std::string row = "40";
+    for (int i = 1; i < 32; ++i)
+        row += ",40";
+    ASSERT_EQ(exec(RUN_PATH, {"--rom", rom, "-n", "1", "--poke", "22528," + row, "--png",
+                              "paint.png", "calc.sna"})
+                  .status,
+              0);
+    // paint's loop, then di; halt: ld hl,22528; ld b,32; l: ld (hl),a; inc hl; djnz l
+    const std::string halts = "0x21, 0, 0x58, 6, 32, 0x77, 0x23, 0x10, 0xFC, 0xF3, 0x76";
+    std::string pokehalts = "0x9000,";
+    for (char ch : halts)
+        if (ch != ' ')
+            pokehalts += ch;
+    const struct {
+        std::vector<std::string> run; // tavrik-run's options
+        std::string test;             // the test's
+        bool painted;                 // the picture is paint.png
+    } cases[] = {
+        {{"--call", "paint", "--reg", "A=0x28"}, "call = \"paint\"\nset = { A = 0x28 }\n", true},
+        {{"--reg", "PC=paint", "--reg", "A=0x28", "--until-pc", "paintnext+4"},
+         "until = \"paintnext+4\"\nset = { PC = \"paint\", A = 0x28 }\n",
+         true},
+        {{"--poke", pokehalts, "--reg", "PC=0x9000", "--reg", "A=0x28", "--until-halt"},
+         "poke = [{ at = 0x9000, bytes = [" + halts +
+             "] }]\nset = { PC = 0x9000, A = 0x28 }\nuntil_halt = true\n",
+         true},
+        {{"-n", "2"}, "snapshot = \"beamborder.sna\"\nframes = 2\n", false},
+    };
+    static unsigned char shot[picturelen], paint[picturelen];
+    ASSERT_TRUE(readpicture((work / "paint.png").c_str(), paint));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(typed(c.run));
+        fs::remove(work / "shot.png");
+        std::vector<std::string> args = {"--rom",    rom,     "--symbols",
+                                         "calc.sym", "--png", "shot.png"};
+        args.insert(args.end(), c.run.begin(), c.run.end());
+        args.push_back(c.painted ? "calc.sna" : "beamborder.sna");
+        const outcome r = exec(RUN_PATH, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        put("cases.toml", "snapshot = \"calc.sna\"\nsymbols = \"calc.sym\"\n[[test]]\nname = "
+                          "\"draws\"\npng = \"shot.png\"\n" +
+                              c.test);
+        const outcome o = tavriktest({"cases.toml"});
+        EXPECT_EQ(o.status, 0) << o.out;
+        ASSERT_TRUE(readpicture((work / "shot.png").c_str(), shot));
+        if (c.painted) {
+            EXPECT_TRUE(std::equal(shot, shot + picturelen, paint)) << "not the painted screen";
+            continue;
+        }
+        // The top row of the border, one colour if it were memory's.
+        std::vector<std::vector<int>> colours;
+        for (unsigned x = 0; x < picturew; ++x) {
+            const std::vector<int> px = {shot[3 * x], shot[3 * x + 1], shot[3 * x + 2]};
+            if (std::find(colours.begin(), colours.end(), px) == colours.end())
+                colours.push_back(px);
+        }
+        EXPECT_GT(colours.size(), 4u) << "the border is not striped";
+    }
+}
+
 // A text is rows in a row anywhere on the screen's 24, blank ones below
 // the last that shows anything too: here an A, copied from the ROM's font
 // into the top left cell of a blank screen.
