@@ -470,10 +470,10 @@ TEST_F(Cases, ATestThatNeverStopsEndsByItsBound)
     EXPECT_EQ(pcafter(lines.back()), y.substr(y.find("registers: \"PC=") + 15, 4)) << y;
 }
 
-// A run of frames alone reports as tavrik-run counts the same run: its
-// T-states, instructions and interrupts, and its last 8 instructions, the
-// trace's last lines; a machine halted all through its last frame ran none
-// there.
+// A run of frames alone reports as tavrik-run counts the same run, traced
+// or not: its T-states, instructions and interrupts, and its last 8
+// instructions, the trace's last lines; a machine halted all through its
+// last frame ran none there.
 TEST_F(Cases, ARunOfFramesAloneIsReportedWhole)
 {
     put("cases.toml",
@@ -488,6 +488,8 @@ TEST_F(Cases, ARunOfFramesAloneIsReportedWhole)
     const outcome run =
         exec(RUN_PATH, {"--rom", rom, "-n", "3", "--tstates", "--trace", "trace.txt", "hello.sna"});
     ASSERT_EQ(run.status, 0) << run.err;
+    // The counts of the traced run are those of the run at full speed.
+    EXPECT_EQ(run.out, exec(RUN_PATH, {"--rom", rom, "-n", "3", "--tstates", "hello.sna"}).out);
     unsigned long long tstates = 0, instructions = 0, interrupts = 0;
     ASSERT_EQ(std::sscanf(run.out.c_str(), "T-states: %llu, instructions: %llu, interrupts: %llu",
                           &tstates, &instructions, &interrupts),

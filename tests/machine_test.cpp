@@ -56,7 +56,8 @@ std::vector<unsigned char> readport(unsigned port)
 }
 
 // Expects the two machines to be in the same state: registers, memory, ULA,
-// and T-state and interrupt unless sametime is false.
+// and unless sametime is false the T-state, the interrupt, and the clock,
+// instructions and interrupts counted.
 void expectsame(const spectrum &a, const spectrum &b, bool sametime = true)
 {
     const z80regs ra = a.regs(), rb = b.regs();
@@ -77,6 +78,9 @@ void expectsame(const spectrum &a, const spectrum &b, bool sametime = true)
     if (sametime) {
         EXPECT_EQ(a.tstate(), b.tstate());
         EXPECT_EQ(a.interruptdue(), b.interruptdue());
+        EXPECT_EQ(a.clock(), b.clock());
+        EXPECT_EQ(a.instructions(), b.instructions());
+        EXPECT_EQ(a.interrupts(), b.interrupts());
     }
     EXPECT_EQ(std::memcmp(a.mem, b.mem, memlen), 0) << "the memory differs";
 }
