@@ -493,6 +493,21 @@ TEST_F(Run, ATraceShowsEachInstructionAndInterrupt)
     shows({"--until-halt", "--trace", "traced.txt", "traced.sna"});
     EXPECT_EQ(get("traced.txt"), fixture("traced.txt"));
     EXPECT_EQ(shows({"--until-halt", "--trace", "-", "traced.sna"}), fixture("traced.txt"));
+
+    // With names, the nearest at or below each address after it, in a
+    // column of 16 or as long as the name: one of 49 characters is cut to
+    // its first 40, before its +N.
+    const std::string longname(49, 'n'), cut(40, 'n');
+    put("traced.lbl", longname + ":\tequ $8000\nshort:\tequ $8006\n");
+    const std::string named =
+        shows({"--until-halt", "--symbols", "traced.lbl", "--trace", "-", "traced.sna"});
+    std::istringstream plain(fixture("traced.txt")), traced(named);
+    for (const std::string &name : {cut + " ", cut + "+3 ", std::string("short           ")}) {
+        std::string want, line;
+        std::getline(plain, want);
+        std::getline(traced, line);
+        EXPECT_EQ(line, want.insert(want.find(' ', want.find(' ') + 1) + 1, name));
+    }
 }
 
 TEST_F(Run, AStopThatHoldsAtTheStartStopsAtOnce)
