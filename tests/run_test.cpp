@@ -679,6 +679,10 @@ const refusal refusals[] = {
     {{"--png", "shot2.png", "--save", "saved.sna", "hello.sna"},
      "tavrik-run: saved.sna: File too large\n",
      8192},
+    // Standard output takes its file last: a save that fails leaves it empty.
+    {{"--png", "-", "--save", "saved.sna", "hello.sna"},
+     "tavrik-run: saved.sna: File too large\n",
+     1024},
     {{"-p", "shot2.png", "-s", "nodir/saved.sna", "hello.sna"},
      "tavrik-run: nodir/saved.sna: No such file or directory\n"},
     {{"short.sna"}, "tavrik-run: short.sna" + sizes + "100\n"},
