@@ -8,6 +8,7 @@
 
 #include "cmdline.h"
 #include "decimal.h"
+#include "formats.h"
 #include "messages.h"
 #include "savefile.h"
 
@@ -229,9 +230,8 @@ const optiontable<runargs> &runoptions()
              {{"poke", '\0', "ADDR,VALUE[,VALUE...]", repeatable, "write bytes into RAM first"},
               takepoke},
              {{"symbols", '\0', "FILE", repeatable,
-               "the program's names, from a symbol file of z80asm (--label), pasmo, SDCC (.noi, "
-               ".map) or GNU nm: an ADDR may then be NAME or NAME+N, and the trace names each "
-               "address"},
+               "the program's names, from a symbol file of " + symformatlist() +
+                   ": an ADDR may then be NAME or NAME+N, and the trace names each address"},
               takefiles<&runargs::symbolfiles>},
          }},
         {"What it shows, in this order:",

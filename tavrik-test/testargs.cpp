@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cmdline.h"
+#include "formats.h"
 #include "messages.h"
 
 namespace {
@@ -30,8 +31,8 @@ const optiontable<testargs> &testoptions()
                "found (default: the current one)"},
               takefile<&testargs::out>},
              {{"symbols", '\0', "FILE", repeatable,
-               "the program's names, from a symbol file of z80asm (--label), pasmo, SDCC (.noi, "
-               ".map) or GNU nm, read with each file's own"},
+               "the program's names, from a symbol file of " + symformatlist() +
+                   ", read with each file's own"},
               takefiles<&testargs::symbolfiles>},
              {{"rom", 'r', "FILE", once,
                "the 16384-byte ROM; by default the one Fuse uses (as tavrik-run finds it)"},

@@ -590,6 +590,7 @@ TEST_F(Cases, NamesAreShownAsText)
 TEST_F(Cases, AFileThatCannotBeUsedIsTold)
 {
     put("dup.sym", "addhl:\tequ $9000\n");
+    put("zero.sym", "zero:\tequ $0000\n");
     const struct {
         std::string from, to, message;
     } cases[] = {
@@ -605,6 +606,11 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         {"\"hello.sym\"]", "\"hello.sym\", \"dup.sym\"]",
          "cases.toml:6:8: call: addhl is defined with two values: addhl = 0x8000 (calc.sym:1), "
          "addhl = 0x9000 (dup.sym:1)"},
+        // A name at 0 is an address in the ROM like any other.
+        {"\"hello.sym\"]\n\n[[test]]\nname = \"addhl adds DE to HL\"\n",
+         "\"hello.sym\", \"zero.sym\"]\n\n[[test]]\nname = \"addhl adds DE to HL\"\n"
+         "poke = [{ at = \"zero\", bytes = [1] }]\n",
+         "cases.toml:6:16: poke writes RAM, 16384 to 65535: the ROM cannot be written"},
         {"HL = 1000,", "HL = -1,", "cases.toml:7:14: set HL takes a whole number from 0 to 65535"},
         {"HL = 1000,", "QQ = 1000,",
          "cases.toml:7:9: set: no register is named 'QQ' (the registers: PC SP AF BC DE HL IX IY "
@@ -790,6 +796,8 @@ TEST_F(Cases, TavrikRunTakesNames)
               "R=02 IM=1 IFF1=0 IFF2=0\n");
     EXPECT_EQ(o.out.substr(0, 32), "32792: 1 5\nPC=8000 SP=8000 AF=06");
 
+    put("zero.sym", "zero:\tequ $0000\n");
+
     const struct {
         std::vector<std::string> args;
         std::string err;
@@ -798,6 +806,9 @@ TEST_F(Cases, TavrikRunTakesNames)
          "tavrik-run: --until-pc: no symbol summ in calc.sym\n"},
         {{"--symbols", "calc.sym", "--poke", "addhl-1,0", "calc.sna"},
          "tavrik-run: --poke: no symbol addhl-1 in calc.sym\n"},
+        {{"--symbols", "zero.sym", "--poke", "zero,1", "calc.sna"},
+         "tavrik-run: --poke: zero (0) is in the ROM, which a program cannot change: RAM is "
+         "16384 to 65535\n"},
         {{"--symbols", "calc.sym", "--reg", "A=table", "calc.sna"},
          "tavrik-run: --reg: A=table (32792): A takes 0 to 255, not: 32792\n"},
         {{"--until-pc", "sum", "calc.sna"},
