@@ -135,7 +135,7 @@ int main(int argc, char *argv[])
     if (!zx)
         return refuse("", "not enough memory");
     tapstream tap;
-    tap.write("TAP version 14\n1.." + std::to_string(planned) + "\n");
+    tap.write(tapplan(planned));
     pictureout pictures;
     pictures.folder = folder(a.out);
     unsigned long n = 0;
@@ -155,6 +155,7 @@ int main(int argc, char *argv[])
             results[i].results.push_back(r);
         }
     }
+    tap.write(tapsummary(results));
     if (!pictures.saved) {
         fail(pictures.saved);
         spoilt = true;
