@@ -8,6 +8,7 @@
 #include "outputs.h"
 #include "romfile.h"
 #include "runargs.h"
+#include "samefile.h"
 #include "savefile.h"
 #include "session.h"
 #include "setup.h"
@@ -52,6 +53,28 @@ std::string notreached(const runargs &a, unsigned long frames)
            (frames == 1 ? " frame" : " frames");
 }
 
+// That no file the run writes is one it reads, but a snapshot saved over
+// the one it ran, read whole before: the user's update of it.
+result sparesinputs(const runargs &a, const std::string &rompath)
+{
+    filesread reads;
+    std::size_t snapshot = 0;
+    if (const result r = reads.add(a.snapshot, "the snapshot to run", &snapshot); !r)
+        return r;
+    if (const result r = reads.add(rompath, "the ROM"); !r)
+        return r;
+    for (const char *file : a.symbolfiles)
+        if (const result r = reads.add(file, "a symbol file"); !r)
+            return r;
+    for (const runfile &f : runfiles)
+        if (const char *file = a.*f.name)
+            if (const result r = reads.spares(
+                    file, "the file", f.format == fileformat::sna ? snapshot : filesread::none);
+                !r)
+                return r;
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -86,22 +109,8 @@ int main(int argc, char *argv[])
         return fail(r);
     if (const result r = readsnapshot(a.snapshot, sna); !r)
         return fail(r);
-    // --force replaces a file, never an input. (A snapshot saved over the one
-    // it ran is the user's update of it, read whole before.)
-    for (const runfile &f : runfiles) {
-        const char *file = a.*f.name;
-        const struct {
-            const char *input, *what;
-        } inputs[] = {{a.snapshot, "the snapshot to run"}, {rompath.c_str(), "the ROM"}};
-        for (const auto &in : inputs) {
-            if (!a.force || !file || (f.format == fileformat::sna && in.input == a.snapshot))
-                continue;
-            const std::string refusal =
-                std::string("it is ") + in.what + "; give the file another name";
-            if (const result r = spares(file, in.input, refusal); !r)
-                return fail(r);
-        }
-    }
+    if (const result r = sparesinputs(a, rompath); !r)
+        return fail(r);
 
     static spectrum zx;
     if (!zx)

@@ -10,6 +10,7 @@
 #include "decimal.h"
 #include "formats.h"
 #include "messages.h"
+#include "samefile.h"
 #include "savefile.h"
 
 namespace {

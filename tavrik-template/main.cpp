@@ -7,6 +7,7 @@
 #include "maketemplate.h"
 #include "messages.h"
 #include "romfile.h"
+#include "samefile.h"
 #include "savefile.h"
 #include "templateargs.h"
 #include "writefail.h"
@@ -78,11 +79,11 @@ int main(int argc, char *argv[])
     } else {
         if (const result r = takerom(a.rom, std::getenv("HOME"), rom, &rompath); !r)
             return fail(r);
-        if (a.force)
-            if (const result r = spares(a.file, rompath.c_str(),
-                                        "it is the ROM to boot; give the template another name");
-                !r)
-                return fail(r);
+        filesread reads;
+        if (const result r = reads.add(rompath, "the ROM to boot"); !r)
+            return fail(r);
+        if (const result r = reads.spares(a.file, "the template"); !r)
+            return fail(r);
         static spectrum zx; // made only when a ROM is booted
         if (!zx)
             return fail("", "not enough memory");

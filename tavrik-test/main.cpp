@@ -1,7 +1,5 @@
 // tavrik-test: runs the test cases of TOML files on a 48K Spectrum, and reports them as TAP and
 // JUnit.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -13,9 +11,11 @@
 #include "cases.h"
 #include "cmdline.h"
 #include "messages.h"
+#include "outfiles.h"
 #include "report.h"
 #include "romfile.h"
 #include "runcase.h"
+#include "samefile.h"
 #include "savefile.h"
 #include "symbols.h"
 #include "testargs.h"
@@ -73,14 +73,6 @@ class tapstream {
     int err = 0;
 };
 
-std::string folder(const char *out)
-{
-    if (!out)
-        return "";
-    const std::string f = out;
-    return f.back() == '/' ? f : f + "/";
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -95,14 +87,15 @@ int main(int argc, char *argv[])
     if (a.help || a.version)
         return helporversion(a.help, testusage, TAVRIK_VERSION);
 
-    // Before any work: the report's places.
-    if (a.junit)
-        if (const result r = cansave(a.junit, true); !r)
-            return refuse(r);
-    struct stat st;
-    if (a.out && (stat(a.out, &st) != 0 || !S_ISDIR(st.st_mode)))
-        return refuse(a.out,
-                      "--out names the folder for the difference pictures, and this is none");
+    // Before any work: the pictures' folder, made when missing, and the
+    // report's places.
+    std::string folder;
+    if (const result r = picturefolder(a.out, &folder); !r)
+        return refuse(r);
+    for (const testfile &f : testfiles)
+        if (const char *file = a.*f.name)
+            if (const result r = cansave(file, true); !r)
+                return refuse(r);
 
     std::string rompath;
     if (const result r = takerom(a.rom, std::getenv("HOME"), rom, &rompath); !r)
@@ -123,6 +116,7 @@ int main(int argc, char *argv[])
         if (const result r = readcasefile(a.cases[i], given, &files[i]); !r) {
             fail(r);
             results[i].unusable = r.message();
+            files[i].tests.clear(); // those read before the fault, which never run
             spoilt = true;
             ++planned;
             continue;
@@ -131,13 +125,25 @@ int main(int argc, char *argv[])
         usable = true;
     }
 
+    // No file the run writes is one it reads, as given or as the cases
+    // files name them: the report is refused, and each test's pictures
+    // take names clear of every one.
+    filesread reads;
+    std::vector<const char *> written;
+    std::vector<std::vector<std::string>> stems;
+    if (const result r = runreads(rompath, a.symbolfiles, files, &reads); !r)
+        return refuse(r);
+    if (const result r = claimfiles(a, reads, &written); !r)
+        return refuse(r);
+    if (const result r = picturestems(files, folder, reads, written, &stems); !r)
+        return refuse(r);
+
     static spectrum zx;
     if (!zx)
         return refuse("", "not enough memory");
     tapstream tap;
     tap.write(tapplan(planned));
     pictureout pictures;
-    pictures.folder = folder(a.out);
     unsigned long n = 0;
     bool anyfailed = false;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -145,7 +151,9 @@ int main(int argc, char *argv[])
             tap.write(tapunusable(++n, results[i]));
             continue;
         }
-        for (const testcase &c : files[i].tests) {
+        for (std::size_t j = 0; j < files[i].tests.size(); ++j) {
+            const testcase &c = files[i].tests[j];
+            pictures.stem = stems[i][j];
             const auto began = std::chrono::steady_clock::now();
             testresult r = runcase(zx, rom, files[i], c, &pictures);
             r.seconds =

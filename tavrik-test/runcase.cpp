@@ -91,27 +91,9 @@ bool rowsshown(const std::vector<std::string> &screen, const std::vector<std::st
     return false;
 }
 
-// The stem of the pictures a failed check of expected saves, "greets" for
-// greets.png in out's folder, numbered from 2 for a second in the run:
-// greets.diff.png, greets.2.diff.png and on, and the same .found.png.
-std::string picturestem(const std::string &expected, const pictureout &out)
-{
-    std::string stem = expected.substr(expected.rfind('/') + 1);
-    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".png") == 0)
-        stem.resize(stem.size() - 4);
-    for (unsigned n = 1;; ++n) {
-        const std::string name = out.folder + stem + (n == 1 ? "" : "." + std::to_string(n));
-        bool taken = false;
-        for (const std::string &w : out.written)
-            taken = taken || w == name;
-        if (!taken)
-            return name;
-    }
-}
-
-// Saves the picture rgb as name, replacing what stood there. False with the
-// first failure of the run kept in out->saved.
-bool savepicture(const std::string &name, const unsigned char *rgb, pictureout *out)
+// Saves the picture rgb as name, replacing what stood there; the run's
+// first failure is kept in out->saved too.
+result savepicture(const std::string &name, const unsigned char *rgb, pictureout *out)
 {
     const std::size_t len = encodepng(rgb, picturew, pictureh, png, sizeof png);
     std::string warning;
@@ -121,7 +103,7 @@ bool savepicture(const std::string &name, const unsigned char *rgb, pictureout *
         warn(warning);
     if (!saved && out->saved)
         out->saved = saved;
-    return static_cast<bool>(saved);
+    return saved;
 }
 
 void checkregs(const testcase &c, const z80regs &r, std::vector<failure> *failed)
@@ -192,19 +174,21 @@ void checkscreen(const casefile &f, const testcase &c, const spectrum &zx, const
     if (!d.pixels)
         return;
     drawdifference(found, p.rgb.data(), difference);
-    const std::string stem = picturestem(p.path, *out);
-    out->written.push_back(stem);
-    const std::string diffname = stem + ".diff.png", foundname = stem + ".found.png";
-    const bool diffsaved = savepicture(diffname, difference, out);
-    const bool foundsaved = savepicture(foundname, found, out);
+    const std::string diffname = out->stem + ".diff.png", foundname = out->stem + ".found.png";
+    const result diffsaved = savepicture(diffname, difference, out);
+    const result foundsaved = savepicture(foundname, found, out);
     std::string shown = diffsaved && foundsaved
                             ? "; " + diffname + " shows them, " + foundname + " the screen found"
                         : diffsaved  ? "; " + diffname + " shows them"
                         : foundsaved ? "; " + foundname + " is the screen found"
                                      : "";
-    if (!diffsaved || !foundsaved)
+    std::string unsaved;
+    for (const result *r : {&diffsaved, &foundsaved})
+        if (!*r)
+            unsaved += (unsaved.empty() ? "" : "; ") + r->message();
+    if (!unsaved.empty())
         shown += " (" + std::string(!diffsaved && !foundsaved ? "the pictures" : "a picture") +
-                 " could not be saved: " + out->saved.message() + ")";
+                 " could not be saved: " + unsaved + ")";
     failed->push_back({"png",
                        std::to_string(d.pixels) +
                            (d.pixels == 1 ? " pixel differs" : " pixels differ") + " from " +

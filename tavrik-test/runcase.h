@@ -10,18 +10,16 @@
 #include "result.h"
 #include "spectrum.h"
 
-// Where the difference pictures of failed picture checks go, and what
-// became of them in this run.
+// The pictures of the test run, should its picture check fail, and what
+// became of those of the run so far.
 struct pictureout {
-    std::string folder;               // "" for the current one, else ending in '/'
-    std::vector<std::string> written; // the pictures' names so far, without .diff.png
-    result saved;                     // failed: the first that could not be saved, and why
+    std::string stem; // STEM.diff.png and STEM.found.png, as picturestems names them
+    result saved;     // failed: the first picture of the run that could not be saved, and why
 };
 
 // Runs test c of file f on zx, loaded from its snapshot on rom, and checks
-// what it left. A picture that differs is drawn as NAME.diff.png, and the
-// screen found saved as NAME.found.png (NAME.2.diff.png and on for a second
-// in the run), in out's folder.
+// what it left. A picture that differs is drawn as out's STEM.diff.png, and
+// the screen found saved as STEM.found.png.
 testresult runcase(spectrum &zx, const unsigned char *rom, const casefile &f, const testcase &c,
                    pictureout *out);
 

@@ -28,7 +28,7 @@ const optiontable<testargs> &testoptions()
               takejunit},
              {{"out", '\0', "DIR", once,
                "the folder where a failed picture check saves its difference and the screen "
-               "found (default: the current one)"},
+               "found, made when missing (default: the current one)"},
               takefile<&testargs::out>},
              {{"symbols", '\0', "FILE", repeatable,
                "the program's names, from a symbol file of " + symformatlist() +

@@ -867,13 +867,13 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         EXPECT_EQ(xpath("report.xml", "count(//testsuite[@name='runs.toml']/testcase)"), "3");
 
         // Alone, no file can be used, and the report is not written.
-        put("report.xml", "old");
+        put("report.xml", "<old/>");
         const outcome alone = tavriktest({"--junit", "report.xml", "cases.toml"});
         EXPECT_EQ(alone.status, 2);
         EXPECT_EQ(alone.out,
                   "TAP version 13\n1..1\nnot ok 1 - cases.toml\n  ---\n  " + yaml +
                       "  ...\n# 0 passed, 1 failed (1 of them a file that cannot be used)\n");
-        EXPECT_EQ(get("report.xml"), "old");
+        EXPECT_EQ(get("report.xml"), "<old/>");
     }
 }
 
@@ -896,9 +896,9 @@ TEST_F(Cases, ACasesFileIsAtMost4MiB)
 }
 
 // A report that cannot be written: refused before any test runs where the
-// JUnit file or the pictures' folder cannot be (standard output, which
-// carries the TAP, among them), status 2 where a save fails
-// (a file-size limit), the saves of the others made all the same.
+// JUnit file cannot be (standard output, which carries the TAP, among
+// them), status 2 where a save fails (a file-size limit), the saves of the
+// others made all the same.
 TEST_F(Cases, AReportThatCannotBeWrittenIsStatus2)
 {
     put("cases.toml", right);
@@ -912,10 +912,6 @@ TEST_F(Cases, AReportThatCannotBeWrittenIsStatus2)
     EXPECT_EQ(dash.out, "");
     EXPECT_EQ(dash.err, "tavrik-test: --junit takes a file, not -: standard output carries the "
                         "TAP\nTry 'tavrik-test --help' for more information.\n");
-    const outcome out = tavriktest({"--out", "missing", "cases.toml"});
-    EXPECT_EQ(out.status, 2);
-    EXPECT_EQ(out.err, "tavrik-test: missing: --out names the folder for the difference "
-                       "pictures, and this is none\n");
 
     put("other.toml", with(right, {{"hello.png", "other.png"}}));
     const outcome limited =
@@ -929,6 +925,223 @@ TEST_F(Cases, AReportThatCannotBeWrittenIsStatus2)
     EXPECT_EQ(limited.out.substr(0, begun.size()), begun);
     EXPECT_FALSE(fs::exists(work / "report.xml"));
     EXPECT_FALSE(fs::exists(work / "other.diff.png"));
+}
+
+// No file the run writes is one it reads, however either is named: the
+// report that would be is refused before any test runs, status 2, and
+// nothing changes. A link at the report's name is replaced itself, as
+// every save replaces one, the file it leads to kept.
+TEST_F(Cases, TheReportIsNoFileTheRunReads)
+{
+    put("cases.toml", right);
+    put("more.toml", right);
+    fs::create_directory(work / "sub");
+    fs::create_hard_link(work / "cases.toml", work / "hard.toml");
+    fs::create_symlink("cases.toml", work / "link.toml");
+    fs::copy_file(rom, work / "my.rom");
+    const std::string again = "; give the report another name\n";
+    const struct {
+        std::vector<std::string> args; // after --rom my.rom
+        std::string err;               // the end of standard error
+    } refused[] = {
+        // The report's name forgotten, --junit *.toml, takes a cases file
+        // this run does not read: no report, which alone the report replaces.
+        {{"--junit", "cases.toml", "more.toml"},
+         "cases.toml: it exists and is no JUnit report" + again},
+        {{"--junit", "more.toml", "more.toml"}, "more.toml: it is a cases file to run" + again},
+        {{"--junit", "sub/../cases.toml", "cases.toml"},
+         "sub/../cases.toml: it is a cases file to run" + again},
+        {{"--junit", "hard.toml", "cases.toml"}, "hard.toml: it is a cases file to run" + again},
+        {{"--junit", "cases.toml", "link.toml"}, "cases.toml: it is a cases file to run" + again},
+        {{"--junit", "link.toml", "link.toml"}, "link.toml: it is a cases file to run" + again},
+        // Named where none could be read, which the report would then be.
+        {{"--junit", "gone.toml", "./gone.toml"},
+         "tavrik-test: ./gone.toml: No such file or directory\ntavrik-test: gone.toml: it is a "
+         "cases file to run" +
+             again},
+        {{"--junit", "calc.sna", "cases.toml"}, "calc.sna: it is a snapshot a test runs" + again},
+        {{"--junit", "./calc.sym", "cases.toml"}, "./calc.sym: it is a symbol file" + again},
+        {{"--symbols", "dup.sym", "--junit", "dup.sym", "more.toml"},
+         "dup.sym: it is a symbol file" + again},
+        {{"--junit", "hello.png", "cases.toml"},
+         "hello.png: it is a picture a test expects" + again},
+        {{"--junit", "my.rom", "cases.toml"}, "my.rom: it is the ROM" + again},
+    };
+    put("dup.sym", "other:\tequ $9000\n");
+    for (const auto &r : refused) {
+        std::vector<std::string> args = r.args;
+        args.insert(args.begin(), {"--rom", "my.rom"});
+        SCOPED_TRACE(typed(args));
+        const auto before = tree();
+        const outcome o = exec(TEST_PATH, args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        ASSERT_GE(o.err.size(), r.err.size());
+        EXPECT_EQ(o.err.substr(o.err.size() - r.err.size()), r.err);
+        EXPECT_TRUE(tree() == before) << "a file changed or was left";
+    }
+    // The cases file as a descriptor holds it, through /proc/self/fd.
+    const outcome fd = exec("sh", {"-c",
+                                   "exec \"$0\" --rom my.rom --junit cases.toml "
+                                   "/proc/self/fd/3 3<cases.toml",
+                                   TEST_PATH});
+    EXPECT_EQ(fd.status, 2);
+    const std::string end = "cases.toml: it is a cases file to run" + again;
+    EXPECT_EQ(fd.err.substr(fd.err.size() - std::min(fd.err.size(), end.size())), end);
+    EXPECT_EQ(get("cases.toml"), right);
+
+    // What the report replaces: nothing, an empty file, XML past a byte
+    // order mark and blanks; no other file.
+    const struct {
+        const char *was;
+        bool replaced;
+    } reports[] = {
+        {"", true},           {"\xEF\xBB\xBF \t\r\n<testsuites/>", true},
+        {"# a note", false},  {"\xEF\xBB\xBF#<", false},
+        {"\xEF\xBB<", false},
+    };
+    for (const auto &r : reports) {
+        SCOPED_TRACE(r.was);
+        put("report.xml", r.was);
+        const outcome o =
+            exec(TEST_PATH, {"--rom", "my.rom", "--junit", "report.xml", "cases.toml"});
+        EXPECT_EQ(o.status, r.replaced ? 0 : 2);
+        EXPECT_EQ(o.err, r.replaced
+                             ? ""
+                             : "tavrik-test: report.xml: it exists and is no JUnit report" + again);
+        EXPECT_EQ(get("report.xml") == r.was, !r.replaced);
+    }
+    // One that cannot be read is not known to be a report: kept, the run refused.
+    put("report.xml", "<testsuites/>");
+    const outcome unread =
+        exec(STRACE, {"-o", "/dev/null", "-P", fs::canonical(work / "report.xml").string(), "-e",
+                      "trace=read", "-e", "inject=read:error=EIO", TEST_PATH, "--rom", "my.rom",
+                      "--junit", "report.xml", "cases.toml"});
+    EXPECT_EQ(unread.status, 2);
+    EXPECT_EQ(unread.err, "tavrik-test: report.xml: Input/output error\n");
+    EXPECT_EQ(get("report.xml"), "<testsuites/>");
+    fs::remove(work / "report.xml");
+    fs::remove(work / "link.toml");
+    fs::create_symlink("cases.toml", work / "report.xml");
+    const outcome linked =
+        exec(TEST_PATH, {"--rom", "my.rom", "--junit", "report.xml", "cases.toml"});
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    EXPECT_FALSE(fs::is_symlink(work / "report.xml"));
+    EXPECT_EQ(xpath("report.xml", "count(//testcase)"), "3");
+    EXPECT_EQ(get("cases.toml"), right);
+}
+
+// Each test's pictures take their names before the run, in its order: a
+// second test expecting a picture of one name numbers them from 2, whether
+// the first fails or not, and a name whose picture would be a file the run
+// reads (an expected picture kept from a failure) or writes (the report)
+// is passed over for the next. Here every test but the first fails.
+TEST_F(Cases, APictureNeverReplacesAFileTheRunReadsOrWrites)
+{
+    // The screen a failure found, kept as the expected picture of a test.
+    fs::copy_file(work / "hello.png", work / "other.found.png");
+    fs::copy_file(work / "other.png", work / "other.2.png");
+    const std::string test = "[[test]]\nsnapshot = \"hello.sna\"\nframes = 10\n";
+    put("cases.toml", test + "name = \"kept\"\npng = \"other.found.png\"\n" + test +
+                          "name = \"first\"\npng = \"other.png\"\n" + test +
+                          "name = \"second\"\npng = \"other.png\"\n" + test +
+                          "name = \"numbered\"\npng = \"other.2.png\"\n");
+    const auto message = [](const std::string &stem, const char *expected) {
+        return "message: \"64 pixels differ from " + std::string(expected) +
+               ", the first at x 160, y 120; " + stem + ".diff.png shows them, " + stem +
+               ".found.png the screen found\"";
+    };
+    const bytes kept = get("other.found.png");
+    // The same names each time, and with a file that cannot be used before
+    // it, whose tests never run, and take none.
+    put("broken.toml", test + "name = \"never runs\"\npng = \"other.png\"\n[[test]]\nnope = 1\n");
+    for (const bool broken : {false, false, true}) {
+        std::vector<std::string> args = {"--junit", "other.3.diff.png", "cases.toml"};
+        if (broken)
+            args.insert(args.begin() + 2, "broken.toml");
+        SCOPED_TRACE(typed(args));
+        const outcome o = tavriktest(args);
+        EXPECT_EQ(o.err.empty(), !broken) << o.err;
+        EXPECT_EQ(o.status, broken ? 2 : 1);
+        tap t;
+        ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+        ASSERT_EQ(t.yaml.size(), broken ? 4u : 3u) << o.out;
+        const auto first = [&](std::size_t i) {
+            const std::string &y = t.yaml[i + broken];
+            return y.substr(0, y.find('\n'));
+        };
+        EXPECT_EQ(first(0), message("other.2", "other.png"));
+        EXPECT_EQ(first(1), message("other.4", "other.png"));
+        EXPECT_EQ(first(2), message("other.2.2", "other.2.png"));
+        EXPECT_EQ(get("other.found.png"), kept);
+        EXPECT_EQ(xpath("other.3.diff.png", "count(//failure)"), "3");
+        EXPECT_FALSE(fs::exists(work / "other.diff.png"));
+    }
+}
+
+// --out DIR: made when missing, not its parents; its pictures are
+// DIR/NAME..., one slash however many are typed; something other than a
+// folder is refused before any test runs. A picture that cannot be saved
+// is status 2, and the message of each test names its own.
+TEST_F(Cases, TheOutFolder)
+{
+    put("cases.toml", with(right, {{"hello.png", "other.png"}}));
+    const std::string shows = "; diffs/other.diff.png shows them, diffs/other.found.png the "
+                              "screen found\"";
+    for (const char *out : {"diffs", "diffs//"}) {
+        SCOPED_TRACE(out);
+        const outcome o = tavriktest({"--out", out, "cases.toml"});
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.status, 1);
+        EXPECT_NE(o.out.find(shows), std::string::npos) << o.out;
+        EXPECT_TRUE(fs::exists(work / "diffs/other.found.png"));
+    }
+    fs::create_symlink("gone", work / "dangling");
+    const struct {
+        const char *out, *err;
+    } refused[] = {
+        {"new/diffs",
+         "tavrik-test: new/diffs: the folder cannot be made: No such file or directory\n"},
+        {"cases.toml",
+         "tavrik-test: cases.toml: --out names the folder for the pictures, and this is a file\n"},
+        {"/dev/null",
+         "tavrik-test: /dev/null: --out names the folder for the pictures, and this is a "
+         "device\n"},
+        {"dangling",
+         "tavrik-test: dangling: it is a symbolic link that leads nowhere, not a folder\n"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.out);
+        const auto before = tree();
+        const outcome o = tavriktest({"--out", r.out, "cases.toml"});
+        EXPECT_EQ(o.err, r.err);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_TRUE(tree() == before) << "a file changed or was left";
+    }
+
+    // Two tests whose pictures cannot be saved, each for a name of its own.
+    fs::copy_file(work / "other.png", work / "a.png");
+    fs::copy_file(work / "other.png", work / "b.png");
+    fs::create_directories(work / "diffs/a.diff.png");
+    fs::create_directories(work / "diffs/b.found.png");
+    const std::string test = "[[test]]\nsnapshot = \"hello.sna\"\nframes = 10\n";
+    put("two.toml",
+        test + "name = \"a\"\npng = \"a.png\"\n" + test + "name = \"b\"\npng = \"b.png\"\n");
+    const outcome o = tavriktest({"--out", "diffs", "two.toml"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "tavrik-test: diffs/a.diff.png: it is a folder, not a file\n");
+    tap t;
+    ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+    ASSERT_EQ(t.yaml.size(), 2u);
+    const std::string differ = "message: \"64 pixels differ from ";
+    EXPECT_EQ(t.yaml[0].substr(0, t.yaml[0].find('\n')),
+              differ +
+                  "a.png, the first at x 160, y 120; diffs/a.found.png is the screen found (a "
+                  "picture could not be saved: diffs/a.diff.png: it is a folder, not a file)\"");
+    EXPECT_EQ(t.yaml[1].substr(0, t.yaml[1].find('\n')),
+              differ + "b.png, the first at x 160, y 120; diffs/b.diff.png shows them (a picture "
+                       "could not be saved: diffs/b.found.png: it is a folder, not a file)\"");
 }
 
 // Standard output gone: a reader that went away (| head) ends the TAP

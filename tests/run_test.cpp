@@ -719,13 +719,16 @@ const refusal refusals[] = {
     {{"--png", "shot.png", "hello.sna"}, "tavrik-run: shot.png: it exists; --force replaces it\n"},
     {{"--save", "hello.sna", "hello.sna"},
      "tavrik-run: hello.sna: it exists; --force replaces it\n"},
-    // --force replaces files, never the inputs (but for an update of the snapshot).
+    // --force replaces files, never the inputs, however named (but for an
+    // update of the snapshot).
     {{"-f", "--png", "hello.sna", "hello.sna"},
      "tavrik-run: hello.sna: it is the snapshot to run; give the file another name\n"},
     {{"-f", "--png", "my.rom", "--rom", "my.rom", "hello.sna"},
      "tavrik-run: my.rom: it is the ROM; give the file another name\n"},
     {{"-f", "--save", "./my.rom", "--rom", "my.rom", "hello.sna"},
      "tavrik-run: ./my.rom: it is the ROM; give the file another name\n"},
+    {{"-f", "--save", "names.sym", "--symbols", "names.sym", "hello.sna"},
+     "tavrik-run: names.sym: it is a symbol file; give the file another name\n"},
     // Nor a link to what is no file, as /dev/stdout is, nor to standard output
     // when that is a file, as here: even with --force.
     {{"-f", "--png", "fd9.png", "hello.sna"},
@@ -964,6 +967,7 @@ class Refuses : public Run, public ::testing::WithParamInterface<std::size_t> {
             put(name, s);
         }
         put("shot.png", "a picture the user keeps");
+        put("names.sym", "start:\tequ $8000\n");
         fs::copy_file(OPENSE_ROM, work / "my.rom");
         fs::create_directory(work / "dir.sna");
         fs::create_symlink("gone.sna", work / "dangling.sna");
