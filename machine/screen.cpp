@@ -136,14 +136,6 @@ constexpr long beamat(unsigned y, unsigned block)
     return intat + blocktime(y, block);
 }
 
-// The bitmap bytes, attributes and border colour of a frame as the beam met
-// them, block by block: in the screen's blocks, the bitmap byte and the
-// attribute (one a line of its cell) drawn there; elsewhere the border.
-struct beamview {
-    unsigned char bits[screenh][textcols], attrs[screenh][textcols];
-    unsigned char border[pictureh][blockcols];
-};
-
 // Undoes the changes c: the screen and border (its byte screenlen) as they
 // stood before the first.
 void undo(unsigned char screen[screenlen + 1], const framechanges &c)
@@ -229,26 +221,34 @@ void heldpicture(const spectrum &zx, unsigned char colours[picturepixels])
     picturecolours(zx.mem, zx.border, flashinverted(shown), colours);
 }
 
-void picturecolours(const spectrum &zx, unsigned char colours[picturepixels])
+const unsigned char *camera::held(const spectrum &zx)
 {
-    if (zx.stopped()) { // every frame from now on shows the memory as it stands
-        heldpicture(zx, colours);
-        return;
-    }
-    static unsigned char screen[screenlen + 1];
-    static beamview v;
-    const auto now = [&zx] { // the screen and border as they stand
+    heldpicture(zx, picture);
+    return picture;
+}
+
+const unsigned char *camera::colours(const spectrum &zx)
+{
+    if (zx.stopped()) // every frame from now on shows the memory as it stands
+        return held(zx);
+    const auto now = [this, &zx] { // the screen and border as they stand
         std::memcpy(screen, zx.mem + screenstart, screenlen);
         screen[screenlen] = static_cast<unsigned char>(zx.border);
     };
     // The blocks the beam has drawn in this frame, over the last frame's.
     now();
     undo(screen, zx.changesnow());
-    meet(screen, zx.changesbefore(), v);
-    draw(v, framemax, flashinverted(lastframe(zx)), colours);
+    meet(screen, zx.changesbefore(), view);
+    draw(view, framemax, flashinverted(lastframe(zx)), picture);
     now();
-    meet(screen, zx.changesnow(), v);
-    draw(v, zx.tstate() + 1, flashinverted(zx.frames()), colours);
+    meet(screen, zx.changesnow(), view);
+    draw(view, zx.tstate() + 1, flashinverted(zx.frames()), picture);
+    return picture;
+}
+
+void camera::rgb(const spectrum &zx, unsigned char out[picturelen])
+{
+    rgbpicture(colours(zx), out);
 }
 
 void rgbpicture(const unsigned char colours[picturepixels], unsigned char out[picturelen])

@@ -49,11 +49,18 @@ constexpr std::size_t picturelen = picturepixels * 3;
 void picturecolours(const unsigned char *mem, unsigned border, bool flashinverted,
                     unsigned char colours[picturepixels]);
 
-// The picture of zx as the beam has drawn it: the frame that runs where the
-// beam has come, the last one below; once zx has stopped for good, the
-// picture heldpicture gives. (Its working buffers are static: one caller at
-// a time.)
-void picturecolours(const spectrum &zx, unsigned char colours[picturepixels]);
+// A picture's colours, as picturecolours gives them, in Fuse's: red, green
+// and blue bytes a pixel.
+void rgbpicture(const unsigned char colours[picturepixels], unsigned char out[picturelen]);
+
+// The bitmap bytes, attributes and border colour of a frame as the beam met
+// them, block by block of 8 pixels: in the screen's blocks, the bitmap byte
+// and the attribute (one a line of its cell) drawn there; elsewhere the
+// border.
+struct beamview {
+    unsigned char bits[screenh][textcols], attrs[screenh][textcols];
+    unsigned char border[pictureh][picturew / 8];
+};
 
 // The screen and the border as zx's memory holds them now, in the FLASH
 // phase of the frame a screen shows at this moment: the last whole one at a
@@ -61,9 +68,28 @@ void picturecolours(const spectrum &zx, unsigned char colours[picturepixels]);
 // here on while nothing changes, though it may not have drawn it yet.
 void heldpicture(const spectrum &zx, unsigned char colours[picturepixels]);
 
-// A picture's colours, as picturecolours gives them, in Fuse's: red, green
-// and blue bytes a pixel.
-void rgbpicture(const unsigned char colours[picturepixels], unsigned char out[picturelen]);
+// Takes the picture of a machine as the beam has drawn it, or as its memory
+// holds it, one picture at a time, in rooms of its own (100 KiB: keep it
+// off small stacks).
+class camera {
+  public:
+    // The picture of zx as the beam has drawn it, in colours as
+    // picturecolours gives them: the frame that runs where the beam has
+    // come, the last one below; once zx has stopped for good, the picture
+    // heldpicture gives. It stands in the camera until the next.
+    const unsigned char *colours(const spectrum &zx);
+
+    // The picture heldpicture gives, standing in the camera until the next.
+    const unsigned char *held(const spectrum &zx);
+
+    // The same picture in Fuse's colours, into out.
+    void rgb(const spectrum &zx, unsigned char out[picturelen]);
+
+  private:
+    unsigned char screen[screenlen + 1]; // the screen, and the border after it, as they stood
+    beamview view;
+    unsigned char picture[picturepixels];
+};
 
 // The screen as textrows lines of UTF-8, trailing blanks left out. A cell's
 // bitmap is matched with characters 32 to 127 of the font at CHARS (the

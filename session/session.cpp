@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "screen.h"
-
 namespace {
 
 void hold(spectrum &zx, const keypress &p)
@@ -64,8 +62,9 @@ class session {
         }
         if (rec.film && ++since == rec.every)
             picture(since);
-        if (rec.watch && !rec.watch->failure().empty())
-            return failed(rec.watchfile, rec.watch->failure());
+        if (rec.watch)
+            if (const result r = rec.watch->going(); !r)
+                return failed(rec.watchfile, r.why());
         return outcome.end != ran::failed;
     }
 
@@ -88,10 +87,8 @@ class session {
 
     void picture(unsigned long frames)
     {
-        static unsigned char colours[picturepixels];
-        picturecolours(zx, colours);
         // A GIF's delays are hundredths of a second: a frame is 2.
-        if (const result r = rec.film->add(colours, static_cast<unsigned>(frames * 2)); !r)
+        if (const result r = rec.film->add(zx, static_cast<unsigned>(frames * 2)); !r)
             failed(rec.moviefile, r.why());
         since = 0;
         ++pictures;
@@ -132,13 +129,8 @@ ran runsession(spectrum &zx, const std::vector<keystep> &keys, unsigned long fra
     return s.outcome;
 }
 
-void runpicture(const spectrum &zx, const ran &r, unsigned char rgbpixels[picturelen])
+void runpicture(const spectrum &zx, const ran &r, camera *cam, unsigned char rgbpixels[picturelen])
 {
-    static unsigned char colours[picturepixels];
     const bool atstop = r.end == ran::halted || r.end == ran::reached || r.end == ran::returned;
-    if (atstop)
-        heldpicture(zx, colours);
-    else
-        picturecolours(zx, colours);
-    rgbpicture(colours, rgbpixels);
+    rgbpicture(atstop ? cam->held(zx) : cam->colours(zx), rgbpixels);
 }

@@ -22,10 +22,11 @@ class watcher {
     // Steps zx as spectrum::step() does, noting what it ran.
     virtual stepped step(spectrum &zx) = 0;
 
-    // "" while every record has gone well, else why one failed.
-    virtual std::string failure() const
+    // Whether every record has gone well: else it fails, naming nothing,
+    // with why one did not.
+    virtual result going() const
     {
-        return "";
+        return {};
     }
 
   protected:
@@ -35,9 +36,9 @@ class watcher {
 // A moving picture that a run adds to as it goes: tavrik-run's GIF.
 class movie {
   public:
-    // Adds the picture colours, as picturecolours gives them, shown for
-    // hundredths of a second. Fails naming nothing.
-    virtual result add(const unsigned char *colours, unsigned hundredths) = 0;
+    // Adds the picture of zx as the beam has drawn it, shown for hundredths
+    // of a second. Fails naming nothing.
+    virtual result add(const spectrum &zx, unsigned hundredths) = 0;
 
   protected:
     ~movie() = default;
@@ -72,14 +73,14 @@ struct ran {
 ran runsession(spectrum &zx, const std::vector<keystep> &keys, unsigned long frames,
                const stops &stop, const records &rec);
 
-// The picture of the screen that the run r leaves zx showing, in Fuse's
-// colours (rgbpicture's): tavrik-run's --png, and what a test's png is
-// compared with. After frames alone the run stands at a frame's end, and it
-// is the frame the beam drew (picturecolours). At a stop, which comes
-// within a frame, it is the screen and the border as memory holds them
-// (heldpicture): the beam has drawn only part of what the program did in
-// that frame, and nothing of what a routine called just after the interrupt
-// drew. (Its working buffer is static: one caller at a time.)
-void runpicture(const spectrum &zx, const ran &r, unsigned char rgbpixels[picturelen]);
+// The picture of the screen that the run r leaves zx showing, taken with
+// cam, into rgbpixels in Fuse's colours (rgbpicture's): tavrik-run's --png,
+// and what a test's png is compared with. After frames alone the run stands
+// at a frame's end, and it is the frame the beam drew (camera::colours). At
+// a stop, which comes within a frame, it is the screen and the border as
+// memory holds them (heldpicture): the beam has drawn only part of what the
+// program did in that frame, and nothing of what a routine called just
+// after the interrupt drew.
+void runpicture(const spectrum &zx, const ran &r, camera *cam, unsigned char rgbpixels[picturelen]);
 
 #endif

@@ -23,7 +23,7 @@ namespace {
 
 using clk = std::chrono::steady_clock;
 
-// Fuse's window: the picture that tavrik-run --png makes, times a whole scale.
+// Fuse's window: the picture that camera::rgb makes, times a whole scale.
 constexpr unsigned fusew = picturew, fuseh = pictureh;
 
 // A screenshot in the PPM format that import writes (P6, 8 bits).

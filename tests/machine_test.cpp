@@ -89,7 +89,8 @@ void expectsame(const spectrum &a, const spectrum &b, bool sametime = true)
 void booted(spectrum &zx)
 {
     ASSERT_TRUE(zx);
-    ASSERT_TRUE(boot(zx, testrom()));
+    const result r = boot(zx, testrom());
+    ASSERT_TRUE(r) << r.why();
 }
 
 TEST(Keyboard, PortReadsGiveTheHalfRowsTheAddressSelects)
@@ -454,6 +455,14 @@ TEST(Contention, TheUlaWaitsTheZ80WhileItFetchesTheScreen)
     }
 }
 
+// The picture of zx as the beam has drawn it, taken by a camera, into px.
+void takepicture(const spectrum &zx, unsigned char px[picturepixels])
+{
+    static camera cam;
+    const unsigned char *taken = cam.colours(zx);
+    std::copy(taken, taken + picturepixels, px);
+}
+
 TEST(Contention, ThePictureIsDrawnAsTheBeamPasses)
 {
     // An attribute written at T-state 16955 (LD (HL),A writes at its write's
@@ -483,7 +492,7 @@ TEST(Contention, ThePictureIsDrawnAsTheBeamPasses)
     static unsigned char px[picturepixels];
     const auto at = [](unsigned x, unsigned y) { return px[std::size_t{y} * picturew + x]; };
     const unsigned black = 0, red = 2;
-    picturecolours(zx, px);
+    takepicture(zx, px);
     EXPECT_EQ(at(32, borderh + 11), black);
     EXPECT_EQ(at(32, borderh + 12), red);
     EXPECT_EQ(at(39, borderh + 15), red);
@@ -497,7 +506,7 @@ TEST(Contention, ThePictureIsDrawnAsTheBeamPasses)
 
     // The frame after shows them whole.
     zx.runframes(1);
-    picturecolours(zx, px);
+    takepicture(zx, px);
     EXPECT_EQ(at(32, borderh + 8), red);
     EXPECT_EQ(at(0, 0), red);
 }
@@ -582,7 +591,7 @@ TEST(Contention, ThePictureAtAStopIsTheBeamsSoFar)
         // Frame 1's blocks where the beam has come, frame 0's after them;
         // halted for good, the border as it stands. The screen is black.
         static unsigned char px[picturepixels];
-        picturecolours(zx, px);
+        takepicture(zx, px);
         std::size_t wrong = 0;
         std::string first;
         for (unsigned y = 0; y < pictureh; ++y)
@@ -925,7 +934,7 @@ TEST_F(Screen, PictureIsTheScreenInItsBorderWithFlashInItsPhase)
             while (e.into && zx.tstate() < 20000)
                 zx.step();
             ASSERT_EQ(zx.stopped(), stopped);
-            picturecolours(zx, px);
+            takepicture(zx, px);
             EXPECT_EQ(at(32, 24), e.top ? cyan : red) << "top";
             EXPECT_EQ(at(32, 24 + bottom * 8), (stopped ? e.top : e.bottom) ? cyan : red)
                 << "bottom";
