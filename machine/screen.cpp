@@ -18,12 +18,6 @@ constexpr unsigned firstchar = 32, lastchar = 127;
 constexpr unsigned poundchar = 96, copyrightchar = 127; // the Spectrum's own at these codes
 constexpr unsigned blocks = 16; // the ROM's block graphics, codes 128 to 143
 
-// The bitmap byte that holds pixel x, y: the ULA's row order.
-unsigned bitmapbyte(unsigned x, unsigned y)
-{
-    return bitmapaddr | (y & 0xc0) << 5 | (y & 7) << 8 | (y & 0x38) << 2 | x >> 3;
-}
-
 // The bitmap of block graphic 128 + code: bit 0 of code the top right
 // quadrant, 1 the top left, 2 the bottom right, 3 the bottom left.
 unsigned char blockrow(unsigned code, unsigned row)
@@ -87,7 +81,7 @@ const char *celltext(const unsigned char cell[8], const unsigned char *mem, unsi
 
 unsigned screenattr(const unsigned char *mem, unsigned x, unsigned y)
 {
-    return mem[attraddr + y / 8 * 32 + x / 8];
+    return mem[attrbyte(x, y)];
 }
 
 unsigned screenpixel(const unsigned char *mem, unsigned x, unsigned y, bool flashinverted)

@@ -18,6 +18,17 @@ constexpr unsigned screenstart = 16384, screenlen = 6912;
 constexpr unsigned bitmapaddr = screenstart, attraddr = 22528, attrlen = 768;
 constexpr unsigned textcols = screenw / 8, textrows = screenh / 8; // the 8 x 8 cells
 
+// The addresses of the bitmap byte that holds pixel x, y (its rows in the
+// ULA's order) and of its cell's attribute.
+constexpr unsigned bitmapbyte(unsigned x, unsigned y)
+{
+    return bitmapaddr | (y & 0xc0) << 5 | (y & 7) << 8 | (y & 0x38) << 2 | x >> 3;
+}
+constexpr unsigned attrbyte(unsigned x, unsigned y)
+{
+    return attraddr + y / 8 * textcols + x / 8;
+}
+
 unsigned screenattr(const unsigned char *mem, unsigned x, unsigned y);
 
 // The colour the ULA shows for pixel x, y: 0 to 7, plus 8 when bright. In a
