@@ -1011,12 +1011,14 @@ TEST_F(Cases, TheReportIsNoFileTheRunReads)
                              : "tavrik-test: report.xml: it exists and is no JUnit report" + again);
         EXPECT_EQ(get("report.xml") == r.was, !r.replaced);
     }
-    // One that cannot be read is not known to be a report: kept, the run refused.
+    // One that cannot be read is not known to be a report: kept, the run
+    // refused. (A sanitizer build's leak check cannot run under strace, and
+    // is left out.)
     put("report.xml", "<testsuites/>");
-    const outcome unread =
-        exec(STRACE, {"-o", "/dev/null", "-P", fs::canonical(work / "report.xml").string(), "-e",
-                      "trace=read", "-e", "inject=read:error=EIO", TEST_PATH, "--rom", "my.rom",
-                      "--junit", "report.xml", "cases.toml"});
+    const outcome unread = exec(
+        STRACE, {"-o", "/dev/null", "-P", fs::canonical(work / "report.xml").string(), "-e",
+                 "trace=read", "-e", "inject=read:error=EIO", "-E", "LSAN_OPTIONS=detect_leaks=0",
+                 TEST_PATH, "--rom", "my.rom", "--junit", "report.xml", "cases.toml"});
     EXPECT_EQ(unread.status, 2);
     EXPECT_EQ(unread.err, "tavrik-test: report.xml: Input/output error\n");
     EXPECT_EQ(get("report.xml"), "<testsuites/>");
