@@ -42,8 +42,8 @@ struct cursor {
         return s.substr(from, at - from);
     }
 
-    // One or more hexadecimal digits, of either case.
-    bool hex(unsigned long *v)
+    // One or more hexadecimal digits, of either case: def's value, and its digits.
+    bool hex(symline *def)
     {
         const std::size_t from = at;
         unsigned long n = 0;
@@ -58,7 +58,8 @@ struct cursor {
                 break;
             n = n > (heldat - d) / 16 ? heldat : n * 16 + d;
         }
-        *v = n;
+        def->value = n;
+        def->digits = s.substr(from, at - from);
         return at > from;
     }
 };
@@ -76,8 +77,7 @@ bool z80asmline(std::string_view line, symline *def)
     if (name.size() < 2 || name.back() != ':')
         return false;
     def->name = name.substr(0, name.size() - 1);
-    return c.blanks() && c.word("equ") && c.blanks() && c.word("$") && c.hex(&def->value) &&
-           c.done();
+    return c.blanks() && c.word("equ") && c.blanks() && c.word("$") && c.hex(def) && c.done();
 }
 
 // pasmo: "loop\t\tEQU 08003H".
@@ -85,7 +85,7 @@ bool pasmoline(std::string_view line, symline *def)
 {
     cursor c{line};
     def->name = c.name();
-    return !def->name.empty() && c.blanks() && c.word("EQU") && c.blanks() && c.hex(&def->value) &&
+    return !def->name.empty() && c.blanks() && c.word("EQU") && c.blanks() && c.hex(def) &&
            c.word("H") && c.done();
 }
 
@@ -96,7 +96,7 @@ bool noiline(std::string_view line, symline *def)
     cursor c{line};
     if (c.word("DEF")) {
         def->name = c.blanks() ? c.name() : std::string_view();
-        return !def->name.empty() && c.blanks() && c.word("0x") && c.hex(&def->value) && c.done();
+        return !def->name.empty() && c.blanks() && c.word("0x") && c.hex(def) && c.done();
     }
     def->name = {};
     std::size_t letters = 0;
@@ -118,7 +118,7 @@ bool mapheading(std::string_view line)
 bool mapsymbol(std::string_view line, symline *def)
 {
     cursor c{line};
-    if (!c.blanks() || !c.hex(&def->value) || !c.blanks())
+    if (!c.blanks() || !c.hex(def) || !c.blanks())
         return false;
     def->name = c.name();
     if (def->name.empty())
@@ -135,7 +135,7 @@ bool mapsymbol(std::string_view line, symline *def)
 bool nmline(std::string_view line, symline *def)
 {
     cursor c{line};
-    const bool valued = c.hex(&def->value) && c.at >= 8;
+    const bool valued = c.hex(def) && c.at >= 8;
     if (!c.blanks() || c.done() || c.s[c.at] == ' ' || c.s[c.at] == '\t')
         return false;
     const char type = c.s[c.at++];

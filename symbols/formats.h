@@ -29,7 +29,8 @@ enum class symkind {
 // A line's definition, the name a view into the line.
 struct symline {
     std::string_view name;
-    unsigned long value; // as written, held at 0xFFFFFFFF past it
+    unsigned long value;     // as written, held at 0xFFFFFFFF past it
+    std::string_view digits; // the value's hexadecimal digits, as the line writes them
 };
 
 // Reads the lines of one file in order. The first line that fits one of
