@@ -331,6 +331,49 @@ TEST_F(Cases, TextRowsStandAnywhereOnTheScreen)
     }
 }
 
+// What a test may hold at its edges, taken as it stands: a poke and a peek
+// to the top of memory, until_halt = false beside a call, a row of spaces
+// on a blank screen, frames = 0, which checks the snapshot as loaded, and
+// an absolute path, not taken from the cases file's folder.
+TEST_F(Cases, ATestsEdgesAreTaken)
+{
+    const std::string ret = "call = 0x9000\npoke = [{ at = 0x9000, bytes = [0xC9] }]\n";
+    const std::string tests[] = {
+        "call = 0x9000\npoke = [{ at = 0x9000, bytes = [0xC9] }, { at = 65535, bytes = [7] }]\n"
+        "peek = [{ at = 65534, bytes = [0, 7] }]",
+        ret + "until_halt = false\ntstates = { exact = 10 }",
+        ret + "text = \"   \"",
+        "frames = 0\nexpect = { PC = 0x8000, SP = 0x8000, R = 0 }\ntstates = { exact = 0 }",
+    };
+    std::string file = "snapshot = \"" + (work / "calc.sna").string() + "\"\n";
+    for (const std::string &test : tests)
+        file += "[[test]]\nname = '''" + test + "'''\n" + test + "\n";
+    fs::create_directory(work / "sub");
+    put("sub/cases.toml", file);
+    const outcome o = tavriktest({"sub/cases.toml"});
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 0) << o.out;
+    tap t;
+    ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+    EXPECT_EQ(t.tests.size(), std::size(tests));
+}
+
+// The machine goes from test to test: a key held as a test stops is let go
+// before the next, which reads the keyboard's half-row of A (IN A,(C) with
+// BC 0xFDFE).
+TEST_F(Cases, EachTestStartsWithEveryKeyUp)
+{
+    const std::string reads =
+        "call = 0x9000\npoke = [{ at = 0x9000, bytes = [1, 0xFE, 0xFD, 0xED, 0x78, 0xC9] }]\n";
+    put("cases.toml", "snapshot = \"calc.sna\"\n[[test]]\nname = \"a is down\"\n" + reads +
+                          "input = [{ keys = \"a\" }]\nexpect = { A = 0xFE }\n[[test]]\nname = "
+                          "\"every key is up\"\n" +
+                          reads + "expect = { A = 0xFF }\n");
+    const outcome o = tavriktest({"cases.toml"});
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 0) << o.out;
+}
+
 // The report of a failed call: what its checks found, the registers at the
 // end and its instructions, as the trace shows them with their names.
 TEST_F(Cases, AFailureShowsTheRunsEnd)
@@ -540,6 +583,9 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
          "AF' BC' DE' HL' I R IM IFF1 IFF2 A F B C D E H L IXH IXL IYH IYL)"},
         {"[0xD2, 0x04]", "[0xD2, 256]",
          "cases.toml:15:41: peek takes a whole number from 0 to 255"},
+        {"[0xD2, 0x04]", "[]", "cases.toml:15:34: peek is a list of bytes, as [1, 2, 0xFF]"},
+        {"max = 26", "max = -1",
+         "cases.toml:16:19: tstates takes a whole number from 0 to 18446744073709551615"},
         {"png = \"hello.png\"", "png = \"calc.sna\"",
          "cases.toml:23:7: png calc.sna: libpng cannot read it: Not a PNG file"},
         {"set = { HL = 0x04D2 }", "set = { HL = 0x04D2 }\npoke = [{ at = 16383, bytes = [1] }]",
@@ -558,6 +604,8 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         {"until = \"wait\"", "until_halt = 1", "cases.toml:21:14: until_halt is true or false"},
         {"text = \"Hello from tavrik!\"", "text = \"Hello\\nfrom\"",
          "cases.toml:22:8: a row of text holds no line end: give the rows as a list"},
+        {"text = \"Hello from tavrik!\"", "text = []",
+         "cases.toml:22:8: text is a row of the screen, or a list of rows"},
         {"call = \"addhl\"", "call = \"addhl\"\nuntil = \"sum\"",
          "cases.toml:7:9: until is a second stop, after call: a test stops at one of call, until "
          "and until_halt"},
