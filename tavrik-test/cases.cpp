@@ -1,6 +1,8 @@
 // The cases file parsed by toml++, then walked key by key, each value checked where it stands.
 #include "cases.h"
 
+#include <sys/stat.h>
+
 #include <toml++/toml.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <new>
 #include <string_view>
 
+#include "filekind.h"
 #include "picture.h"
 #include "session.h"
 #include "snapshotfile.h"
@@ -40,20 +43,30 @@ std::string list(std::initializer_list<const char *> keys)
 constexpr std::size_t casesmost = 4 * 1024 * 1024;
 
 // The file's text, read whole, or refused past casesmost bytes, so that an
-// endless one (/dev/zero) ends; failures name the file.
+// endless one (/dev/zero) ends; failures name the file. A folder opens, and
+// is refused as one; a pipe or a device is read as it comes.
 result readtext(const char *path, std::string *text)
 {
     std::FILE *f = std::fopen(path, "rb");
     if (!f)
         return result::failed(std::strerror(errno), path);
+    struct stat st;
+    std::string refused;
+    if (fstat(fileno(f), &st) != 0)
+        refused = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        refused = notafile(st.st_mode);
     char buf[16384];
     std::size_t n;
-    while (text->size() <= casesmost && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    while (refused.empty() && text->size() <= casesmost &&
+           (n = std::fread(buf, 1, sizeof buf, f)) > 0)
         text->append(buf, n);
-    const int readerr = std::ferror(f) ? errno : 0;
+    const int readerr = refused.empty() && std::ferror(f) ? errno : 0;
     const bool closed = std::fclose(f) == 0;
     if (readerr || !closed)
-        return result::failed(std::strerror(readerr ? readerr : errno), path);
+        refused = std::strerror(readerr ? readerr : errno);
+    if (!refused.empty())
+        return result::failed(refused, path);
     if (text->size() > casesmost)
         return result::failed("it is larger than " + std::to_string(casesmost >> 20) +
                                   " MiB, which no cases file is",

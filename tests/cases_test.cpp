@@ -655,9 +655,9 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
     }
 }
 
-// A cases file is read up to 4 MiB, and one larger is refused, so that an
-// endless one ends before it fills memory.
-TEST_F(Cases, ACasesFileIsAtMost4MiB)
+// A cases file is a file read up to 4 MiB, and one larger is refused, so
+// that an endless one ends before it fills memory; a folder is none.
+TEST_F(Cases, ACasesFileIsAFileOfAtMost4MiB)
 {
     constexpr std::size_t most = 4 * 1024 * 1024;
     const std::string big = right + "#" + std::string(most - right.size() - 2, '.') + "\n";
@@ -665,11 +665,18 @@ TEST_F(Cases, ACasesFileIsAtMost4MiB)
     const outcome whole = tavriktest({"big.toml"});
     EXPECT_EQ(whole.status, 0) << whole.err;
     put("big.toml", big + "\n");
-    for (const char *file : {"big.toml", "/dev/zero"}) {
-        const outcome o = tavriktest({file});
+    fs::create_directory(work / "dir");
+    const struct {
+        const char *file, *why;
+    } refused[] = {
+        {"big.toml", "it is larger than 4 MiB, which no cases file is"},
+        {"/dev/zero", "it is larger than 4 MiB, which no cases file is"},
+        {"dir", "it is a folder, not a file"},
+    };
+    for (const auto &r : refused) {
+        const outcome o = tavriktest({r.file});
         EXPECT_EQ(o.status, 2);
-        EXPECT_EQ(o.err, std::string("tavrik-test: ") + file +
-                             ": it is larger than 4 MiB, which no cases file is\n");
+        EXPECT_EQ(o.err, std::string("tavrik-test: ") + r.file + ": " + r.why + "\n");
     }
 }
 
