@@ -221,14 +221,18 @@ unsigned long lastframe(const spectrum &zx)
 
 } // namespace
 
+bool flashinverted(const spectrum &zx)
+{
+    return flashinverted(zx.framestart() ? lastframe(zx) : zx.frames());
+}
+
 void picturecolours(const spectrum &zx, unsigned char colours[picturepixels])
 {
     if (zx.stopped()) {
         // Every frame from now on shows the memory as it stands, in the FLASH
         // phase of the frame a screen shows now: the last whole one at a
         // frame's start, as a running machine's picture is, else this one.
-        const unsigned long shown = zx.framestart() ? lastframe(zx) : zx.frames();
-        picturecolours(zx.mem, zx.border, flashinverted(shown), colours);
+        picturecolours(zx.mem, zx.border, flashinverted(zx), colours);
         return;
     }
     static unsigned char screen[screenlen + 1];

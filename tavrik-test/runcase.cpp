@@ -189,13 +189,13 @@ void checkscreen(const casefile &f, const testcase &c, const spectrum &zx, pictu
     const expectedpicture &p = f.pictures[c.picture];
     // The screen as the run left it. At a stop within a frame, the beam has
     // drawn only part of what the program has done: the picture is then
-    // memory and the border as they stand, FLASH in this frame's phase,
-    // which the next frame shows if nothing changes. After frames alone,
-    // the run stands at a frame's end, and the picture is the frame the
-    // beam drew, as tavrik-run --png makes it.
+    // memory and the border as they stand, FLASH in the phase of the frame
+    // the last instruction ran in, which the next frame shows if nothing
+    // changes. After frames alone, the run stands at a frame's end, and the
+    // picture is the frame the beam drew, as tavrik-run --png makes it.
     if (c.stops()) {
         static unsigned char colours[picturepixels];
-        picturecolours(zx.mem, zx.border, flashinverted(zx.frames()), colours);
+        picturecolours(zx.mem, zx.border, flashinverted(zx), colours);
         rgbpicture(colours, found);
     } else {
         screenpicture(zx, found);

@@ -263,6 +263,28 @@ TEST_F(Cases, APictureIsTheScreenAsTheRunLeftIt)
                         "--poke", "22528,0xB8", "--png", "flash.png", "hello.sna"})
             .status,
         0);
+    // A flash cell of white paper, its bitmap blank, at the top left of
+    // calc's screen, which shows white in the phase of frames 0 to 15 and
+    // black in that of 16 to 31; and a routine that returns where its BC
+    // loop and NOPs take it (LD BC,N; DEC BC; LD A,B; OR C; JR NZ,$-4; NOP...;
+    // RET: 26 N + 15 + 4 a NOP). A frame ends with the instruction that runs
+    // past its end: 1117952 T-states from the call, at T-state 256 of frame 0,
+    // to the end of frame 15.
+    for (const auto &[cell, name] :
+         {std::make_pair(56, "white.png"), std::make_pair(0, "black.png")})
+        ASSERT_EQ(exec(RUN_PATH, {"--rom", rom, "-n", "1", "--poke",
+                                  "22528," + std::to_string(cell), "--png", name, "calc.sna"})
+                      .status,
+                  0);
+    const auto returns = [](unsigned bc, int nops, unsigned long tstates) {
+        std::string code = "1, " + std::to_string(bc & 0xff) + ", " + std::to_string(bc >> 8) +
+                           ", 0x0B, 0x78, 0xB1, 0x20, 0xFB";
+        for (int i = 0; i < nops; ++i)
+            code += ", 0";
+        return "call = 0x9000\npoke = [{ at = 0x9000, bytes = [" + code +
+               ", 0xC9] }, { at = 22528, bytes = [0xB8] }]\ntstates = { exact = " +
+               std::to_string(tstates) + " }\n";
+    };
     const std::string paint = "snapshot = \"calc.sna\"\nsymbols = \"calc.sym\"\n[[test]]\n";
     const struct {
         std::string test;
@@ -277,6 +299,11 @@ TEST_F(Cases, APictureIsTheScreenAsTheRunLeftIt)
          "2048 pixels differ from paint.png, the first at x 32, y 24; paint.diff.png shows them, "
          "paint.found.png the screen found"},
         {"snapshot = \"hello.sna\"\n" + waits + "png = \"flash.png\"\n", ""},
+        // The RET that ends frame 15 ran in its phase; the one after it
+        // runs in frame 16's; one 17 T-states before its end, in 15's.
+        {returns(42997, 6, 1117961) + "png = \"white.png\"\n", ""},
+        {returns(42997, 7, 1117965) + "png = \"black.png\"\n", ""},
+        {returns(42996, 6, 1117935) + "png = \"white.png\"\n", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.test);
