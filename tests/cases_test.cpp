@@ -608,6 +608,10 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         {"HL = 1000,", "QQ = 1000,",
          "cases.toml:7:9: set: no register is named 'QQ' (the registers: PC SP AF BC DE HL IX IY "
          "AF' BC' DE' HL' I R IM IFF1 IFF2 A F B C D E H L IXH IXL IYH IYL)"},
+        // A name is matched whole, and shown as TOML writes what is no text.
+        {"HL = 1000,", "\"A\\u0000junk\" = 1,",
+         "cases.toml:7:9: set: no register is named 'A\\u0000junk' (the registers: PC SP AF BC DE "
+         "HL IX IY AF' BC' DE' HL' I R IM IFF1 IFF2 A F B C D E H L IXH IXL IYH IYL)"},
         {"[0xD2, 0x04]", "[0xD2, 256]",
          "cases.toml:15:41: peek takes a whole number from 0 to 255"},
         {"[0xD2, 0x04]", "[]", "cases.toml:15:34: peek is a list of bytes, as [1, 2, 0xFF]"},
@@ -659,7 +663,10 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         EXPECT_EQ(o.status, 2);
         tap t;
         ASSERT_TRUE(readtap(o.out, &t)) << o.out;
-        const std::string yaml = "message: \"" + c.message + "\"\n";
+        std::string quoted;
+        for (const char ch : c.message)
+            quoted += ch == '\\' ? "\\\\" : std::string(1, ch);
+        const std::string yaml = "message: \"" + quoted + "\"\n";
         ASSERT_EQ(t.tests.size(), 4u);
         for (std::size_t i = 0; i < 3; ++i)
             EXPECT_EQ(t.tests[i].first, i != 0) << t.tests[i].second;
