@@ -376,6 +376,8 @@ class walker {
             return fail(n, "a test needs a name");
         if (!text(*name, "name", &c.name))
             return false;
+        if (c.name.empty())
+            return fail(*name, "name is empty: a test needs a name");
         const toml::node *own = t->get("snapshot");
         if (!own && !snapshotkey)
             return fail(n, "test '" + c.name + "' has no snapshot, and the file names none");

@@ -632,6 +632,8 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         {"snapshot = \"calc.sna\"\n", "",
          "cases.toml:3:1: test 'addhl adds DE to HL' has no snapshot, and the file names none"},
         {"name = \"addhl adds DE to HL\"\n", "", "cases.toml:4:1: a test needs a name"},
+        {"name = \"addhl adds DE to HL\"", "name = \"\"",
+         "cases.toml:5:8: name is empty: a test needs a name"},
         {"until = \"wait\"", "until_halt = 1", "cases.toml:21:14: until_halt is true or false"},
         {"text = \"Hello from tavrik!\"", "text = \"Hello\\nfrom\"",
          "cases.toml:22:8: a row of text holds no line end: give the rows as a list"},
