@@ -124,34 +124,31 @@ bool savepicture(const std::string &name, const unsigned char *rgb, pictureout *
     return static_cast<bool>(saved);
 }
 
-void checkregs(const testcase &c, const z80regs &r, std::vector<failure> *failed)
+void checkreg(const regset &e, const z80regs &r, std::vector<failure> *failed)
 {
-    for (const regset &e : c.expect) {
-        const unsigned v = getreg(r, e.v.reg);
-        if (v != e.v.value)
-            failed->push_back({e.name,
-                               e.name + " is " + regtext(e.v.reg, v) + ", expected " +
-                                   regtext(e.v.reg, e.v.value),
-                               {regtext(e.v.reg, e.v.value)},
-                               {regtext(e.v.reg, v)}});
-    }
+    const unsigned v = getreg(r, e.v.reg);
+    if (v != e.v.value)
+        failed->push_back(
+            {e.name,
+             e.name + " is " + regtext(e.v.reg, v) + ", expected " + regtext(e.v.reg, e.v.value),
+             {regtext(e.v.reg, e.v.value)},
+             {regtext(e.v.reg, v)}});
 }
 
-void checkpeeks(const casefile &f, const testcase &c, const spectrum &zx,
-                std::vector<failure> *failed)
+// Each byte that differs is a failure of its own.
+void checkpeek(const casefile &f, const bytesat &p, const spectrum &zx,
+               std::vector<failure> *failed)
 {
-    for (const bytesat &p : c.peeks)
-        for (std::size_t i = 0; i < p.bytes.size(); ++i) {
-            const unsigned addr = p.addr + static_cast<unsigned>(i);
-            if (zx.mem[addr] == p.bytes[i])
-                continue;
-            failed->push_back({"peek at " + addrtext(f.symbols, p.addr),
-                               "the byte at " + addrtext(f.symbols, addr) + " is " +
-                                   bytetext(zx.mem[addr]) + ", expected " + bytetext(p.bytes[i]),
-                               {bytetext(p.bytes[i])},
-                               {bytetext(zx.mem[addr])}});
-            break;
-        }
+    for (std::size_t i = 0; i < p.bytes.size(); ++i) {
+        const unsigned addr = p.addr + static_cast<unsigned>(i);
+        if (zx.mem[addr] == p.bytes[i])
+            continue;
+        failed->push_back({"peek at " + addrtext(f.symbols, p.addr),
+                           "the byte at " + addrtext(f.symbols, addr) + " is " +
+                               bytetext(zx.mem[addr]) + ", expected " + bytetext(p.bytes[i]),
+                           {bytetext(p.bytes[i])},
+                           {bytetext(zx.mem[addr])}});
+    }
 }
 
 void checktime(const testcase &c, unsigned long long tstates, std::vector<failure> *failed)
@@ -171,21 +168,21 @@ void checktime(const testcase &c, unsigned long long tstates, std::vector<failur
                            {std::to_string(tstates)}});
 }
 
-void checkscreen(const casefile &f, const testcase &c, const spectrum &zx, pictureout *out,
-                 std::vector<failure> *failed)
+void checktext(const testcase &c, const spectrum &zx, std::vector<failure> *failed)
 {
-    if (!c.text.empty()) {
-        const std::vector<std::string> screen = screenrows(zx.mem);
-        if (!rowsshown(screen, c.text))
-            failed->push_back({"text",
-                               c.text.size() == 1
-                                   ? "no row of the screen is the text expected"
-                                   : "no rows of the screen in a row are the " +
-                                         std::to_string(c.text.size()) + " rows expected",
-                               c.text, screen, true});
-    }
-    if (c.picture == testcase::nopicture)
-        return;
+    const std::vector<std::string> screen = screenrows(zx.mem);
+    if (!rowsshown(screen, c.text))
+        failed->push_back({"text",
+                           c.text.size() == 1
+                               ? "no row of the screen is the text expected"
+                               : "no rows of the screen in a row are the " +
+                                     std::to_string(c.text.size()) + " rows expected",
+                           c.text, screen, true});
+}
+
+void checkpicture(const casefile &f, const testcase &c, const spectrum &zx, pictureout *out,
+                  std::vector<failure> *failed)
+{
     const expectedpicture &p = f.pictures[c.picture];
     // The screen as the run left it. At a stop within a frame, the beam has
     // drawn only part of what the program has done: the picture is then
@@ -224,6 +221,31 @@ void checkscreen(const casefile &f, const testcase &c, const spectrum &zx, pictu
                            std::to_string(d.y) + shown,
                        {p.path},
                        {foundsaved ? foundname : "the screen"}});
+}
+
+// The checks of c, in the order the file writes them.
+void checkall(const casefile &f, const testcase &c, const spectrum &zx, unsigned long long tstates,
+              pictureout *out, std::vector<failure> *failed)
+{
+    const z80regs r = zx.regs();
+    for (const check &k : c.checks)
+        switch (k.what) {
+        case check::reg:
+            checkreg(c.expect[k.index], r, failed);
+            break;
+        case check::peek:
+            checkpeek(f, c.peeks[k.index], zx, failed);
+            break;
+        case check::tstates:
+            checktime(c, tstates, failed);
+            break;
+        case check::text:
+            checktext(c, zx, failed);
+            break;
+        case check::png:
+            checkpicture(f, c, zx, out, failed);
+            break;
+        }
 }
 
 // A value of one line, quoted, or a list of them, at the indent given.
@@ -315,12 +337,8 @@ testresult runcase(spectrum &zx, const unsigned char *rom, const casefile &f, co
                      (frames == 1 ? " frame" : " frames"),
                  {},
                  {}});
-        else {
-            checkregs(c, zx.regs(), &failed);
-            checkpeeks(f, c, zx, &failed);
-            checktime(c, p.tstates, &failed);
-            checkscreen(f, c, zx, out, &failed);
-        }
+        else
+            checkall(f, c, zx, p.tstates, out, &failed);
     }
     r.passed = failed.empty();
     if (r.passed)

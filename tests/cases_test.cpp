@@ -102,6 +102,18 @@ struct tap {
     return ::testing::AssertionSuccess();
 }
 
+// The checks a failed test's YAML block names, in its order.
+std::vector<std::string> checksof(const std::string &yaml)
+{
+    std::vector<std::string> checks;
+    std::istringstream in(yaml);
+    const std::string check = "  - check: \"";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(check, 0) == 0)
+            checks.push_back(line.substr(check.size(), line.size() - check.size() - 1));
+    return checks;
+}
+
 class Cases : public Folder {
   protected:
     void SetUp() override
@@ -181,6 +193,8 @@ TEST_F(Cases, OneThingWrongFailsWithItsMessage)
          "E is 0xEA (234), expected 0xE9 (233)"},
         {"[0xD2, 0x04]", "[0xD2, 0x05]", store,
          "the byte at 0x8017 (result+1) is 0x04 (4), expected 0x05 (5)"},
+        {"[0xD2, 0x04]", "[0xD3, 0x05]", store,
+         "the byte at 0x8016 (result) is 0xD2 (210), expected 0xD3 (211) (and 1 more)"},
         {"exact = 21", "exact = 20", "addhl adds DE to HL", "the run took 21 T-states, not 20"},
         {"max = 26", "max = 25", store, "the run took 26 T-states, 1 over its 25"},
         {"text = \"Hello from tavrik!\"", "text = \"Hello from tavrik\"", "hello prints its line",
@@ -356,6 +370,65 @@ TEST_F(Cases, TextRowsStandAnywhereOnTheScreen)
         EXPECT_EQ(o.err, "");
         EXPECT_EQ(o.status, c.passes ? 0 : 1) << o.out;
     }
+}
+
+// set is applied, and the checks are told, in the order the file writes
+// them: a pair and then its byte is both, and a failure's message is the
+// first check written that failed, whatever its key. Each test calls a RET.
+TEST_F(Cases, SetAndTheChecksGoInTheOrderWritten)
+{
+    const std::string ret = "call = 0x9000\npoke = [{ at = 0x9000, bytes = [0xC9] }]\n";
+    const struct {
+        std::string test;
+        std::vector<std::string> failed; // the checks that fail, in the report's order
+        const char *message;             // the first's
+    } cases[] = {
+        {"set = { AF = 0x1234, A = 0xFF }\nexpect = { AF = 0xFF34 }", {}, ""},
+        {"set = { A = 0xFF, AF = 0x1234 }\nexpect = { AF = 0x1234 }", {}, ""},
+        {"set.L = 0x78\nset.HL = 0x1234\nset.H = 0x56\nexpect = { HL = 0x5634 }", {}, ""},
+        {"set = { \"AF'\" = 0x1234 }\nexpect = { \"AF'\" = 0x1234, AF = 0 }", {}, ""},
+        // The last SP written is the call's, and the one it is checked by.
+        {"set = { SP = 0x4001, sp = 0x8000 }\nexpect = { SP = 0x8000 }", {}, ""},
+        {"expect = { HL = 1, A = 2 }",
+         {"HL", "A"},
+         "HL is 0x0000 (0), expected 0x0001 (1) (and 1 more)"},
+        {"tstates = { exact = 1 }\nexpect = { B = 9 }",
+         {"tstates", "B"},
+         "the run took 10 T-states, not 1 (and 1 more)"},
+        {"text = \"nothing\"\npeek = [{ at = 0x9000, bytes = [1, 1] }]\nexpect.C = 9\npng = "
+         "\"hello.png\"\nexpect.B = 9",
+         {"text", "peek at 0x9000", "peek at 0x9000", "C", "png", "B"},
+         "no row of the screen is the text expected (and 5 more)"},
+    };
+    std::string file = "snapshot = \"calc.sna\"\n";
+    for (const auto &c : cases)
+        file += "[[test]]\nname = '''" + c.test + "'''\n" + ret + c.test + "\n";
+    put("cases.toml", file);
+    const outcome o = tavriktest({"cases.toml"});
+    EXPECT_EQ(o.err, "");
+    tap t;
+    ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+    ASSERT_EQ(t.tests.size(), std::size(cases));
+    std::size_t failed = 0;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.test);
+        const bool passes = c.failed.empty();
+        EXPECT_EQ(t.tests[i].first, passes) << o.out;
+        if (passes || failed == t.yaml.size())
+            continue;
+        const std::string &y = t.yaml[failed++];
+        EXPECT_EQ(y.substr(0, y.find('\n')), std::string("message: \"") + c.message + "\"");
+        EXPECT_EQ(checksof(y), c.failed) << y;
+    }
+    EXPECT_EQ(failed, t.yaml.size());
+    // Each byte of a peek that differs is a failure of its own.
+    EXPECT_NE(t.yaml.back().find("the byte at 0x9000 is 0xC9 (201), expected 0x01 (1)\"\n    "
+                                 "expected: \"0x01 (1)\"\n    found: \"0xC9 (201)\"\n  - check: "
+                                 "\"peek at 0x9000\"\n    message: \"the byte at 0x9001 is 0x00 "
+                                 "(0), expected 0x01 (1)\""),
+              std::string::npos)
+        << t.yaml.back();
 }
 
 // What a test may hold at its edges, taken as it stands: a poke and a peek
