@@ -207,9 +207,6 @@ TEST_F(Cases, OneThingWrongFailsWithItsMessage)
         {"until = \"wait\"", "until = \"wait+1\"\nframes = 2", "hello prints its line",
          "the program did not reach 0x8014 (wait+1): the stop was not reached in 2 "
          "frames"},
-        {"DE = 234 }", "DE = 234, SP = 16385 }", "addhl adds DE to HL",
-         "the routine cannot be called: SP is 16385: the return address cannot be pushed into "
-         "RAM below it"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.to);
@@ -685,6 +682,13 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         {"HL = 1000,", "\"A\\u0000junk\" = 1,",
          "cases.toml:7:9: set: no register is named 'A\\u0000junk' (the registers: PC SP AF BC DE "
          "HL IX IY AF' BC' DE' HL' I R IM IFF1 IFF2 A F B C D E H L IXH IXL IYH IYL)"},
+        // A call's return address is pushed below the last SP written.
+        {"DE = 234 }", "DE = 234, SP = 0x4001 }",
+         "cases.toml:7:35: call: SP is 16385: the return address cannot be pushed into RAM below "
+         "it"},
+        {"DE = 234 }", "DE = 234, sp = 0x8000, SP = 0x4001 }",
+         "cases.toml:7:48: call: SP is 16385: the return address cannot be pushed into RAM below "
+         "it"},
         {"[0xD2, 0x04]", "[0xD2, 256]",
          "cases.toml:15:41: peek takes a whole number from 0 to 255"},
         {"[0xD2, 0x04]", "[]", "cases.toml:15:34: peek is a list of bytes, as [1, 2, 0xFF]"},
