@@ -248,6 +248,21 @@ void checkall(const casefile &f, const testcase &c, const spectrum &zx, unsigned
         }
 }
 
+// Why a test's stop was not reached in frames frames.
+std::string notreached(const casefile &f, const testcase &c, const spectrum &zx,
+                       unsigned long frames)
+{
+    // A HALT with interrupts on waits for the next interrupt, which ends it:
+    // no stop of until_halt, though the run may stand at one.
+    const std::string what = c.call >= 0 ? "the routine did not return"
+                             : !c.untilhalt
+                                 ? "the program did not reach " + addrtext(f.symbols, c.until[0])
+                             : zx.halted() ? "the program halted with interrupts on, not off"
+                                           : "the program did not halt with interrupts off";
+    return what + ": the stop was not reached in " + std::to_string(frames) +
+           (frames == 1 ? " frame" : " frames");
+}
+
 // A value of one line, quoted, or a list of them, at the indent given.
 void yamlvalue(std::string *y, const char *key, const std::vector<std::string> &lines, bool list,
                const std::string &indent)
@@ -326,17 +341,8 @@ testresult runcase(spectrum &zx, const unsigned char *rom, const casefile &f, co
     if (!p.set) {
         failed.push_back({"call", "the routine cannot be called: " + p.set.message(), {}, {}});
     } else {
-        const unsigned long frames = keyframes(c.keys) + c.frames;
         if (c.stops() && p.run.end == ran::frames)
-            failed.push_back(
-                {"stop",
-                 (c.call >= 0   ? std::string("the routine did not return")
-                  : c.untilhalt ? std::string("the program did not halt")
-                                : "the program did not reach " + addrtext(f.symbols, c.until[0])) +
-                     ": the stop was not reached in " + std::to_string(frames) +
-                     (frames == 1 ? " frame" : " frames"),
-                 {},
-                 {}});
+            failed.push_back({"stop", notreached(f, c, zx, keyframes(c.keys) + c.frames), {}, {}});
         else
             checkall(f, c, zx, p.tstates, out, &failed);
     }

@@ -207,6 +207,15 @@ TEST_F(Cases, OneThingWrongFailsWithItsMessage)
         {"until = \"wait\"", "until = \"wait+1\"\nframes = 2", "hello prints its line",
          "the program did not reach 0x8014 (wait+1): the stop was not reached in 2 "
          "frames"},
+        // until_halt stops at a HALT with interrupts off only: hello's loop
+        // never halts, and a loop of HALT with them on halts again and again.
+        {"until = \"wait\"", "until_halt = true\nframes = 2", "hello prints its line",
+         "the program did not halt with interrupts off: the stop was not reached in 2 frames"},
+        {"until = \"wait\"",
+         "until_halt = true\nframes = 2\nset = { PC = 0x9000 }\npoke = [{ at = 0x9000, bytes = "
+         "[0x76, 0x18, 0xFD] }]",
+         "hello prints its line",
+         "the program halted with interrupts on, not off: the stop was not reached in 2 frames"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.to);
