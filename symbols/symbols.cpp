@@ -1,4 +1,4 @@
-// The names of the files read, kept in the order read, with an index by name and one by address.
+// The files read, cut into lines as they come, and their names, indexed by name and by address.
 #include "symbols.h"
 
 #include <sys/stat.h>
@@ -22,6 +22,9 @@ constexpr std::size_t longestline = 4096;
 // millions: a file larger than this is none either, and an endless one of
 // short lines, read on, would fill memory.
 constexpr std::size_t largestfile = 4 * 1024 * 1024;
+
+// A file is read this much at a time, its lines cut as they come.
+constexpr std::size_t piecesize = 16384;
 
 std::string hex(unsigned long v)
 {
@@ -85,6 +88,16 @@ std::string nearname::text() const
     return offset ? std::string(name) + "+" + std::to_string(offset) : std::string(name);
 }
 
+// A file as it is read, its format told and its lines read by symreader.
+struct symboltable::reading {
+    explicit reading(const std::vector<symformat> &formats) : lines(formats) {}
+
+    symreader lines;
+    std::string partial;          // the start of a line that the bytes so far have not ended
+    unsigned long n = 0;          // the lines taken
+    std::vector<symline> defined; // the names of the line taken last
+};
+
 result symboltable::read(const char *path)
 {
     std::FILE *f = std::fopen(path, "rb");
@@ -102,84 +115,104 @@ result symboltable::read(const char *path)
         refused = notafile(st.st_mode);
     const std::size_t had = syms.size();
     names.push_back(path);
-    symreader r;
-    char text[longestline];
-    std::size_t len = 0, total = 0;
-    unsigned long n = 0;
+    reading r(*formats);
     result got;
-    int c;
-    while (refused.empty() && (c = std::getc(f)) != EOF) {
-        if (++total > largestfile) {
+    std::size_t total = 0;
+    char bytes[piecesize];
+    while (refused.empty() && got) {
+        const std::size_t n = std::fread(bytes, 1, sizeof bytes, f);
+        if (n == 0)
+            break;
+        const std::size_t kept = std::min(n, largestfile - total);
+        total += kept;
+        got = more(&r, {bytes, kept});
+        if (got && kept < n)
             got = result::failed("it is larger than " + std::to_string(largestfile >> 20) +
                                      " MiB, which no symbol file is",
                                  path);
-            break;
-        }
-        if (c == '\n') {
-            if (!(got = take(&r, {text, len}, ++n)))
-                break;
-            len = 0;
-        } else if (len == sizeof text) {
-            got = result::failed("a line of more than " + std::to_string(sizeof text) +
-                                     " characters, which no symbol file has",
-                                 std::string(path) + ":" + std::to_string(n + 1));
-            break;
-        } else {
-            text[len++] = static_cast<char>(c);
-        }
     }
-    // Whole: read to its end with no line refused, but for the last, which
-    // may lack its line end.
-    const bool whole = refused.empty() && std::feof(f);
+    // Whole: read to its end with no line refused.
+    const bool whole = refused.empty() && got && std::feof(f);
     const int readerr = refused.empty() && std::ferror(f) ? errno : 0;
     const bool closed = std::fclose(f) == 0;
     if (readerr || !closed)
         refused = std::strerror(readerr ? readerr : errno);
     if (!refused.empty())
         got = result::failed(refused, path);
-    else if (whole && len != 0)
-        got = take(&r, {text, len}, ++n);
-    if (!got) {
-        syms.resize(had);
-        names.pop_back();
-    }
-    index();
-    return got;
+    else if (whole)
+        got = end(&r);
+    return done(had, got);
 }
 
 result symboltable::add(const std::string &file, std::string_view text)
 {
     const std::size_t had = syms.size();
     names.push_back(file);
-    symreader r;
-    unsigned long n = 0;
-    result got;
-    while (got && !text.empty()) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        got = take(&r, text.substr(0, end), ++n);
-        text.remove_prefix(std::min(end + 1, text.size()));
+    reading r(*formats);
+    result got = more(&r, text);
+    if (got)
+        got = end(&r);
+    return done(had, got);
+}
+
+result symboltable::more(reading *r, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const std::size_t lineend = bytes.find('\n');
+        const std::string_view piece = bytes.substr(0, lineend);
+        bytes.remove_prefix(std::min(piece.size() + 1, bytes.size()));
+        std::string_view line = piece;
+        if (!r->partial.empty() || lineend == std::string_view::npos)
+            line = r->partial += piece;
+        if (line.size() > longestline)
+            return result::failed("a line of more than " + std::to_string(longestline) +
+                                      " characters, which no symbol file has",
+                                  names.back() + ":" + std::to_string(r->n + 1));
+        if (lineend == std::string_view::npos)
+            break;
+        const result got = take(r, line);
+        r->partial.clear();
+        if (!got)
+            return got;
     }
+    return {};
+}
+
+result symboltable::end(reading *r)
+{
+    if (!r->partial.empty())
+        if (const result got = take(r, r->partial); !got)
+            return got;
+    if (const result got = r->lines.end(); !got)
+        return result::failed(got.why(), names.back());
+    return {};
+}
+
+result symboltable::take(reading *r, std::string_view line)
+{
+    ++r->n;
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    if (const result got = r->lines.take(line, &r->defined); !got)
+        return result::failed(got.why(), names.back() + ":" + std::to_string(r->n));
+    for (const symline &d : r->defined) {
+        bool cname;
+        const symkind kind = r->lines.format()->kind(d.name, &cname);
+        if (kind != symkind::skipped)
+            syms.push_back({std::string(d.name), d.value, pastheld(d.digits), kind, cname,
+                            names.size() - 1, r->n});
+    }
+    return {};
+}
+
+result symboltable::done(std::size_t had, result got)
+{
     if (!got) {
         syms.resize(had);
         names.pop_back();
     }
     index();
     return got;
-}
-
-result symboltable::take(symreader *r, std::string_view text, unsigned long n)
-{
-    symline def;
-    if (const result line = r->take(text, &def); !line)
-        return result::failed(line.why(), names.back() + ":" + std::to_string(n));
-    if (def.name.empty())
-        return {};
-    bool cname;
-    const symkind kind = symkindof(r->format(), def.name, &cname);
-    if (kind != symkind::skipped)
-        syms.push_back({std::string(def.name), def.value, pastheld(def.digits), kind, cname,
-                        names.size() - 1, n});
-    return {};
 }
 
 void symboltable::index()

@@ -37,9 +37,12 @@ struct nearname {
 // used: two files may define one that is never used with two values.
 class symboltable {
   public:
-    // Reads a symbol file of any of the toolchains, which its lines tell,
-    // and adds its names. Fails naming the file, or "file:line"; the table
-    // is then as it was.
+    // A table of the files of the formats given, the toolchains' by default.
+    explicit symboltable(const std::vector<symformat> &known = symformats()) : formats(&known) {}
+
+    // Reads a symbol file of any of the formats, which its lines tell, and
+    // adds its names. Fails naming the file, or "file:line"; the table is
+    // then as it was.
     result read(const char *path);
 
     // The same for the text of a file, named file in messages.
@@ -83,8 +86,18 @@ class symboltable {
     };
     using keyrange = std::pair<std::vector<key>::const_iterator, std::vector<key>::const_iterator>;
 
-    // A line of the file being read, line number n of file; fails naming "file:n".
-    result take(symreader *r, std::string_view text, unsigned long n);
+    // A file as it is read: its lines cut from its bytes as they come, each
+    // read by its format. Defined in symbols.cpp.
+    struct reading;
+    // The lines that bytes, the next of the file's, end; the last line,
+    // which may lack its line end, at the file's end. Each fails naming
+    // "file:line", or the file.
+    result more(reading *r, std::string_view bytes);
+    result end(reading *r);
+    // A line of the file, without its line end; fails naming "file:line".
+    result take(reading *r, std::string_view line);
+    // The file's names kept, once it is read, or dropped where it failed.
+    result done(std::size_t had, result got);
     // The keys, the labels by address and the names a trace shows, worked
     // out again once a file is read.
     void index();
@@ -93,6 +106,7 @@ class symboltable {
     // "loop = 0x8003 (hello.lbl:3)".
     std::string definition(const symbol &s) const;
 
+    const std::vector<symformat> *formats;
     std::vector<std::string> names;  // the files, in the order read
     std::vector<symbol> syms;        // in the order read
     std::vector<key> keys;           // sorted by name, then in the order read

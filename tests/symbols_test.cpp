@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -29,6 +32,7 @@ const char z80asmlabels[] = "at:\tequ $0016\n"
                             "twice:\tequ $8020\n"
                             "clash:\tequ $8030\n"
                             "top:\tequ $ffff\n"
+                            "zero:\tequ $0000\n"
                             "huge:\tequ $0001fffffffa\n";
 const char pasmosymbols[] = "00000000\tEQU 08100H\n"
                             "inner\t\tEQU 08101H\n"
@@ -71,7 +75,10 @@ const char nmlist[] = "00008000 t .text\n"
                       "0000800a t next\n"
                       "00008000 t start\n"
                       "         U undefined\n"
-                      "00008015 t text\n";
+                      "00008015 t text\n"
+                      "00008016 W defined\n"
+                      "         w hook\n"
+                      "         v object\n";
 
 // A table of the files, each added under its name; a failure to add one is
 // the test's.
@@ -100,18 +107,18 @@ TEST(SymbolFormats, EachToolchainsLinesNameTheirAddresses)
 {
     const struct {
         const char *tool, *text;
-        symformat format;
+        const char *format; // its name
         std::vector<std::pair<const char *, const char *>> found;
     } cases[] = {
         {"z80asm",
          z80asmlabels,
-         symformat::z80asm,
+         "z80asm's label file",
          {{"loop", "0x8003"}, {"chanopen", "0x1601"}, {"top", "0xFFFF"}}},
         // pasmo's local label named by a number is not a name.
-        {"pasmo", pasmosymbols, symformat::pasmo, {{"inner", "0x8101"}, {"clash", "0x8031"}}},
+        {"pasmo", pasmosymbols, "pasmo's symbol file", {{"inner", "0x8101"}, {"clash", "0x8031"}}},
         {"SDCC .noi",
          sdccnoi,
-         symformat::noi,
+         "SDCC's .noi",
          {{"_main", "0x801F"},
           {"main", "0x801F"},
           {"print_char", "0x8010"},
@@ -119,29 +126,143 @@ TEST(SymbolFormats, EachToolchainsLinesNameTheirAddresses)
           {"__mulint", "0x83C6"},
           {"s__CODE", "0x8010"},
           {".__.ABS.", "0x0000"}}},
-        {"SDCC .map", sdccmap, symformat::map, {{"print", "0x8012"}, {"_print_char", "0x8010"}}},
+        {"SDCC .map", sdccmap, "SDCC's .map", {{"print", "0x8012"}, {"_print_char", "0x8010"}}},
         {"GNU nm",
          nmlist,
-         symformat::nm,
-         {{"start", "0x8000"}, {"next", "0x800A"}, {"__Ltext", "0x8000"}, {".text", "0x8000"}}},
+         "GNU nm's list",
+         {{"start", "0x8000"},
+          {"next", "0x800A"},
+          {"defined", "0x8016"},
+          {"__Ltext", "0x8000"},
+          {".text", "0x8000"}}},
     };
     for (const auto &c : cases) {
         symreader r;
-        symline def;
+        std::vector<symline> names;
         const result first =
-            r.take(std::string_view(c.text).substr(0, std::string_view(c.text).find('\n')), &def);
+            r.take(std::string_view(c.text).substr(0, std::string_view(c.text).find('\n')), &names);
         ASSERT_TRUE(first) << c.tool << ": " << first.why();
-        EXPECT_EQ(r.format(), c.format) << c.tool;
+        ASSERT_NE(r.format(), nullptr) << c.tool;
+        EXPECT_STREQ(r.format()->name, c.format) << c.tool;
         const symboltable t = tableof({{c.tool, c.text}});
         for (const auto &f : c.found)
             EXPECT_EQ(lookedup(t, f.first), f.second) << c.tool << ": " << f.first;
     }
+    // A line that a loose format's reader takes too is the strict one's: a
+    // pasmo label in capitals is no NoICE command, nor is an nm value of the
+    // letters A to F.
+    const struct {
+        const char *line, *format;
+    } firsts[] = {{"LOOP\t\tEQU 08003H", "pasmo's symbol file"},
+                  {"DEADBEEF t x", "GNU nm's list"},
+                  {"LOAD hello.ihx", "SDCC's .noi"}};
+    for (const auto &f : firsts) {
+        symreader r;
+        std::vector<symline> names;
+        ASSERT_TRUE(r.take(f.line, &names)) << f.line;
+        EXPECT_STREQ(r.format()->name, f.format) << f.line;
+    }
     // What no user names: pasmo's numbered local, SDCC's debugger records,
-    // an undefined name, the map's area line and base address.
+    // a name nm's list says is undefined, weak or not (the linker gave it
+    // no address), the map's area line and base address.
     const symboltable all = tableof(
         {{"a.sym", pasmosymbols}, {"b.noi", sdccnoi}, {"c.nm", nmlist}, {"d.map", sdccmap}});
-    for (const char *name : {"00000000", "G$print_char$0$0", "undefined", "_CODE", "CODE"})
+    for (const char *name :
+         {"00000000", "G$print_char$0$0", "undefined", "hook", "object", "_CODE", "CODE"})
         EXPECT_NE(lookedup(all, name).find("no symbol"), std::string::npos) << name;
+}
+
+// A format of the tests' own, as a listing read later may be: a line
+// "a b = 8000" names a and b, the value in hexadecimal, and the file ends
+// with END, after which no line comes.
+constexpr int pastend = 1;
+result toyline(std::string_view line, symstate *s, std::vector<symline> *names)
+{
+    if (s->stage == pastend)
+        return result::failed("a line after END");
+    if (line == "END") {
+        s->stage = pastend;
+        return {};
+    }
+    const std::size_t equals = line.find(" = ");
+    if (equals == std::string_view::npos)
+        return result::failed("");
+    const unsigned long value = std::stoul(std::string(line.substr(equals + 3)), nullptr, 16);
+    for (std::size_t at = 0; at < equals;) {
+        const std::size_t space = std::min(line.find(' ', at), equals);
+        names->push_back({line.substr(at, space - at), value});
+        at = space + 1;
+    }
+    return {};
+}
+result toyend(const symstate &s)
+{
+    return s.stage == pastend ? result() : result::failed("it ends before its END line");
+}
+symkind toykind(std::string_view name, bool *cname)
+{
+    *cname = false;
+    return name == "hidden" ? symkind::skipped : symkind::label;
+}
+const std::vector<symformat> toys = {
+    {"a toy's list", "toy", ".lst", false, nullptr, toyline, toyend, toykind}};
+
+TEST(SymbolFormats, AnEntryNamesSeveralALineAndChecksTheFilesEnd)
+{
+    const symboltable t = [] {
+        symboltable toy(toys);
+        const result r = toy.add("a.lst", "a b hidden = 8000\n\nc = 8002\nEND\n");
+        EXPECT_TRUE(r) << r.message();
+        return toy;
+    }();
+    EXPECT_EQ(lookedup(t, "a"), "0x8000");
+    EXPECT_EQ(lookedup(t, "b+1"), "0x8001");
+    EXPECT_EQ(lookedup(t, "c"), "0x8002");
+    EXPECT_EQ(lookedup(t, "hidden"), "no symbol hidden in a.lst");
+    EXPECT_EQ(t.nameat(0x8001), "a+1");
+    const struct {
+        const char *text, *want;
+    } refused[] = {
+        {"d = 9000\n", "b.lst: it ends before its END line"},
+        {"d = 9000\nEND\ne = 9002\n", "b.lst:3: a line after END"},
+        {"d = 9000\ne : 9002\n", "b.lst:2: not a line of a toy's list, as line 1 is: e : 9002"},
+        {"loop:\tequ $8003\n",
+         "b.lst:1: not a line of a symbol file of toy (.lst): loop:\tequ $8003"},
+    };
+    for (const auto &r : refused) {
+        symboltable more = t;
+        EXPECT_EQ(more.add("b.lst", r.text).message(), r.want) << r.text;
+        EXPECT_EQ(more.files(), std::vector<std::string>{"a.lst"});
+        EXPECT_EQ(lookedup(more, "d"), "no symbol d in a.lst");
+    }
+}
+
+// Each page that lists the formats lists the table's, as the help and the
+// messages do, once its markup is gone.
+TEST(SymbolFormats, EachPageListsTheTablesFormats)
+{
+    const auto prose = [](const std::string &text) {
+        std::string p;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '\\' && i + 1 < text.size() && text[i + 1] == '-')
+                p += '-', ++i;
+            else if (c == '\\' && i + 2 < text.size() && text[i + 1] == 'f')
+                i += 2;
+            else if (std::isspace(static_cast<unsigned char>(c)))
+                p += p.empty() || p.back() == ' ' ? "" : " ";
+            else if (c != '`')
+                p += c;
+        }
+        return p;
+    };
+    const std::string list = symformatlist();
+    for (const char *page : {"tavrik-run.1", "tavrik-test.1", "testing.md", "toolchains.md"}) {
+        std::ifstream f(std::string(PAGES_DIR) + "/" + page);
+        const std::string text{std::istreambuf_iterator<char>(f), {}};
+        ASSERT_FALSE(text.empty()) << page;
+        EXPECT_NE(prose(text).find(list), std::string::npos) << page << " lists no: " << list;
+    }
 }
 
 TEST(SymbolLookup, ANameItsOffsetAndWhatIsRefused)
@@ -159,6 +280,7 @@ TEST(SymbolLookup, ANameItsOffsetAndWhatIsRefused)
         {"loop+0X1f", "0x8022"},
         {"loop+007", "0x800A"},
         {"top+0", "0xFFFF"},
+        {"zero+65535", "0xFFFF"},
         {"chanopen+32765", "0x95FE"},
         {"loop+", "loop+: the N of NAME+N is decimal digits, or 0x and hexadecimal digits"},
         {"loop+0x", "loop+0x: the N of NAME+N is decimal digits, or 0x and hexadecimal digits"},
@@ -169,6 +291,7 @@ TEST(SymbolLookup, ANameItsOffsetAndWhatIsRefused)
         {"loop+-1", "loop+-1: the N of NAME+N is decimal digits, or 0x and hexadecimal digits"},
         {"loop+1+1", "loop+1+1: the N of NAME+N is decimal digits, or 0x and hexadecimal digits"},
         {"top+1", "top+1 is past 65535, the top of memory: top = 0xFFFF (a.lbl:9)"},
+        {"zero+65536", "zero+65536 is past 65535, the top of memory: zero = 0x0000 (a.lbl:10)"},
         {"loop+32765", "loop+32765 is past 65535, the top of memory: loop = 0x8003 (a.lbl:4)"},
         {"loop+0x7FFC", "0xFFFF"},
         {"loop+0x7FFD", "loop+0x7FFD is past 65535, the top of memory: loop = 0x8003 (a.lbl:4)"},
@@ -177,7 +300,7 @@ TEST(SymbolLookup, ANameItsOffsetAndWhatIsRefused)
         {"big", "big is past 65535, not an address: big = 0x11170 (a.lbl:2)"},
         {"minus", "minus is past 65535, not an address: minus = 0xFFFFFFFF (a.lbl:6)"},
         // Past 32 bits, the value as written.
-        {"huge", "huge is past 65535, not an address: huge = 0x1FFFFFFFA (a.lbl:10)"},
+        {"huge", "huge is past 65535, not an address: huge = 0x1FFFFFFFA (a.lbl:11)"},
         {"l__CODE",
          "l__CODE is the length of an SDCC area, not an address: l__CODE = 0x0064 (hello.noi:2)"},
         // One value in two files is one address; two values are refused
@@ -205,11 +328,11 @@ TEST(SymbolLookup, ANameItsOffsetAndWhatIsRefused)
               "clash is defined with 3 values: clash = 0x8000 (x.lbl:1), clash = 0x8031 (y.sym:4), "
               "clash = 0x8000 (z.lbl:1), clash = 0x8002 (w.lbl:1)");
     // Two values past 32 bits are two, however many bits they take.
-    EXPECT_EQ(lookedup(tableof({{"x.lbl", "far:\tequ $100000000\n"},
-                                {"y.nm", "200000000 t far\n"}}),
-                       "far"),
-              "far is defined with two values: far = 0x100000000 (x.lbl:1), far = 0x200000000 "
-              "(y.nm:1)");
+    EXPECT_EQ(
+        lookedup(tableof({{"x.lbl", "far:\tequ $100000000\n"}, {"y.nm", "200000000 t far\n"}}),
+                 "far"),
+        "far is defined with two values: far = 0x100000000 (x.lbl:1), far = 0x200000000 "
+        "(y.nm:1)");
     EXPECT_EQ(lookedup(symboltable(), "loop"), "no symbol loop: no symbol file was read");
     EXPECT_EQ(lookedup(tableof({{"one.lbl", "loop:\tequ $8003\n"}}), "main"),
               "no symbol main in one.lbl");
@@ -223,7 +346,8 @@ TEST(SymbolLookup, TheNearestNameAtOrBelowAnAddress)
                                     {"more.lbl", "same:\tequ $8012\n"
                                                  "first:\tequ $8012\n"
                                                  "minus:\tequ $ffffffff\n"
-                                                 "last:\tequ $fff0\n"}});
+                                                 "last:\tequ $fff0\n"
+                                                 "top:\tequ $ffff\n"}});
     const symboltable t = original;
     original = tableof({{"other.lbl", z80asmlabels}});
     const struct {
@@ -247,7 +371,8 @@ TEST(SymbolLookup, TheNearestNameAtOrBelowAnAddress)
         {0x83C6, "_mulint"},
         {0xFFEF, "_mulint+31785"},
         {0xFFF0, "last"},
-        {0xFFFF, "last+15"},
+        {0xFFFE, "last+14"},
+        {0xFFFF, "top"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(t.nameat(c.addr), c.want) << std::hex << c.addr;
@@ -277,6 +402,23 @@ TEST(SymbolFiles, ALineOfNoFormatIsRefusedWithItsFileAndLine)
          "f:2: not a line of SDCC's .noi, as line 1 is: DEF _print 32786"},
         {"DEF _main 0x801F\r\nDEF _print\r\n",
          "f:2: not a line of SDCC's .noi, as line 1 is: DEF _print"},
+        // A line with no name, or a name with no value.
+        {"loop:\tequ $8003\n:\tequ $8004\n",
+         "f:2: not a line of z80asm's label file, as line 1 is: :\tequ $8004"},
+        {"loop:\tequ $8003\nnext:\tequ $\n",
+         "f:2: not a line of z80asm's label file, as line 1 is: next:\tequ $"},
+        {"loop\t\tEQU 08003H\nnext\t\tEQU H\n",
+         "f:2: not a line of pasmo's symbol file, as line 1 is: next\t\tEQU H"},
+        {"DEF _main 0x801F\nDEF _print 0x\n",
+         "f:2: not a line of SDCC's .noi, as line 1 is: DEF _print 0x"},
+        {"00008000 t start\n         T next\n",
+         "f:2: not a line of GNU nm's list, as line 1 is:          T next"},
+        {"00008000 t start\n         w\n",
+         "f:2: not a line of GNU nm's list, as line 1 is:          w"},
+        // Junk after a .noi's first line: no NoICE command.
+        {"DEF _main 0x801F\n junk\n", "f:2: not a line of SDCC's .noi, as line 1 is:  junk"},
+        {"DEF _main 0x801F\nLOADhello.ihx\n",
+         "f:2: not a line of SDCC's .noi, as line 1 is: LOADhello.ihx"},
         {"00008000 t start\n8001 t next\n",
          "f:2: not a line of GNU nm's list, as line 1 is: 8001 t next"},
         {"00008000 t start\n00008001 t two words\n",
@@ -357,13 +499,33 @@ TEST_F(SymbolFile, ReadFromDiskOrRefusedWithTheSystemsReason)
     const std::string name(4096 - 11, 'n');
     ASSERT_TRUE(reads(put("long.lbl", name + ":\tequ $9000\n")));
     EXPECT_EQ(lookedup(t, name), "0x9000");
-    EXPECT_EQ(t.files().size(), 3u);
+    // A file of 57 KB, read in pieces: its lines across the pieces' ends,
+    // and its last, which has no line end.
+    std::string many;
+    for (unsigned i = 0; i < 3000; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "n%u:\tequ $%04x\n", 10000 + i, 0xA000 + i);
+        many += line;
+    }
+    many.pop_back();
+    ASSERT_TRUE(reads(put("many.lbl", many)));
+    for (unsigned i = 0; i < 3000; ++i) {
+        char want[8];
+        std::snprintf(want, sizeof want, "0x%04X", 0xA000 + i);
+        ASSERT_EQ(lookedup(t, "n" + std::to_string(10000 + i)), want);
+    }
+    EXPECT_EQ(t.files().size(), 4u);
     const std::string path = (dir / "longer.lbl").string();
     const struct {
         std::string path, want;
     } cases[] = {
         {put("longer.lbl", "loop:\tequ $8003\n" + name + "n:\tequ $9000\n"),
          path + ":2: a line of more than 4096 characters, which no symbol file has"},
+        // One of 6000 characters after 13384 blank lines, which may be read
+        // in two pieces or more.
+        {put("across.lbl", std::string(13384, '\n') + std::string(6000, 'x') + "\n"),
+         (dir / "across.lbl").string() +
+             ":13385: a line of more than 4096 characters, which no symbol file has"},
         {(dir / "missing").string(), (dir / "missing").string() + ": No such file or directory"},
         {dir.string(), dir.string() + ": it is a folder, not a file"},
         {put("broken.noi", "DEF _main 0x801F\nDEF\n"),
@@ -378,7 +540,7 @@ TEST_F(SymbolFile, ReadFromDiskOrRefusedWithTheSystemsReason)
         const result r = t.read(c.path.c_str());
         EXPECT_FALSE(r) << c.path;
         EXPECT_EQ(r.message(), c.want);
-        EXPECT_EQ(t.files().size(), 3u) << c.path;
+        EXPECT_EQ(t.files().size(), 4u) << c.path;
     }
     EXPECT_EQ(lookedup(t, "main"), "0x801F");
     EXPECT_EQ(t.nameat(0x8004), "loop+1");

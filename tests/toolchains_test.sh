@@ -196,6 +196,92 @@ ROWS
     (cd "$work" && "$8" cases.toml) >"$scratch/log" 2>&1 ||
         { cat "$work/cases.toml" "$scratch/log"; fail "$6: tavrik-test's cases with $file failed (above)"; }
     ;;
+SymbolFileEdges)
+    # The edges of a symbol file that a toolchain writes, made afresh and
+    # read by the library (through symbols_lookup, $7): names at 0 and at
+    # 0xFFFF, NAME+N up to 65535 and not past it, a label in capitals that
+    # pasmo writes first (its line is also a NoICE command's), GNU's weak
+    # names, defined or not. Then, where there is a name at 0, tavrik-run
+    # and a cases file of tavrik-test ($8) refuse to poke it, for it is in
+    # the ROM, and the trace names 0xFFFF by the name there. A row:
+    # toolchain|build|symbol file|snapshot|looked up|printed|refused, the
+    # refused "ITEM=the message's start" and ";" between them.
+    lookup="$7"
+    work="$scratch/work"
+    mkdir "$work"
+    cat >"$work/edges.asm" <<'ASM'
+zero:	equ 0
+top:	equ 0xffff
+	org 32768
+START:	ret
+ASM
+    cat >"$work/edges.s" <<'GAS'
+	.text
+	.weak	hook
+	.weak	ready
+start:
+	call	hook
+ready:
+	ret
+GAS
+    cp -r "$src/examples/c" "$work/c"
+    cat >"$work/c/edges.c" <<'C'
+__at(0) unsigned char zero;
+__at(0xFFFF) unsigned char top;
+
+void main(void)
+{
+}
+C
+    row=""
+    while IFS='|' read -r tool build file sna items expected refused; do
+        [[ "$tool" == "$6" ]] && row="$tool" && break
+    done <<'ROWS'
+z80asm|z80asm -o edges.bin --label=edges.lbl edges.asm && "$TAVRIK_TEMPLATE" --start 32768 && "$TAVRIK" edges.bin 32768|edges.lbl|edges.sna|zero zero+65535 top START @0 @ffff @8001|zero=0x0000 zero+65535=0xFFFF top=0xFFFF START=0x8000 @0=zero @ffff=top @8001=START+1|zero+65536=zero+65536 is past 65535, the top of memory: zero = 0x0000
+pasmo|pasmo edges.asm edges.bin edges.sym && "$TAVRIK_TEMPLATE" --start 32768 && "$TAVRIK" edges.bin 32768|edges.sym|edges.sna|zero zero+65535 top START @0 @ffff @8001|zero=0x0000 zero+65535=0xFFFF top=0xFFFF START=0x8000 @0=zero @ffff=top @8001=START+1|zero+65536=zero+65536 is past 65535, the top of memory: zero = 0x0000
+gnu-as|z80-unknown-coff-as -o edges.o edges.s && z80-unknown-coff-ld -Ttext=0x8000 -o edges edges.o && z80-unknown-coff-nm edges >edges.nm && z80-unknown-coff-objcopy -O binary edges edges.bin && "$TAVRIK_TEMPLATE" --start 32768 && "$TAVRIK" edges.bin 32768|edges.nm|edges.sna|start ready @8003|start=0x8000 ready=0x8003 @8003=ready|hook=no symbol hook in
+sdcc-noi|make -C c PROG=edges TAVRIK="$TAVRIK" TAVRIK_TEMPLATE="$TAVRIK_TEMPLATE"|c/edges.noi|c/edges.sna|zero _zero zero+65535 top @0 @ffff|zero=0x0000 _zero=0x0000 zero+65535=0xFFFF top=0xFFFF @0=zero @ffff=top|zero+65536=zero+65536 is past 65535, the top of memory: _zero = 0x0000
+sdcc-map|make -C c PROG=edges TAVRIK="$TAVRIK" TAVRIK_TEMPLATE="$TAVRIK_TEMPLATE"|c/edges.map|c/edges.sna|zero _zero zero+65535 top @0 @ffff|zero=0x0000 _zero=0x0000 zero+65535=0xFFFF top=0xFFFF @0=zero @ffff=top|zero+65536=zero+65536 is past 65535, the top of memory: _zero = 0x0000
+ROWS
+    [[ -n "$row" ]] || fail "no toolchain $6"
+    (cd "$work" && "${plain[@]}" "${commands[@]}" bash -ec "$build") >"$scratch/log" 2>&1 ||
+        { cat "$scratch/log"; fail "$6: $build failed (above)"; }
+    [[ -s "$work/$file" ]] || fail "$6: $build wrote no $file"
+    # shellcheck disable=SC2086 # the items are words
+    shown="$("$lookup" "$work/$file" -- $items 2>&1)" || fail "$6: $file: $shown"
+    # shellcheck disable=SC2086 # and so are the lines expected
+    expected="$(printf '%s\n' $expected)"
+    [[ "$shown" == "$expected" ]] ||
+        fail "$6: $file read as:"$'\n'"$shown"$'\n'"instead of:"$'\n'"$expected"
+    while IFS='=' read -r item message; do
+        if shown="$("$lookup" "$work/$file" -- "$item" 2>&1)"; then
+            fail "$6: $item was not refused: $shown"
+        fi
+        [[ "$shown" == "symbols_lookup: $message"* ]] ||
+            fail "$6: $item was refused with: $shown"$'\n'"instead of: $message..."
+    done <<<"${refused//;/$'\n'}"
+    [[ "$items" == *zero* ]] || exit 0
+
+    # A name at 0 is in the ROM, which a poke cannot change; 0xFFFF is
+    # RAM, and an instruction there is traced by the name there.
+    rom='is in the ROM, which a program cannot change'
+    if shown="$("$run" --symbols "$work/$file" --poke zero,1 "$work/$sna" 2>&1)"; then
+        fail "$6: tavrik-run --poke zero,1 was not refused"
+    fi
+    [[ "$shown" == "tavrik-run: --poke: zero (0) $rom"* ]] ||
+        fail "$6: tavrik-run --poke zero,1 was refused with: $shown"
+    printf 'snapshot = "%s"\nsymbols = "%s"\n[[test]]\nname = "zero"\ncall = "top"\npoke = [{ at = "zero", bytes = [1] }]\n' \
+        "$sna" "$file" >"$work/cases.toml"
+    if (cd "$work" && "$8" cases.toml) >"$scratch/log" 2>&1; then
+        fail "$6: a cases file's poke at zero was not refused"
+    fi
+    grep -qF "tavrik-test: cases.toml:6:16: poke writes RAM, 16384 to 65535: the ROM cannot be written" \
+        "$scratch/log" || { cat "$scratch/log"; fail "$6: a cases file's poke at zero was refused otherwise (above)"; }
+    "$run" --symbols "$work/$file" --poke top,201 --call top --trace "$work/trace.txt" "$work/$sna" ||
+        fail "$6: tavrik-run --call top failed"
+    read -r _ pc name _ <"$work/trace.txt"
+    [[ "$pc $name" == "FFFF top" ]] || fail "$6: the trace's first line is: $(head -n 1 "$work/trace.txt")"
+    ;;
 *)
     fail "no case $case"
     ;;
