@@ -207,12 +207,14 @@ unsigned long lastframe(const spectrum &zx)
 
 } // namespace
 
+bool flashinverted(const spectrum &zx)
+{
+    return flashinverted(zx.framestart() ? lastframe(zx) : zx.frames());
+}
+
 void heldpicture(const spectrum &zx, unsigned char colours[picturepixels])
 {
-    // At a frame's start a screen shows the last whole frame, as a running
-    // machine's picture does; within one, the frame that runs.
-    const unsigned long shown = zx.framestart() ? lastframe(zx) : zx.frames();
-    picturecolours(zx.mem, zx.border, flashinverted(shown), colours);
+    picturecolours(zx.mem, zx.border, flashinverted(zx), colours);
 }
 
 const unsigned char *camera::held(const spectrum &zx)

@@ -50,6 +50,11 @@ rgb fusecolour(unsigned colour);
 constexpr unsigned long flashframes = 16;
 bool flashinverted(unsigned long frames);
 
+// The phase of the frame zx's last instruction ran in, which a picture of
+// memory as it stands shows: the frame that runs, or, at a frame's start,
+// the last whole one, which that instruction ran past the end of.
+bool flashinverted(const spectrum &zx);
+
 // The whole picture as Fuse shows it: the screen in a border of the border
 // colour, 32 pixels at its left and right and 24 above and below.
 constexpr unsigned picturew = 320, pictureh = 240, borderw = 32, borderh = 24;
