@@ -1,4 +1,4 @@
-// The file's kind and size checked with stat, then read to one byte past its size.
+// The file's kind and size checked with stat, then read to one byte past its size or its bound.
 #include "readwhole.h"
 
 #include <fcntl.h>
@@ -20,24 +20,22 @@ std::string wrongsize(const char *kind, std::size_t len, const std::string &has)
            has;
 }
 
-// The size of the regular file name into *size, or why it cannot be read:
-// only a regular file is, for a named pipe would wait for a writer and a
-// device could be endless.
-std::string regularsize(const char *name, std::size_t *size)
-{
-    struct stat st;
-    if (stat(name, &st) != 0)
-        return std::strerror(errno);
-    if (kindof(st.st_mode))
-        return notafile(st.st_mode);
-    *size = static_cast<std::size_t>(st.st_size);
-    return "";
-}
+} // namespace
 
-// Reads len bytes of the file name into data, and fails when it holds
-// another number of bytes by now.
-result readlen(const char *name, unsigned char *data, std::size_t len)
+result readwhole(const char *name, unsigned char *data, std::size_t len, const char *kind)
 {
+    // Only a regular file: a named pipe would wait for a writer, a device
+    // could be endless.
+    struct stat st;
+    std::string refused;
+    if (stat(name, &st) != 0)
+        refused = std::strerror(errno);
+    else if (kindof(st.st_mode))
+        refused = notafile(st.st_mode);
+    else if (static_cast<std::size_t>(st.st_size) != len)
+        refused = wrongsize(kind, len, std::to_string(st.st_size));
+    if (!refused.empty())
+        return result::failed(refused, name);
     // Opened without waiting, should a named pipe have taken the file's place.
     const int fd = open(name, O_RDONLY | O_NONBLOCK);
     if (fd < 0)
@@ -60,29 +58,35 @@ result readlen(const char *name, unsigned char *data, std::size_t len)
     return {};
 }
 
-} // namespace
-
-result readwhole(const char *name, unsigned char *data, std::size_t len, const char *kind)
+result readupto(const char *name, std::size_t most, std::string *text, const char *kind)
 {
-    std::size_t size = 0;
-    std::string refused = regularsize(name, &size);
-    if (refused.empty() && size != len)
-        refused = wrongsize(kind, len, std::to_string(size));
-    if (!refused.empty())
+    std::FILE *f = std::fopen(name, "rb");
+    if (!f)
+        return result::failed(std::strerror(errno), name);
+    // A folder opens, and is refused as one; so is a device, which may be
+    // endless. A pipe is read as it comes, up to the bound.
+    struct stat st;
+    std::string refused;
+    if (fstat(fileno(f), &st) != 0)
+        refused = std::strerror(errno);
+    else if (!S_ISFIFO(st.st_mode) && kindof(st.st_mode))
+        refused = notafile(st.st_mode);
+    char piece[16384];
+    std::size_t n = 0;
+    text->clear();
+    while (refused.empty() && text->size() <= most &&
+           (n = std::fread(piece, 1, sizeof piece, f)) > 0)
+        text->append(piece, n);
+    const int readerr = refused.empty() && std::ferror(f) ? errno : 0;
+    const bool closed = std::fclose(f) == 0;
+    if (refused.empty() && (readerr || !closed))
+        refused = std::strerror(readerr ? readerr : errno);
+    if (refused.empty() && text->size() > most)
+        refused =
+            "it is larger than " + std::to_string(most >> 20) + " MiB, which no " + kind + " is";
+    if (!refused.empty()) {
+        text->clear();
         return result::failed(refused, name);
-    return readlen(name, data, len);
-}
-
-result readupto(const char *name, std::size_t most, const char *kind,
-                std::vector<unsigned char> *data)
-{
-    std::size_t size = 0;
-    std::string refused = regularsize(name, &size);
-    if (refused.empty() && size > most)
-        refused = std::string("a ") + kind + " is at most " + std::to_string(most) +
-                  " bytes, and this file has " + std::to_string(size);
-    if (!refused.empty())
-        return result::failed(refused, name);
-    data->resize(size);
-    return readlen(name, data->data(), size);
+    }
+    return {};
 }

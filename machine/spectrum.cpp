@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "branches.h"
 #include "ula.h"
 
 namespace {
@@ -379,14 +380,14 @@ long spectrum::sampled(long at) const
 Z80EX_BYTE spectrum::ularead(unsigned port, long at)
 {
     Z80EX_BYTE v = ulaport(port, at);
-    if (!loopkeep || !tapesteady)
+    if (!loopkeep || !tapesteady || seen) // an observer is told of every instruction
         return v;
     const unsigned pc = z80ex_get_reg(cpu, regPC), loop = (pc - sampleread) & 0xffffu;
     const unsigned c = z80ex_get_reg(cpu, regBC) & 0xffu;
-    const auto seen = [c](unsigned read) { return ((read >> 1 ^ c) & 0x20u) != 0; };
+    const auto edge = [c](unsigned read) { return ((read >> 1 ^ c) & 0x20u) != 0; };
     if (contended(loop) || contended(loop + sizeof sampleloop - 1) || contended(ibus) ||
         loop + sizeof sampleloop > memlen || z80ex_get_reg(cpu, regIFF1) ||
-        std::memcmp(mem + loop, sampleloop, sizeof sampleloop) != 0 || !(v & breakkey) || seen(v))
+        std::memcmp(mem + loop, sampleloop, sizeof sampleloop) != 0 || !(v & breakkey) || edge(v))
         return v;
     for (unsigned i = 0; i < sizeof sampleloop; ++i)
         if ((*loopkeep)[loop + i])
@@ -447,6 +448,30 @@ void spectrum::changed(unsigned at, unsigned was)
 // never end one, and a machine saved there runs the same as the one it was.
 inline int spectrum::instruction()
 {
+    return seen ? observed() : run();
+}
+
+// An instruction as instruction() runs it, its observer told of it: its
+// address and its T-states, and for a conditional one whether it goes,
+// from the flags and B before it runs.
+int spectrum::observed()
+{
+    const unsigned long long before = instructioncount;
+    const unsigned pc = z80ex_get_reg(cpu, regPC);
+    ranstep s = {pc, 0, ranstep::plain};
+    if (branchat(mem, pc) != branchkind::none)
+        s.branch =
+            branchgoes(mem, pc, z80ex_get_reg(cpu, regAF), highbyte(z80ex_get_reg(cpu, regBC)))
+                ? ranstep::went
+                : ranstep::fell;
+    s.tstates = run();
+    if (instructioncount != before)
+        seen->ran(s);
+    return s.tstates;
+}
+
+inline int spectrum::run()
+{
     const long start = frametstate;
     if (lastop != halt || !halted()) // a halted Z80's fetch of its HALT again is none
         ++instructioncount;
@@ -477,6 +502,7 @@ int spectrum::interrupt()
 {
     static constexpr gaps acknowledge = acknowledgement();
     const long start = frametstate;
+    const unsigned pc = seen ? unsigned{z80ex_get_reg(cpu, regPC)} : 0;
     waited = 0;
     gap = &acknowledge;
     accesses = 0;
@@ -487,7 +513,10 @@ int spectrum::interrupt()
     inttaken = true;
     ++interruptcount;
     after(start, s);
-    return static_cast<int>(frametstate - start);
+    const int tstates = static_cast<int>(frametstate - start);
+    if (seen)
+        seen->interrupted(pc, tstates);
+    return tstates;
 }
 
 // The Z80's own T-states at the end of a z80ex step begun at T-state from,

@@ -1,10 +1,15 @@
 // The file read whole, told apart by libspectrum, then read by it into blocks; its words kept.
 #include "tapefile.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "filekind.h"
 #include "readwhole.h"
 
 namespace {
@@ -70,9 +75,17 @@ tapefile::~tapefile()
 
 result tapefile::read(const char *name)
 {
-    std::vector<unsigned char> bytes;
-    if (const result r = readupto(name, tapemost, "tape", &bytes); !r)
+    // Only a regular file: a named pipe would wait for a writer, and
+    // libspectrum tells a tape by its name as much as by its bytes.
+    struct stat st;
+    if (stat(name, &st) != 0)
+        return result::failed(std::strerror(errno), name);
+    if (kindof(st.st_mode))
+        return result::failed(notafile(st.st_mode), name);
+    std::string text;
+    if (const result r = readupto(name, tapemost, &text, "tape"); !r)
         return r;
+    const std::vector<unsigned char> bytes(text.begin(), text.end());
     if (const result r = ready(); !r)
         return result::failed(r.why(), name);
     said.clear();
