@@ -27,7 +27,7 @@ void tapedeck::insert(tapefile *t)
     *this = tapedeck();
     listen(f, listener);
     file = t;
-    libspectrum_tape_nth_block(file->tape(), 0);
+    file->rewind();
 }
 
 void tapedeck::start(unsigned long long clock)
@@ -70,6 +70,10 @@ void tapedeck::event()
         return;
     }
     ++inblock;
+    if (nextblock) { // the block the last event moved on to begins with this one
+        block = nextblock;
+        nextblock = 0;
+    }
     if (flags & LIBSPECTRUM_TAPE_FLAGS_NO_EDGE)
         ;
     else if (flags & LIBSPECTRUM_TAPE_FLAGS_LEVEL_LOW)
@@ -79,14 +83,12 @@ void tapedeck::event()
     else
         set(!level);
     const unsigned long long tau = lasttau + tstates;
-    if (flags & LIBSPECTRUM_TAPE_FLAGS_BLOCK) {
+    if (flags & LIBSPECTRUM_TAPE_FLAGS_BLOCK && !(flags & LIBSPECTRUM_TAPE_FLAGS_TAPE)) {
         inblock = 0;
         blocktau = tau;
         int n = 0;
-        if (flags & LIBSPECTRUM_TAPE_FLAGS_TAPE)
-            block = file->blocks();
-        else if (libspectrum_tape_position(&n, file->tape()) == LIBSPECTRUM_ERROR_NONE)
-            block = static_cast<std::size_t>(n) + 1;
+        if (libspectrum_tape_position(&n, file->tape()) == LIBSPECTRUM_ERROR_NONE)
+            nextblock = static_cast<std::size_t>(n) + 1;
     }
     zeros = tstates ? 0 : zeros + 1;
     if (flags & (LIBSPECTRUM_TAPE_FLAGS_STOP | LIBSPECTRUM_TAPE_FLAGS_STOP48) ||

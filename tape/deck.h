@@ -137,6 +137,7 @@ class tapedeck {
     unsigned long inblock = 0;       // events taken of the block that plays
     unsigned long long blocktau = 0; // the tape's T-state at its start
     std::size_t block = 1;           // counted from 1, as where() tells it
+    std::size_t nextblock = 0;       // where the next event begins another block, its number
     unsigned long zeros = 0;         // events in a row that took no T-state
     changelistener onchange = nullptr;
     void *changecontext = nullptr;

@@ -85,11 +85,11 @@ result tapefile::read(const char *name)
     std::string text;
     if (const result r = readupto(name, tapemost, &text, "tape"); !r)
         return r;
-    const std::vector<unsigned char> bytes(text.begin(), text.end());
+    bytes.assign(text.begin(), text.end());
     if (const result r = ready(); !r)
         return result::failed(r.why(), name);
     said.clear();
-    libspectrum_id_t type = LIBSPECTRUM_ID_UNKNOWN;
+    type = LIBSPECTRUM_ID_UNKNOWN;
     libspectrum_class_t kind = LIBSPECTRUM_CLASS_UNKNOWN;
     if (libspectrum_identify_file_with_class(&type, &kind, name, bytes.data(), bytes.size()) !=
         LIBSPECTRUM_ERROR_NONE)
@@ -121,4 +121,11 @@ result tapefile::read(const char *name)
     if (tstates == 0)
         return result::failed(count ? "its blocks play no pulse" : "it holds no block", name);
     return {};
+}
+
+void tapefile::rewind()
+{
+    libspectrum_tape_free(lib);
+    lib = libspectrum_tape_alloc();
+    libspectrum_tape_read(lib, bytes.data(), bytes.size(), type, path.c_str()); // as read before
 }

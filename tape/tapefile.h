@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "result.h"
 
@@ -32,6 +33,10 @@ class tapefile {
     {
         return lib;
     }
+
+    // The tape as read, to play from its start: its blocks read afresh, so
+    // that nothing of a play before it stays (a loop it stood in).
+    void rewind();
     const std::string &name() const
     {
         return path;
@@ -50,6 +55,8 @@ class tapefile {
 
   private:
     libspectrum_tape *lib = nullptr;
+    std::vector<unsigned char> bytes; // the file's
+    libspectrum_id_t type = LIBSPECTRUM_ID_UNKNOWN;
     std::string path;
     std::size_t count = 0;
     unsigned long long tstates = 0;
