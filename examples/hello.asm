@@ -29,3 +29,4 @@ wait:   jr wait
 text:   defb at, 0, 0
         defm "Hello from tavrik!"
 textend:
+        end 32768               ; where a tape's BASIC loader starts it (pasmo --tapbas)
