@@ -867,6 +867,48 @@ TEST(Snapshot, LoadingIsTheInverseOfSaving)
     }
 }
 
+// A machine kept between two instructions and made again goes on as the
+// one kept: T-state for T-state, its picture drawn as the beam passed, the
+// counts and the clock; halted, it runs its HALT once more, as after a
+// snapshot's load. Made again at T-state at instead, it starts its frame
+// there, as a load at at does.
+TEST(Snapshot, AKeptMachineGoesOnAsTheOneKept)
+{
+    // Changes the border every 27 T-states: ld a,1; l: out (254),a; inc a; jr l
+    const std::vector<unsigned char> stripes = {0x3e, 0x01, 0xd3, 0xfe, 0x3c, 0x18, 0xfb};
+    for (const auto &code : {stripes, halting}) {
+        SCOPED_TRACE(code.size());
+        static machinestate kept;
+        spectrum original, again;
+        booted(original);
+        ASSERT_TRUE(again);
+        runat(original, code, true);
+        while (original.tstate() < 30000)
+            original.step();
+        original.save(&kept);
+        again.poweron(nullptr); // a machine whose frames' record stands the other way round
+        again.runframes(original.frames() + 1);
+        again.restore(kept);
+        EXPECT_EQ(again.tstate(), original.tstate());
+        EXPECT_EQ(again.frames(), original.frames());
+        EXPECT_EQ(again.framestart(), original.framestart());
+        camera a, b;
+        EXPECT_EQ(std::memcmp(a.colours(original), b.colours(again), picturepixels), 0)
+            << "the pictures of the frame so far differ";
+        original.runframes(3);
+        again.runframes(3);
+        expectsame(original, again, code == stripes); // the HALT run once more counts
+        EXPECT_EQ(std::memcmp(a.colours(original), b.colours(again), picturepixels), 0)
+            << "the pictures differ";
+
+        again.restore(kept, callat);
+        EXPECT_EQ(again.tstate(), callat);
+        EXPECT_EQ(again.frames(), 0u);
+        EXPECT_EQ(again.clock(), 0u);
+        EXPECT_EQ(again.regs().pc, kept.regs.pc);
+    }
+}
+
 TEST(Snapshot, LoadsTheHeaderAsAnEmulatorDoes)
 {
     static unsigned char sna[snalen];
