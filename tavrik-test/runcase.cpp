@@ -310,6 +310,7 @@ played play(testbench *b, const casefile &f, const testcase &c)
 {
     spectrum &zx = b->zx;
     played p;
+    b->last = laststeps();
     if (c.load != testcase::noload) {
         testbench::loaded &l = b->loads[c.load];
         if (!l.done) {

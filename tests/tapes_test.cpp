@@ -1,0 +1,300 @@
+// Tapes as a user gives them: tavrik-run and tavrik-test loading pasmo's tapes and tapes of the
+// test's own, fast and at the tape's speed, and refusing what is no tape.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "speaker.h"
+#include "tapewrite.h"
+
+namespace {
+
+const std::string rom = OPENSE_ROM;
+const std::string hint = "\nTry 'tavrik-run --help' for more information.\n";
+
+// The lines of text, the blank ones left out.
+std::string shown(const std::string &text)
+{
+    std::string lines;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        if (end > at && text.find_first_not_of(' ', at) < end)
+            lines += text.substr(at, end - at) + "\n";
+    return lines;
+}
+
+class Tapes : public Folder {
+  protected:
+    void SetUp() override
+    {
+        Folder::SetUp();
+        for (const char *t : {"hello.tap", "hello.tzx"})
+            fs::copy_file(fs::path(Z80_BUILD_DIR) / t, work / t);
+    }
+
+    outcome tavrikrun(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--rom", rom});
+        return exec(RUN_PATH, args);
+    }
+    outcome tavriktest(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--rom", rom});
+        return exec(TEST_PATH, args);
+    }
+};
+
+// pasmo's tapes of hello.asm, loaded from BASIC booted with LOAD "" typed,
+// at the tape's speed and fast: the program's line on the screen once it
+// runs, and how far the tape played. A fast load takes a tenth the time.
+TEST_F(Tapes, PasmosTapesLoadAndRunTheProgram)
+{
+    const std::string tape = "tape: 18.8 s of 18.8 s, block 4 of 4\n";
+    for (const char *file : {"hello.tap", "hello.tzx"})
+        for (const bool fast : {false, true}) {
+            SCOPED_TRACE(file + std::string(fast ? ", fast" : ""));
+            std::vector<std::string> args = {"--tape", file,     "--until-pc",
+                                             "32787",  "--text", "--tstates"};
+            if (fast)
+                args.push_back("--fast-load");
+            const outcome o = tavrikrun(args);
+            ASSERT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(o.err, "");
+            const std::string lines = shown(o.out);
+            EXPECT_EQ(lines.substr(0, lines.find("T-states")),
+                      "Hello from tavrik!\nCode: " + std::string(file) + "\n");
+            EXPECT_EQ(lines.substr(lines.find("tape:")), tape);
+            const unsigned long long tstates =
+                std::stoull(lines.substr(lines.find("T-states: ") + 10));
+            if (fast)
+                EXPECT_LT(tstates, 18800000 / 10 * 35 / 10) << "a tenth of the tape's time";
+            else
+                EXPECT_GT(tstates, 188ull * 350000) << "all of the tape's time";
+        }
+}
+
+// --until-tape-end stops where the tape has stopped, that frame ended: the
+// machine then saved goes on to run the program with no tape.
+TEST_F(Tapes, ALoadedProgramIsSaved)
+{
+    const outcome o = tavrikrun({"--tape", "hello.tap", "--until-tape-end", "--save", "game.sna"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "tape: 18.8 s of 18.8 s, block 4 of 4\n");
+    const outcome saved = tavrikrun({"-n", "10", "--text", "game.sna"});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(shown(saved.out), "Hello from tavrik!\nCode: hello.tap\n");
+}
+
+// With a snapshot, the tape plays from its first frame: a snapshot of BASIC
+// with LOAD "" typed loads it, and one stopped in the ROM's loader goes on
+// loading. The tape's first frame is then the snapshot's.
+TEST_F(Tapes, ASnapshotLoadsTheTapeFromItsFirstFrame)
+{
+    ASSERT_EQ(exec(TEMPLATE_PATH, {"--rom", rom, "booted.sna"}).status, 0);
+    ASSERT_EQ(
+        tavrikrun({"--type", "LOAD \"\"\n", "-n", "0", "--save", "typed.sna", "booted.sna"}).status,
+        0);
+    ASSERT_EQ(tavrikrun({"--until-pc", "0x056b", "--save", "inloader.sna", "typed.sna"}).status, 0);
+    for (const char *sna : {"typed.sna", "inloader.sna"}) {
+        SCOPED_TRACE(sna);
+        const outcome o = tavrikrun({"--tape", "hello.tzx", "--until-pc", "32787", "--text", sna});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(shown(o.out), "Hello from tavrik!\nCode: hello.tzx\n"
+                                "tape: 18.8 s of 18.8 s, block 4 of 4\n");
+    }
+    // A snapshot of BASIC that is not loading: the tape plays by, unread.
+    const outcome idle = tavrikrun({"--tape", "hello.tap", "-n", "100", "booted.sna"});
+    ASSERT_EQ(idle.status, 0) << idle.err;
+    EXPECT_EQ(idle.out, "tape: 2.0 s of 18.8 s, block 1 of 4\n");
+}
+
+// The tape is heard in the WAV as Fuse mixes it beside the speaker: while
+// the ROM waits in the header's pilot tone, each of its pulses (2168
+// T-states) moves the sound by tapelevel, above the MIC bit that LD-BYTES
+// writes.
+TEST_F(Tapes, TheWavHearsTheTape)
+{
+    const outcome o = tavrikrun({"--tape", "hello.tap", "-n", "150", "--wav", "t.wav"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const outcome raw =
+        exec(SOX, {"t.wav", "-t", "raw", "-e", "signed", "-b", "16", "-L", "t.raw"});
+    ASSERT_EQ(raw.status, 0) << raw.err;
+    const bytes b = get("t.raw");
+    std::vector<int> s;
+    for (std::size_t i = 0; i + 1 < b.size(); i += 2)
+        s.push_back(static_cast<short>(static_cast<unsigned char>(b[i]) |
+                                       static_cast<unsigned char>(b[i + 1]) << 8));
+    // A second of the pilot, 3 s into the run: its samples the MIC bit's
+    // level, or that and the tape's, each pulse 27 samples at 44100 a second.
+    const std::size_t from = 3 * speaker::rate, to = from + speaker::rate;
+    ASSERT_GT(s.size(), to);
+    const int low = speaker::miclevel, high = low + static_cast<int>(speaker::tapelevel);
+    long edges = 0, others = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        others += s[i] < low || s[i] > high;
+        edges += (s[i - 1] < (low + high) / 2) != (s[i] < (low + high) / 2);
+    }
+    EXPECT_EQ(others, 0) << "samples of another level than the MIC bit's and the tape's";
+    EXPECT_EQ(*std::max_element(s.begin() + from, s.begin() + to), high);
+    const double pulses = 3500000.0 / 2168; // a second's pulses
+    EXPECT_NEAR(static_cast<double>(edges), pulses, pulses * 0.002);
+}
+
+// What is no tape that plays, and options that need one: a clear message,
+// status 1, and nothing written.
+TEST_F(Tapes, WhatIsNoTapeIsRefused)
+{
+    const bytes tap = get("hello.tap");
+    put("short.tap", tap.substr(0, tap.size() - 10));
+    put("unknown.tzx", bytes("ZXTape!\x1a\x01\x14\x42\x01\x02", 13)); // block 0x42, unknown
+    put("empty.tap", "");
+    put("names.tzx", tapewriter().comment("nothing plays").tzx());
+    ASSERT_EQ(exec(TEMPLATE_PATH, {"--rom", rom, "booted.sna"}).status, 0);
+    fs::copy_file(work / "booted.sna", work / "snapshot.tap");
+    fs::copy_file(work / "hello.tap", work / "tape.sna");
+    ASSERT_EQ(mkfifo((work / "fifo.tap").c_str(), 0600), 0);
+    fs::create_directory(work / "folder.tap");
+    fs::create_symlink("gone.tap", work / "dangling.tap");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--tape", "short.tap"},
+         "tavrik-run: short.tap: libspectrum cannot read it as a tape: not enough data in "
+         "buffer\n"},
+        {{"--tape", "unknown.tzx"},
+         "tavrik-run: unknown.tzx: libspectrum cannot read it as a tape: unknown block type "
+         "0x42\n"},
+        {{"--tape", "empty.tap"}, "tavrik-run: empty.tap: it holds no block\n"},
+        {{"--tape", "names.tzx"}, "tavrik-run: names.tzx: its blocks play no pulse\n"},
+        {{"--tape", "snapshot.tap"},
+         "tavrik-run: snapshot.tap: libspectrum cannot read it as a tape: not enough data in "
+         "buffer\n"},
+        {{"--tape", "booted.sna"},
+         "tavrik-run: booted.sna: it is a snapshot, not a tape: run it as the SNAPSHOT\n"},
+        {{"tape.sna"},
+         "tavrik-run: tape.sna: a 48K SNA snapshot is 49179 bytes, and this file has " +
+             std::to_string(tap.size()) + "\n"},
+        {{"--tape", "fifo.tap"}, "tavrik-run: fifo.tap: it is a named pipe, not a file\n"},
+        {{"--tape", "folder.tap"}, "tavrik-run: folder.tap: it is a folder, not a file\n"},
+        {{"--tape", "dangling.tap"}, "tavrik-run: dangling.tap: No such file or directory\n"},
+        {{"--tape", ""}, "tavrik-run: --tape needs a file name" + hint},
+        {{"--tape", "hello.tap", "--tape", "hello.tzx"},
+         "tavrik-run: --tape may be given once only: hello.tap, then hello.tzx" + hint},
+        {{"--fast-load", "booted.sna"},
+         "tavrik-run: --fast-load: it is for --tape, and no tape is given" + hint},
+        {{"--until-tape-end", "booted.sna"},
+         "tavrik-run: --until-tape-end: it is for --tape, and no tape is given" + hint},
+        {{"--tape", "hello.tap", "--call", "32768"},
+         "tavrik-run: --call: with --tape, the routine is called from where a SNAPSHOT "
+         "stands: give one" +
+             hint},
+        {{"--tape", "hello.tap", "--until-tape-end", "-n", "10"},
+         "tavrik-run: --until-tape-end: the tape did not stop in 74 frames\n"},
+        {{"--tape", "hello.tap", "--png", "-"},
+         "tavrik-run: standard output takes either the report of --text, --peek, --regs, "
+         "--tstates and --tape or a file, not both" +
+             hint},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--save", "out.sna"});
+        SCOPED_TRACE(typed(args));
+        const outcome o = tavrikrun(args);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, c.message);
+        EXPECT_EQ(o.out, "");
+        EXPECT_FALSE(fs::exists(work / "out.sna")) << "the snapshot was written";
+        EXPECT_EQ(get("hello.tap"), tap) << "the tape changed";
+    }
+}
+
+// A cases file's tape, loaded once to where its load ends, each test from a
+// copy of it; a fast load and the file's own snapshot beside it; a test's
+// own tape; a load that does not end where it says fails its tests.
+TEST_F(Tapes, ACasesFileTestsTheProgramAsItsTapeLoads)
+{
+    ASSERT_EQ(exec(TEMPLATE_PATH, {"--rom", rom, "booted.sna"}).status, 0);
+    ASSERT_EQ(
+        tavrikrun({"--type", "LOAD \"\"\n", "-n", "0", "--save", "typed.sna", "booted.sna"}).status,
+        0);
+    put("other.tzx", tapewriter().tone(2168, 100).tzx());
+    put("cases.toml", "tape = \"hello.tap\"\n"
+                      "load = { until = 0x8000 }\n"
+                      "[[test]]\n"
+                      "name = \"prints its line\"\n"
+                      "frames = 5\n"
+                      "text = \"Hello from tavrik!\"\n"
+                      "[[test]]\n"
+                      "name = \"fast\"\n"
+                      "fast_load = true\n"
+                      "frames = 5\n"
+                      "text = \"Hello from tavrik!\"\n"
+                      "expect = { SP = 0x7FE8, PC = 0x8013 }\n"
+                      "[[test]]\n"
+                      "name = \"from a snapshot typed\"\n"
+                      "snapshot = \"typed.sna\"\n"
+                      "until = 0x8013\n"
+                      "text = \"Hello from tavrik!\"\n"
+                      "[[test]]\n"
+                      "name = \"a tone alone\"\n"
+                      "tape = \"other.tzx\"\n"
+                      "frames = 1\n");
+    const outcome o = tavriktest({"cases.toml"});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out.substr(0, o.out.find("  registers:")),
+              "TAP version 13\n1..4\nok 1 - prints its line\nok 2 - fast\n"
+              "ok 3 - from a snapshot typed\nnot ok 4 - a tone alone\n  ---\n"
+              "  message: \"the tape did not load: it did not reach 0x8000 in 568 frames, at "
+              "0.1 s of 0.1 s, block 1 of 1\"\n  at: \"cases.toml:18\"\n  failures:\n"
+              "    - check: \"load\"\n      message: \"the tape did not load: it did not reach "
+              "0x8000 in 568 frames, at 0.1 s of 0.1 s, block 1 of 1\"\n");
+    EXPECT_NE(o.out.find("  last: []\n"), std::string::npos) << "a load runs no test";
+}
+
+// What a cases file's tape keys refuse: exit 2, the place in the file.
+TEST_F(Tapes, ACasesFilesTapeKeysAreChecked)
+{
+    ASSERT_EQ(exec(TEMPLATE_PATH, {"--rom", rom, "booted.sna"}).status, 0);
+    ASSERT_EQ(mkfifo((work / "fifo.tap").c_str(), 0600), 0);
+    const struct {
+        std::string file, message;
+    } cases[] = {
+        {"fast_load = true\nsnapshot = \"booted.sna\"\n[[test]]\nname = \"t\"\n",
+         "cases.toml:1:13: fast_load is for a tape, and no tape is named"},
+        {"load = { until = 1 }\nsnapshot = \"booted.sna\"\n[[test]]\nname = \"t\"\n",
+         "cases.toml:1:8: load is for a tape, and no test loads one"},
+        {"tape = \"hello.tap\"\nload = { until = 1, until_tape_end = true }\n[[test]]\nname = "
+         "\"t\"\n",
+         "cases.toml:2:38: until_tape_end is a second end, after until: a load ends at one"},
+        {"tape = \"hello.tap\"\nload = { until_tape_end = false }\n[[test]]\nname = \"t\"\n",
+         "cases.toml:2:27: a load ends somewhere: at until, or until_tape_end = true"},
+        {"tape = \"hello.tap\"\nload = { until = 1, frames = 0 }\n[[test]]\nname = \"t\"\n",
+         "cases.toml:2:30: frames of a load is the bound of its run, which takes 1 to 99999999"},
+        {"tape = \"hello.tap\"\nload = { at = 1 }\n[[test]]\nname = \"t\"\n",
+         "cases.toml:2:10: unknown key 'at' in load (its keys: until, until_tape_end, frames)"},
+        {"tape = \"gone.tap\"\n[[test]]\nname = \"t\"\n",
+         "cases.toml:1:8: tape gone.tap: No such file or directory"},
+        {"tape = \"booted.sna\"\n[[test]]\nname = \"t\"\n",
+         "cases.toml:1:8: tape booted.sna: it is a snapshot, not a tape: run it as the SNAPSHOT"},
+        {"tape = 1\n[[test]]\nname = \"t\"\n", "cases.toml:1:8: tape is a string, in quotes"},
+        {"tape = \"fifo.tap\"\n[[test]]\nname = \"t\"\n",
+         "cases.toml:1:8: tape fifo.tap: it is a named pipe, not a file"},
+        {"tape = \"hello.tap\"\n[[test]]\nname = \"t\"\nfast_load = 1\n",
+         "cases.toml:4:13: fast_load is true or false"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        put("cases.toml", c.file);
+        const outcome o = tavriktest({"cases.toml"});
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.err, "tavrik-test: " + c.message + "\n");
+    }
+}
+
+} // namespace
