@@ -257,6 +257,18 @@ TEST_F(Tapes, ACasesFileTestsTheProgramAsItsTapeLoads)
     EXPECT_NE(o.out.find("  last: []\n"), std::string::npos) << "a load runs no test";
 }
 
+// The bundled tape is the one pasmo makes of hello.asm now, and the tests
+// of examples/hello.toml pass on it.
+TEST_F(Tapes, TheExampleTapeIsPasmosAndItsTestsPass)
+{
+    const fs::path examples = EXAMPLE_SOURCE_DIR;
+    EXPECT_TRUE(get(examples / "hello.tap") == get("hello.tap")) << "pasmo makes another tape now";
+    fs::copy_file(examples / "hello.toml", work / "hello.toml");
+    const outcome o = tavriktest({"hello.toml"});
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_EQ(o.out.substr(o.out.rfind('#')), "# 2 passed, 0 failed\n");
+}
+
 // What a cases file's tape keys refuse: exit 2, the place in the file.
 TEST_F(Tapes, ACasesFilesTapeKeysAreChecked)
 {
