@@ -75,8 +75,8 @@ void testusage(std::FILE *out)
     std::fprintf(out,
                  "Usage: %s [OPTIONS] CASES...\n"
                  "Runs the tests of each CASES file (TOML), each from a fresh copy of its\n"
-                 "snapshot, and reports them as TAP version 13 on standard output, its last\n"
-                 "line their sum.\n\n",
+                 "snapshot, or of the machine its tape loaded, and reports them as TAP\n"
+                 "version 13 on standard output, its last line their sum.\n\n",
                  progname());
     describe(out, testoptions());
     std::fputc('\n', out);
