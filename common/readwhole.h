@@ -1,8 +1,9 @@
-// Reads a file of one fixed size whole, or refuses it with what it is: the ROM, the snapshot.
+// Reads a file whole, of one fixed size or of any up to a bound, or refuses it with what it is.
 #ifndef TAVRIK_READWHOLE_H
 #define TAVRIK_READWHOLE_H
 
 #include <cstddef>
+#include <vector>
 
 #include "result.h"
 
@@ -11,5 +12,11 @@
 // thing that stands there, or "a KIND is LEN bytes, and this file has N",
 // kind being the file's ("48K ROM"); data may then hold part of the file.
 result readwhole(const char *name, unsigned char *data, std::size_t len, const char *kind);
+
+// Reads the file name, which must be a regular file of most bytes at the
+// most, into *data. Fails as readwhole does, or with "it is larger than M
+// MiB, which no KIND is" (most a whole number of MiB).
+result readupto(const char *name, std::size_t most, const char *kind,
+                std::vector<unsigned char> *data);
 
 #endif

@@ -88,6 +88,7 @@ void spectrum::poweron(const unsigned char *rom, long at)
     ibus = 0; // I, as the reset leaves it
     table = opcodes::base;
     inttaken = false;
+    eiwait = false;
     changes[0].n = changes[1].n = 0;
 }
 
@@ -235,6 +236,7 @@ void spectrum::changed(unsigned at, unsigned was)
 inline int spectrum::instruction()
 {
     const long start = frametstate;
+    eiwait = false;
     if (lastop != halt || !halted()) // a halted Z80's fetch of its HALT again is none
         ++instructioncount;
     for (;;) {
@@ -258,6 +260,8 @@ inline int spectrum::instruction()
 int spectrum::interrupt()
 {
     static constexpr gaps acknowledge = acknowledgement();
+    if (eiwait)
+        return 0;
     const long start = frametstate;
     waited = 0;
     gap = &acknowledge;
@@ -362,7 +366,7 @@ long spectrum::idleend() const
 {
     if (frametstate < intat)
         return intat;
-    if (intheld() && !inttaken && z80ex_int_possible(cpu))
+    if (interruptdue())
         return frametstate;
     return frametstates;
 }
@@ -401,7 +405,18 @@ bool spectrum::skiphalt()
 
 bool spectrum::interruptdue() const
 {
-    return intheld() && !inttaken && z80ex_int_possible(cpu);
+    return intheld() && !inttaken && !eiwait && z80ex_int_possible(cpu);
+}
+
+bool spectrum::afterei() const
+{
+    return eiwait || (z80ex_get_reg(cpu, regIFF1) != 0 && !z80ex_int_possible(cpu));
+}
+
+void spectrum::resumeframe(bool taken, bool waitone)
+{
+    inttaken = taken;
+    eiwait = waitone;
 }
 
 bool spectrum::halted() const

@@ -151,6 +151,22 @@ class spectrum {
 
     bool halted() const;
 
+    // Where in its frame the machine stands beyond its T-state, as an
+    // emulator's snapshot keeps it: whether this frame's interrupt has been
+    // taken, and whether the Z80 waits one instruction before it takes one,
+    // IFF1 set: its last instruction was an EI (or a prefix that ended as
+    // an instruction of its own, which z80ex also lets no interrupt follow).
+    bool answered() const
+    {
+        return inttaken;
+    }
+    bool afterei() const;
+
+    // Sets them for a snapshot started at its T-state (poweron's at), once
+    // its registers are set: the frame's interrupt taken already, or the
+    // Z80 to take none before its next instruction.
+    void resumeframe(bool taken, bool waitone);
+
     // Halted with interrupts off: so for good, a program's way to say it has finished.
     bool stopped() const;
 
@@ -243,6 +259,7 @@ class spectrum {
     long origin = intat;            // the T-state of frame 0 the machine started at
     unsigned long long elapsed = 0; // the T-states of the frames that have ended
     bool inttaken = false;          // the interrupt of this frame has been taken
+    bool eiwait = false;            // no interrupt before the next instruction (resumeframe)
     unsigned long long instructioncount = 0, interruptcount = 0;
     // The instruction that runs, as its callbacks time it. z80ex calls the
     // machine back for each memory and port access, in order, but tells

@@ -1,14 +1,23 @@
-// readwhole with a 48K SNA's size and name, then the header's check.
+// The file read whole up to the largest snapshot, then as a SNA by its length or else by
+// libspectrum.
 #include "snapshotfile.h"
 
+#include <algorithm>
+
+#include "emulated.h"
 #include "readwhole.h"
 #include "snafile.h"
 
-result readsnapshot(const char *name, unsigned char sna[snalen])
+result readsnapshot(const char *name, snapshot *s)
 {
-    if (const result r = readwhole(name, sna, snalen, "48K SNA snapshot"); !r)
+    std::vector<unsigned char> file;
+    if (const result r = readupto(name, snapshotmost, "snapshot", &file); !r)
         return r;
-    if (const std::string why = unrunnable(sna); !why.empty())
+    if (file.size() != snalen)
+        return reademulated(file, name, s);
+    s->format = snapformat::sna;
+    std::copy(file.begin(), file.end(), s->sna.begin());
+    if (const std::string why = unrunnable(s->sna.data()); !why.empty())
         return result::failed(why, name);
     return {};
 }

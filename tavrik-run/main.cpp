@@ -1,4 +1,4 @@
-// tavrik-run: runs a 48K SNA snapshot without a window and shows what it does.
+// tavrik-run: runs a 48K snapshot without a window and shows what it does.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,7 +11,6 @@
 #include "savefile.h"
 #include "session.h"
 #include "setup.h"
-#include "snafile.h"
 #include "snapshotfile.h"
 #include "speaker.h"
 #include "writefail.h"
@@ -19,7 +18,7 @@
 namespace {
 
 unsigned char rom[romlen];
-unsigned char sna[snalen];
+snapshot snap;
 
 // "32768 (0x8000)"
 std::string address(unsigned addr)
@@ -84,7 +83,7 @@ int main(int argc, char *argv[])
     std::string rompath;
     if (const result r = takerom(a.rom, std::getenv("HOME"), rom, &rompath); !r)
         return fail(r);
-    if (const result r = readsnapshot(a.snapshot, sna); !r)
+    if (const result r = readsnapshot(a.snapshot, &snap); !r)
         return fail(r);
     // --force replaces a file, never an input. (A snapshot saved over the one
     // it ran is the user's update of it, read whole before.)
@@ -106,7 +105,7 @@ int main(int argc, char *argv[])
     static spectrum zx;
     if (!zx)
         return fail("", "not enough memory");
-    loadsna(sna, rom, zx, a.call >= 0 ? callat : 0);
+    startsnapshot(snap, rom, zx, a.call >= 0 ? callat : fileat);
     stops stop;
     stop.halt = a.untilhalt;
     stop.pcs = a.untilpcs.empty() ? nullptr : &a.untilpc;

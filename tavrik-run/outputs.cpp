@@ -7,7 +7,7 @@
 
 #include "messages.h"
 #include "registers.h"
-#include "snafile.h"
+#include "snapshot.h"
 
 namespace {
 
@@ -90,9 +90,11 @@ result savefiles(const spectrum &zx, const runargs &a, outputs *out)
             return result::failed("libpng cannot encode the screen", shown(a.png));
     }
     if (a.save) {
-        if (const std::string why = unsavable(zx); !why.empty())
-            return result::failed(why, shown(a.save));
-        savesna(zx, out->sna);
+        snapformat format;
+        if (const result r = saveformat(a.save, &format); !r)
+            return result::failed(r.why(), shown(a.save));
+        if (const result r = savesnapshot(zx, format, &out->snap); !r)
+            return result::failed(r.why(), shown(a.save));
     }
 
     // The files in the order they are saved, standard output's last.
@@ -111,9 +113,9 @@ result savefiles(const spectrum &zx, const runargs &a, outputs *out)
         const result saved =
             f.format == fileformat::png
                 ? savefile(out->files[i], file, out->png, pnglen, a.force, &warning)
-            : f.format == fileformat::sna
-                ? savefile(out->files[i], file, out->sna, snalen, a.force, &warning)
-                : out->files[i].save(&warning);
+            : f.format == fileformat::sna ? savefile(out->files[i], file, out->snap.data(),
+                                                     out->snap.size(), a.force, &warning)
+                                          : out->files[i].save(&warning);
         if (!warning.empty())
             warn(warning);
         if (!saved)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gifmovie.h"
 #include "picture.h"
@@ -32,7 +33,7 @@ struct outputs {
     gifmovie movie;
     unsigned char picture[picturelen];
     unsigned char png[pngroom(picturew, pictureh)];
-    unsigned char sna[snalen];
+    std::vector<unsigned char> snap; // the snapshot of --save
     // The files saved, in the order they were, until they are kept or
     // undone; while there are, a signal waits.
     std::size_t saved[filecount];
@@ -45,12 +46,11 @@ struct outputs {
 result openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec);
 
 // Saves every file: the ones written as the run went, the PNG of --png, and
-// zx as the 48K SNA of --save, as it stands where the run ended. A machine
-// that no snapshot can hold is refused before any file is saved. Once all
-// are saved, keepfiles() lets them stand or unsavefiles() undoes them: one
-// of the two must follow, and a signal waits until it has. When one fails,
-// those saved before it are undone, as unsavefiles() does, and it yields
-// the failure, naming the file as a message shows it.
+// zx as the snapshot of --save, in the format its name says, as it stands where the run ended. A
+// machine that no snapshot can hold is refused before any file is saved. Once all are saved,
+// keepfiles() lets them stand or unsavefiles() undoes them: one of the two must follow, and a
+// signal waits until it has. When one fails, those saved before it are undone, as unsavefiles()
+// does, and it yields the failure, naming the file as a message shows it.
 result savefiles(const spectrum &zx, const runargs &a, outputs *out);
 
 // The saves stand for good: the files they replaced go.

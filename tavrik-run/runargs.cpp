@@ -11,6 +11,7 @@
 #include "formats.h"
 #include "messages.h"
 #include "savefile.h"
+#include "snapshot.h"
 
 namespace {
 
@@ -323,6 +324,10 @@ bool readrunargs(int argc, char *argv[], runargs *a)
         return complain("--every is for --gif: the frames to each of its pictures");
     if (!a->every)
         a->every = 1;
+    snapformat format;
+    if (a->save)
+        if (const result r = saveformat(a->save, &format); !r)
+            return complain(std::string("--save: ") + a->save + ": " + r.why());
     if (!a->named.empty() && a->symbolfiles.empty())
         return complain(a->named[0].option + ": " + a->named[0].name +
                         " is a name, and no --symbols file gives the program's names");

@@ -158,7 +158,7 @@ class walker {
             }
         snapshotimage s;
         s.path = at;
-        if (const result r = readsnapshot(at.c_str(), s.sna.data()); !r)
+        if (const result r = readsnapshot(at.c_str(), &s.snap); !r)
             return fail(n, "snapshot " + r.message());
         *index = file->snapshots.size();
         file->snapshots.push_back(s);

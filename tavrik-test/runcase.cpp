@@ -12,7 +12,7 @@
 #include "screen.h"
 #include "session.h"
 #include "setup.h"
-#include "snafile.h"
+#include "snapshot.h"
 
 namespace {
 
@@ -260,7 +260,7 @@ struct played {
 played play(spectrum &zx, const unsigned char *rom, const casefile &f, const testcase &c,
             laststeps *last)
 {
-    loadsna(f.snapshots[c.snapshot].sna.data(), rom, zx, c.call >= 0 ? callat : 0);
+    startsnapshot(f.snapshots[c.snapshot].snap, rom, zx, c.call >= 0 ? callat : fileat);
     stops stop;
     stop.halt = c.untilhalt;
     untilpcs.reset();

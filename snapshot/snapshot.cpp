@@ -1,0 +1,98 @@
+// A snapshot started and saved by its format: a SNA by snafile's rules, the others as they are
+// held.
+#include "snapshot.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "emulated.h"
+#include "savefile.h"
+#include "snafile.h"
+
+namespace {
+
+// zx as a .z80 or .szx holds it.
+heldmachine held(const spectrum &zx)
+{
+    heldmachine m;
+    std::memcpy(m.ram.data(), zx.mem + imgaddr, imglen);
+    m.regs = zx.regs();
+    m.ula = zx.border;
+    m.tstate = zx.tstate();
+    m.answered = zx.answered();
+    m.afterei = zx.afterei();
+    m.halted = zx.halted();
+    return m;
+}
+
+} // namespace
+
+std::string snapextensions()
+{
+    std::string list;
+    for (std::size_t i = 0; i < std::size(snapformats); ++i)
+        list += (i == 0                            ? ""
+                 : i + 1 == std::size(snapformats) ? " or "
+                                                   : ", ") +
+                std::string(snapformats[i].extension);
+    return list;
+}
+
+bool interruptdue(const heldmachine &m)
+{
+    return m.tstate >= intat && m.tstate < intat + intlen && !m.answered && m.regs.iff1;
+}
+
+void startsnapshot(const snapshot &s, const unsigned char *rom, spectrum &zx, long at)
+{
+    const bool own = at == fileat;
+    if (s.format == snapformat::sna) {
+        loadsna(s.sna.data(), rom, zx, own ? 0 : at);
+        return;
+    }
+    const heldmachine &m = s.held;
+    zx.poweron(rom, own ? m.tstate : at);
+    std::memcpy(zx.mem + imgaddr, m.ram.data(), imglen);
+    z80regs r = m.regs;
+    // PC stands at the HALT, which the Z80 runs again; but an interrupt due
+    // at once takes a halted Z80 past it, as Fuse's does.
+    if (own && m.halted && !m.afterei && interruptdue(m))
+        r.pc = (r.pc + 1) & 0xffffu;
+    zx.setregs(r);
+    zx.border = m.ula & 7u;
+    if (own)
+        zx.resumeframe(m.answered, m.afterei);
+}
+
+result saveformat(const char *name, snapformat *f)
+{
+    if (isstdout(name)) {
+        *f = snapformat::sna;
+        return {};
+    }
+    const char *base = std::strrchr(name, '/');
+    const char *dot = std::strrchr(base ? base : name, '.');
+    for (const snapformatentry &e : snapformats) {
+        const std::size_t n = std::strlen(e.extension);
+        if (dot && std::strlen(dot) == n &&
+            std::equal(dot, dot + n, e.extension, [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == b;
+            })) {
+            *f = e.format;
+            return {};
+        }
+    }
+    return result::failed("its name says no snapshot format: it ends in " + snapextensions() +
+                          ", or is - for a SNA on standard output");
+}
+
+result savesnapshot(const spectrum &zx, snapformat f, std::vector<unsigned char> *bytes)
+{
+    if (f != snapformat::sna)
+        return writeemulated(held(zx), f, bytes);
+    if (const std::string why = unsavable(zx); !why.empty())
+        return result::failed(why);
+    bytes->resize(snalen);
+    savesna(zx, bytes->data());
+    return {};
+}
