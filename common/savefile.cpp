@@ -443,27 +443,6 @@ result cansave(const char *name, bool replace)
     return isstdout(name) ? result() : checksave(name, replace, &exists);
 }
 
-bool sameplace(const char *a, const char *b)
-{
-    struct stat sa, sb;
-    return lastname(a) == lastname(b) && stat(beside(a, ".").c_str(), &sa) == 0 &&
-           stat(beside(b, ".").c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
-result spares(const char *name, const char *other, const std::string &refusal)
-{
-    struct stat at, in;
-    if (isstdout(name))
-        return {};
-    if (lstat(name, &at) != 0 || stat(other, &in) != 0)
-        return errno == ENOENT ? result() // nothing there, nothing replaced
-                               : result::failed(std::strerror(errno), name);
-    if (at.st_dev == in.st_dev && at.st_ino == in.st_ino)
-        return result::failed(refusal, name);
-    return {};
-}
-
 // Until it is saved the file is unnamed in name's folder (Linux's
 // O_TMPFILE), or under a short temporary name beside it; "-" goes to an
 // unnamed file, copied to standard output when saved, or with live to

@@ -39,15 +39,6 @@ class signalsheld {
 // /dev/stdout is), whatever it has open. "-" may always be saved.
 result cansave(const char *name, bool replace);
 
-// Whether two names are one place to save at: one name in one folder (a
-// symbolic link being a name of its own, which a save replaces).
-bool sameplace(const char *a, const char *b);
-
-// That saving at name leaves the file other leads to as it is (an input
-// not to be saved over). Fails with refusal when the entry at name is that
-// file, not a link to it, and with the reason when it cannot be told.
-result spares(const char *name, const char *other, const std::string &refusal);
-
 // A file written as a run goes that shows under its name only once it is
 // whole. "-" is standard output, which takes the whole file when it is
 // saved, or the bytes as they are written when the file is opened live. A

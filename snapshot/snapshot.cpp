@@ -17,11 +17,12 @@ heldmachine held(const spectrum &zx)
     heldmachine m;
     std::memcpy(m.ram.data(), zx.mem + imgaddr, imglen);
     m.regs = zx.regs();
-    m.ula = zx.border;
+    m.ula = zx.ula();
     m.tstate = zx.tstate();
     m.answered = zx.answered();
     m.afterei = zx.afterei();
     m.halted = zx.halted();
+    m.issue2 = zx.issue == boardissue::two;
     return m;
 }
 
@@ -46,6 +47,9 @@ bool interruptdue(const heldmachine &m)
 void startsnapshot(const snapshot &s, const unsigned char *rom, spectrum &zx, long at)
 {
     const bool own = at == fileat;
+    // An issue 3 board, as Fuse's 48K unless a snapshot says otherwise: none
+    // carried over from a snapshot run before.
+    zx.issue = boardissue::three;
     if (s.format == snapformat::sna) {
         loadsna(s.sna.data(), rom, zx, own ? 0 : at);
         return;
@@ -59,7 +63,10 @@ void startsnapshot(const snapshot &s, const unsigned char *rom, spectrum &zx, lo
     if (own && m.halted && !m.afterei && interruptdue(m))
         r.pc = (r.pc + 1) & 0xffffu;
     zx.setregs(r);
-    zx.border = m.ula & 7u;
+    // The ULA as the last write left it, and the snapshot's board from the
+    // next write on, as Fuse loads one.
+    zx.setula(m.ula);
+    zx.issue = m.issue2 ? boardissue::two : boardissue::three;
     if (own)
         zx.resumeframe(m.answered, m.afterei);
 }
@@ -90,8 +97,8 @@ result savesnapshot(const spectrum &zx, snapformat f, std::vector<unsigned char>
 {
     if (f != snapformat::sna)
         return writeemulated(held(zx), f, bytes);
-    if (const std::string why = unsavable(zx); !why.empty())
-        return result::failed(why);
+    if (const result r = savable(zx); !r)
+        return r;
     bytes->resize(snalen);
     savesna(zx, bytes->data());
     return {};

@@ -17,7 +17,7 @@ result readsnapshot(const char *name, snapshot *s)
         return reademulated(file, name, s);
     s->format = snapformat::sna;
     std::copy(file.begin(), file.end(), s->sna.begin());
-    if (const std::string why = unrunnable(s->sna.data()); !why.empty())
-        return result::failed(why, name);
+    if (const result r = runnable(s->sna.data()); !r)
+        return result::failed(r.why(), name);
     return {};
 }

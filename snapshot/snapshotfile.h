@@ -11,7 +11,7 @@ constexpr std::size_t snapshotmost = 4 * 1024 * 1024;
 
 // Reads the file name into *s. A file of a 48K SNA's length is one, read
 // as readwhole reads it and refused where an emulator would refuse to run
-// it (unrunnable's reason); any other is read by libspectrum, as
+// it (runnable's reason); any other is read by libspectrum, as
 // reademulated reads it. Fails naming the file.
 result readsnapshot(const char *name, snapshot *s);
 

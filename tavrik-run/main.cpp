@@ -8,6 +8,7 @@
 #include "outputs.h"
 #include "romfile.h"
 #include "runargs.h"
+#include "samefile.h"
 #include "savefile.h"
 #include "session.h"
 #include "setup.h"
@@ -17,8 +18,13 @@
 
 namespace {
 
-unsigned char rom[romlen];
-snapshot snap;
+// What a run starts from, each read whole before it: the ROM, and where it
+// was found, and the snapshot.
+struct inputs {
+    unsigned char rom[romlen];
+    std::string rompath;
+    snapshot snap;
+};
 
 // "32768 (0x8000)"
 std::string address(unsigned addr)
@@ -51,6 +57,29 @@ std::string notreached(const runargs &a, unsigned long frames)
            (frames == 1 ? " frame" : " frames");
 }
 
+// That no file the run writes is one it reads, but a snapshot saved over
+// the one it ran, read whole before: the user's update of it.
+result sparesinputs(const runargs &a, const std::string &rompath)
+{
+    filesread reads;
+    std::size_t snapshot = 0;
+    if (const result r = reads.add(a.snapshot, "the snapshot to run", &snapshot); !r)
+        return r;
+    if (const result r = reads.add(rompath, "the ROM"); !r)
+        return r;
+    for (const char *file : a.symbolfiles)
+        if (const result r = reads.add(file, "a symbol file"); !r)
+            return r;
+    for (std::size_t i = 0; i < filecount; ++i)
+        if (const char *file = a.files[i])
+            if (const result r =
+                    reads.spares(file, "the file",
+                                 runfiles[i].traits & snapshotfile ? snapshot : filesread::none);
+                !r)
+                return r;
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -59,14 +88,14 @@ int main(int argc, char *argv[])
     filesizefails();
 
     static runargs a; // its --until-pc addresses are 8 KiB
-    if (!readrunargs(argc, argv, &a))
-        return EXIT_FAILURE;
+    if (const result r = readrunargs(argc, argv, &a); !r)
+        return complain(r);
     if (a.help || a.version)
         return helporversion(a.help, runusage, TAVRIK_VERSION);
 
     // Before any work: existing files are kept unless --force is given.
-    for (const runfile &f : runfiles)
-        if (const char *file = a.*f.name)
+    for (const char *file : a.files)
+        if (file)
             if (const result r = cansave(file, a.force); !r)
                 return fail(r);
 
@@ -75,37 +104,24 @@ int main(int argc, char *argv[])
 
     // A WAV file's sizes are 32-bit: a longer run would end in a refusal.
     const unsigned long long runframes = keyframes(a.keys) + a.frames;
-    if (a.wav && runframes * framemax > speaker::longest)
-        return fail(a.wav, "a WAV file holds " + std::to_string(speaker::longest / framemax) +
-                               " frames of sound at most, and this run is " +
-                               std::to_string(runframes));
+    constexpr std::size_t wav = fileof("wav");
+    if (a.files[wav] && runframes * framemax > speaker::longest)
+        return fail(a.files[wav],
+                    "a WAV file holds " + std::to_string(speaker::longest / framemax) +
+                        " frames of sound at most, and this run is " + std::to_string(runframes));
 
-    std::string rompath;
-    if (const result r = takerom(a.rom, std::getenv("HOME"), rom, &rompath); !r)
+    static inputs in;
+    if (const result r = takerom(a.rom, std::getenv("HOME"), in.rom, &in.rompath); !r)
         return fail(r);
-    if (const result r = readsnapshot(a.snapshot, &snap); !r)
+    if (const result r = readsnapshot(a.snapshot, &in.snap); !r)
         return fail(r);
-    // --force replaces a file, never an input. (A snapshot saved over the one
-    // it ran is the user's update of it, read whole before.)
-    for (const runfile &f : runfiles) {
-        const char *file = a.*f.name;
-        const struct {
-            const char *input, *what;
-        } inputs[] = {{a.snapshot, "the snapshot to run"}, {rompath.c_str(), "the ROM"}};
-        for (const auto &in : inputs) {
-            if (!a.force || !file || (f.format == fileformat::sna && in.input == a.snapshot))
-                continue;
-            const std::string refusal =
-                std::string("it is ") + in.what + "; give the file another name";
-            if (const result r = spares(file, in.input, refusal); !r)
-                return fail(r);
-        }
-    }
+    if (const result r = sparesinputs(a, in.rompath); !r)
+        return fail(r);
 
     static spectrum zx;
     if (!zx)
         return fail("", "not enough memory");
-    startsnapshot(snap, rom, zx, a.call >= 0 ? callat : fileat);
+    startsnapshot(in.snap, in.rom, zx, a.call >= 0 ? callat : fileat);
     stops stop;
     stop.halt = a.untilhalt;
     stop.pcs = a.untilpcs.empty() ? nullptr : &a.untilpc;

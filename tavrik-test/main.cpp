@@ -1,7 +1,5 @@
 // tavrik-test: runs the test cases of TOML files on a 48K Spectrum, and reports them as TAP and
 // JUnit.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -13,9 +11,11 @@
 #include "cases.h"
 #include "cmdline.h"
 #include "messages.h"
+#include "outfiles.h"
 #include "report.h"
 #include "romfile.h"
 #include "runcase.h"
+#include "samefile.h"
 #include "savefile.h"
 #include "symbols.h"
 #include "testargs.h"
@@ -26,8 +26,6 @@ namespace {
 // The exit statuses: every test passed, one failed, a file could not be
 // used or the report not written (which wins over a failure).
 constexpr int passed = 0, failedtest = 1, unusable = 2;
-
-unsigned char rom[romlen];
 
 int refuse(const result &r)
 {
@@ -73,14 +71,6 @@ class tapstream {
     int err = 0;
 };
 
-std::string folder(const char *out)
-{
-    if (!out)
-        return "";
-    const std::string f = out;
-    return f.back() == '/' ? f : f + "/";
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -90,22 +80,26 @@ int main(int argc, char *argv[])
     pipesfail();
 
     testargs a;
-    if (!readtestargs(argc, argv, &a))
+    if (const result r = readtestargs(argc, argv, &a); !r) {
+        complain(r);
         return unusable;
+    }
     if (a.help || a.version)
         return helporversion(a.help, testusage, TAVRIK_VERSION);
 
-    // Before any work: the report's places.
-    if (a.junit)
-        if (const result r = cansave(a.junit, true); !r)
-            return refuse(r);
-    struct stat st;
-    if (a.out && (stat(a.out, &st) != 0 || !S_ISDIR(st.st_mode)))
-        return refuse(a.out,
-                      "--out names the folder for the difference pictures, and this is none");
+    // Before any work: the pictures' folder, made when missing, and the
+    // report's places.
+    std::string folder;
+    if (const result r = picturefolder(a.out, &folder); !r)
+        return refuse(r);
+    for (const testfile &f : testfiles)
+        if (const char *file = a.*f.name)
+            if (const result r = cansave(file, true); !r)
+                return refuse(r);
 
+    static testbench bench;
     std::string rompath;
-    if (const result r = takerom(a.rom, std::getenv("HOME"), rom, &rompath); !r)
+    if (const result r = takerom(a.rom, std::getenv("HOME"), bench.rom, &rompath); !r)
         return refuse(r);
     symboltable given;
     for (const char *file : a.symbolfiles)
@@ -123,6 +117,7 @@ int main(int argc, char *argv[])
         if (const result r = readcasefile(a.cases[i], given, &files[i]); !r) {
             fail(r);
             results[i].unusable = r.message();
+            files[i].tests.clear(); // those read before the fault, which never run
             spoilt = true;
             ++planned;
             continue;
@@ -131,13 +126,24 @@ int main(int argc, char *argv[])
         usable = true;
     }
 
-    static spectrum zx;
-    if (!zx)
+    // No file the run writes is one it reads, as given or as the cases
+    // files name them: the report is refused, and each test's pictures
+    // take names clear of every one.
+    filesread reads;
+    std::vector<const char *> written;
+    std::vector<std::vector<std::string>> stems;
+    if (const result r = runreads(rompath, a.symbolfiles, files, &reads); !r)
+        return refuse(r);
+    if (const result r = claimfiles(a, reads, &written); !r)
+        return refuse(r);
+    if (const result r = picturestems(files, folder, reads, written, &stems); !r)
+        return refuse(r);
+
+    if (!bench.zx)
         return refuse("", "not enough memory");
     tapstream tap;
-    tap.write("TAP version 14\n1.." + std::to_string(planned) + "\n");
+    tap.write(tapplan(planned));
     pictureout pictures;
-    pictures.folder = folder(a.out);
     unsigned long n = 0;
     bool anyfailed = false;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -145,9 +151,11 @@ int main(int argc, char *argv[])
             tap.write(tapunusable(++n, results[i]));
             continue;
         }
-        for (const testcase &c : files[i].tests) {
+        for (std::size_t j = 0; j < files[i].tests.size(); ++j) {
+            const testcase &c = files[i].tests[j];
+            pictures.stem = stems[i][j];
             const auto began = std::chrono::steady_clock::now();
-            testresult r = runcase(zx, rom, files[i], c, &pictures);
+            testresult r = runcase(&bench, files[i], c, &pictures);
             r.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             anyfailed = anyfailed || !r.passed;
@@ -155,6 +163,7 @@ int main(int argc, char *argv[])
             results[i].results.push_back(r);
         }
     }
+    tap.write(tapsummary(results));
     if (!pictures.saved) {
         fail(pictures.saved);
         spoilt = true;

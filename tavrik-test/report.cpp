@@ -88,6 +88,11 @@ std::string yamlquoted(const std::string &text)
     return out + "\"";
 }
 
+std::string tapplan(unsigned long n)
+{
+    return "TAP version 13\n1.." + std::to_string(n) + "\n";
+}
+
 std::string tapresult(unsigned long n, const testresult &r)
 {
     std::string name;
@@ -116,9 +121,27 @@ std::string tapunusable(unsigned long n, const fileresults &f)
     return tapresult(n, r);
 }
 
+std::string tapsummary(const std::vector<fileresults> &files)
+{
+    unsigned long passed = 0, failed = 0, unusable = 0;
+    for (const fileresults &f : files) {
+        if (!f.unusable.empty())
+            ++unusable;
+        for (const testresult &r : f.results)
+            ++(r.passed ? passed : failed);
+    }
+    std::string out =
+        "# " + std::to_string(passed) + " passed, " + std::to_string(failed + unusable) + " failed";
+    if (unusable)
+        out += " (" + std::to_string(unusable) + " of them " +
+               (unusable == 1 ? "a file" : "files") + " that cannot be used)";
+    return out + "\n";
+}
+
 std::string junitxml(const std::vector<fileresults> &files)
 {
     unsigned long tests = 0, failures = 0, errors = 0;
+    double alltime = 0;
     std::string suites;
     for (const fileresults &f : files) {
         const std::string file = xml(f.path, true);
@@ -126,8 +149,9 @@ std::string junitxml(const std::vector<fileresults> &files)
             ++tests;
             ++errors;
             suites += "  <testsuite name=\"" + file +
-                      "\" tests=\"1\" failures=\"0\" errors=\"1\">\n" + "    <testcase name=\"" +
-                      file + "\" classname=\"" + file + "\">\n" + "      <error message=\"" +
+                      "\" tests=\"1\" failures=\"0\" errors=\"1\" time=\"" + seconds(0) +
+                      "\">\n    <testcase name=\"" + file + "\" classname=\"" + file +
+                      "\" time=\"" + seconds(0) + "\">\n      <error message=\"" +
                       xml(f.unusable, true) + "\">" + xml(f.unusable, false) +
                       "</error>\n    </testcase>\n  </testsuite>\n";
             continue;
@@ -149,11 +173,13 @@ std::string junitxml(const std::vector<fileresults> &files)
         }
         tests += f.results.size();
         failures += failed;
+        alltime += time;
         suites += "  <testsuite name=\"" + file + "\" tests=\"" + std::to_string(f.results.size()) +
                   "\" failures=\"" + std::to_string(failed) + "\" errors=\"0\" time=\"" +
                   seconds(time) + "\">\n" + cases + "  </testsuite>\n";
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"tavrik-test\" tests=\"" +
            std::to_string(tests) + "\" failures=\"" + std::to_string(failures) + "\" errors=\"" +
-           std::to_string(errors) + "\">\n" + suites + "</testsuites>\n";
+           std::to_string(errors) + "\" time=\"" + seconds(alltime) + "\">\n" + suites +
+           "</testsuites>\n";
 }

@@ -1,4 +1,4 @@
-// tavrik-test's reports: TAP version 14 on standard output, and JUnit XML as CI servers read it.
+// tavrik-test's reports: TAP version 13 on standard output, and JUnit XML as CI servers read it.
 #ifndef TAVRIK_TEST_REPORT_H
 #define TAVRIK_TEST_REPORT_H
 
@@ -28,7 +28,13 @@ struct fileresults {
 // character made U+FFFD.
 std::string yamlquoted(const std::string &text);
 
-// The lines of TAP 14 for test number n: "ok n - name", or "not ok n -
+// The TAP's first lines: its version, 13, which prove and every harness
+// built on Perl's TAP::Parser read (nothing in the stream needs 14: a
+// YAML block is 13's, and a name's escaped '#' and '\' TAP::Parser reads
+// in 13 too), then the plan of n tests.
+std::string tapplan(unsigned long n);
+
+// The lines of TAP for test number n: "ok n - name", or "not ok n -
 // name" and its YAML block, indented by two spaces between "---" and "...".
 // The name is shown as JUnit shows it: a tab or a line end made a space, a
 // byte that is no UTF-8 or a character unshown U+FFFD; then a '#' or '\'
@@ -40,10 +46,18 @@ std::string tapresult(unsigned long n, const testresult &r);
 // as JUnit and the exit status do.
 std::string tapunusable(unsigned long n, const fileresults &f);
 
+// The TAP's last line, a comment that sums the run up: "# 7 passed, 0
+// failed". A file that cannot be used is one failed test, as its line is,
+// and the sum says how many of the failed are such files: "# 5 passed, 2
+// failed (1 of them a file that cannot be used)".
+std::string tapsummary(const std::vector<fileresults> &files);
+
 // The JUnit XML of the files: a testsuite for each, a testcase for each of
 // its tests with a failure holding its YAML report; an unusable file is a
-// testsuite of one testcase that holds an error. Every text in it is one
-// XML 1.0 holds, as tapresult shows a name.
+// testsuite of one testcase that holds an error, which took no time. Each
+// testsuite counts its own tests, failures, errors and seconds, and the
+// testsuites all of them. Every text in it is one XML 1.0 holds, as
+// tapresult shows a name.
 std::string junitxml(const std::vector<fileresults> &files);
 
 #endif

@@ -10,10 +10,10 @@
 namespace {
 
 // Standard output carries the TAP: the JUnit XML goes to a file.
-std::string takejunit(testargs *a, const std::string &opt, const char *value)
+result takejunit(testargs *a, const std::string &opt, const char *value)
 {
     if (std::string(value) == "-")
-        return opt + " takes a file, not -: standard output carries the TAP";
+        return result::failed(opt + " takes a file, not -: standard output carries the TAP");
     return takefile<&testargs::junit>(a, opt, value);
 }
 
@@ -28,7 +28,7 @@ const optiontable<testargs> &testoptions()
               takejunit},
              {{"out", '\0', "DIR", once,
                "the folder where a failed picture check saves its difference and the screen "
-               "found (default: the current one)"},
+               "found, made when missing (default: the current one)"},
               takefile<&testargs::out>},
              {{"symbols", '\0', "FILE", repeatable,
                "the program's names, from a symbol file of " + symformatlist() +
@@ -44,20 +44,18 @@ const optiontable<testargs> &testoptions()
 
 } // namespace
 
-bool readtestargs(int argc, char *argv[], testargs *a)
+result readtestargs(int argc, char *argv[], testargs *a)
 {
     cmdline c;
-    if (!readcmdline(argc, argv, testoptions(), a, &c))
-        return false;
-    if (a->help || a->version)
-        return true;
+    if (const result r = readcmdline(argc, argv, testoptions(), a, &c); !r || a->help || a->version)
+        return r;
     if (c.operands.empty())
-        return complain("which CASES file to run?");
+        return result::failed("which CASES file to run?");
     for (const char *file : c.operands)
         if (!*file)
-            return complain("an empty name for a CASES file");
+            return result::failed("an empty name for a CASES file");
     a->cases = c.operands;
-    return true;
+    return {};
 }
 
 void testusage(std::FILE *out)
@@ -65,7 +63,8 @@ void testusage(std::FILE *out)
     std::fprintf(out,
                  "Usage: %s [OPTIONS] CASES...\n"
                  "Runs the tests of each CASES file (TOML), each from a fresh copy of its\n"
-                 "snapshot, and reports them as TAP version 14 on standard output.\n\n",
+                 "snapshot, and reports them as TAP version 13 on standard output, its last\n"
+                 "line their sum.\n\n",
                  progname());
     describe(out, testoptions());
     std::fputc('\n', out);

@@ -8,6 +8,7 @@
 
 #include "harness.h"
 #include "picture.h"
+#include "report.h"
 
 namespace {
 
@@ -53,8 +54,9 @@ std::string with(std::string text, const std::vector<std::pair<std::string, std:
     return text;
 }
 
-// TAP read back: the plan, each test's line, the comments; false with a
-// message at the first line out of its place.
+// TAP read back: the plan, each test's line, the comments, the last of
+// them the sum of the tests; false with a message at the first line out of
+// its place.
 struct tap {
     unsigned long plan = 0;
     std::vector<std::pair<bool, std::string>> tests; // passed, name as written
@@ -64,7 +66,7 @@ struct tap {
 {
     std::istringstream in(out);
     std::string line;
-    if (!std::getline(in, line) || line != "TAP version 14")
+    if (!std::getline(in, line) || line != "TAP version 13")
         return ::testing::AssertionFailure() << "no version line: " << line;
     if (!std::getline(in, line) || line.rfind("1..", 0) != 0)
         return ::testing::AssertionFailure() << "no plan: " << line;
@@ -99,14 +101,33 @@ struct tap {
     if (t->tests.size() != t->plan)
         return ::testing::AssertionFailure()
                << "the plan is " << t->plan << ", and " << t->tests.size() << " tests ran";
+    const auto failed = static_cast<unsigned long>(std::count_if(
+        t->tests.begin(), t->tests.end(), [](const auto &test) { return !test.first; }));
+    const std::string sum =
+        std::to_string(t->plan - failed) + " passed, " + std::to_string(failed) + " failed";
+    const std::size_t last = out.rfind('\n', out.size() - 2) + 1; // 0 for none before
+    if (out.back() != '\n' || out.compare(last, 2 + sum.size(), "# " + sum) != 0)
+        return ::testing::AssertionFailure() << "the last line is not the sum, " << sum;
     return ::testing::AssertionSuccess();
 }
 
-class Cases : public Folder {
+// A folder for the reports, read back by xmllint.
+class Reports : public Folder {
+  protected:
+    // What an XPath expression gives of the JUnit file, as xmllint reads it.
+    std::string xpath(const std::string &file, const std::string &expr)
+    {
+        const outcome o = exec(XMLLINT, {"--xpath", expr, file});
+        EXPECT_EQ(o.status, 0) << o.err;
+        return o.out.substr(0, o.out.size() - (!o.out.empty() && o.out.back() == '\n'));
+    }
+};
+
+class Cases : public Reports {
   protected:
     void SetUp() override
     {
-        Folder::SetUp();
+        Reports::SetUp();
         link({"--bare", "--start", "32768"}, "calc");
         link({"--rom", rom, "--start", "32768"}, "hello");
         // The screen once hello has printed and waits, as 10 frames leave
@@ -138,14 +159,6 @@ class Cases : public Folder {
     {
         args.insert(args.begin(), {"--rom", rom});
         return exec(TEST_PATH, args);
-    }
-
-    // What an XPath expression gives of the JUnit file, as xmllint reads it.
-    std::string xpath(const std::string &file, const std::string &expr)
-    {
-        const outcome o = exec(XMLLINT, {"--xpath", expr, file});
-        EXPECT_EQ(o.status, 0) << o.err;
-        return o.out.substr(0, o.out.size() - (!o.out.empty() && o.out.back() == '\n'));
     }
 };
 
@@ -464,6 +477,53 @@ TEST_F(Cases, ACallInABootedTemplateIsNotInterrupted)
         << t.yaml[0];
 }
 
+// The TAP as the field's harnesses read it: prove, Perl's TAP::Harness,
+// and tap2junit, which turns it into JUnit for CI, each counting the tests
+// that failed, a file that cannot be used one of them. A '#' or '\\' in a
+// name, escaped, starts no directive: a failed test named "# TODO" stays
+// failed.
+TEST_F(Cases, HarnessesReadTheTAP)
+{
+    const std::string todo = "[[test]]\nname = \"x # TODO later\"\ncall = \"addhl\"\n"
+                             "expect = { HL = 1 }\n"
+                             "[[test]]\nname = 'a\\# TODO b'\ncall = \"addhl\"\n"
+                             "expect = { HL = 1 }\n";
+    put("cases.toml", right);
+    put("todos.toml", right + todo);
+    put("unfit.toml", "x = = 1\n");
+    // prove splits --exec at spaces, and the folders' names may hold them.
+    put("tavrik-test.sh",
+        "#!/bin/sh\nexec '" + std::string(TEST_PATH) + "' --rom '" + rom + "' \"$@\"\n");
+    fs::permissions(work / "tavrik-test.sh", fs::perms::owner_exec, fs::perm_options::add);
+
+    const outcome p =
+        exec(PROVE, {"--exec", "./tavrik-test.sh", "cases.toml", "todos.toml", "unfit.toml"});
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.out.find("Parse errors"), std::string::npos) << p.out;
+    for (const char *told :
+         {"cases.toml .. ok\n",
+          "\ntodos.toml (Wstat: 256 (exited 1) Tests: 5 Failed: 2)\n  Failed tests:  4-5\n",
+          "\nunfit.toml (Wstat: 512 (exited 2) Tests: 1 Failed: 1)\n  Failed test:  1\n",
+          "\nFiles=3, Tests=9, "})
+        EXPECT_NE(p.out.find(told), std::string::npos) << told << "\nin\n" << p.out;
+    const outcome passed = exec(PROVE, {"--exec", "./tavrik-test.sh", "cases.toml"});
+    EXPECT_EQ(passed.status, 0) << passed.out;
+    EXPECT_NE(passed.out.find("\nAll tests successful.\n"), std::string::npos) << passed.out;
+
+    const outcome o = tavriktest({"todos.toml"});
+    EXPECT_EQ(o.status, 1);
+    tap t;
+    ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+    EXPECT_EQ(t.tests[3].second, "x \\# TODO later");
+    EXPECT_EQ(t.tests[4].second, "a\\\\\\# TODO b");
+    put("todos.tap", o.out);
+    const outcome j = exec(TAP2JUNIT, {"todos.tap"});
+    EXPECT_EQ(j.status, 0) << j.err;
+    EXPECT_EQ(xpath("todos.tap.xml", "concat(//testsuite/@tests, ' ', //testsuite/@failures, ' ', "
+                                     "count(//testcase/failure))"),
+              "5 2 2");
+}
+
 // A test's name is shown on its line of TAP, and as the name of its
 // testcase in JUnit, the same in both: a tab or a line end as a space, a
 // control character, U+FFFE or U+FFFF (which XML 1.0 cannot hold) as
@@ -511,6 +571,138 @@ TEST_F(Cases, NamesAreShownAsText)
                   .rfind("b\uFFFDd.toml:1:5: ", 0),
               0u);
     EXPECT_EQ(xpath("report.xml", "string(//failure)"), t.yaml[0]);
+}
+
+// The reports in-process: every byte that begins no UTF-8 character one
+// U+FFFD, whatever its class, next to the characters at each edge of the
+// forms, which stand; and the characters no report shows, at their edges.
+// As a test's name in TAP, in YAML and in JUnit, and as a file's name in
+// JUnit, for a '/' made of an overlong form must not make a path of it.
+TEST_F(Reports, EachByteThatIsNoUTF8IsShownAsU_FFFD)
+{
+    const std::string x = "\uFFFD", x2 = x + x, x3 = x2 + x, x4 = x3 + x;
+    const struct {
+        const char *what;
+        std::string bytes, shown;
+        std::string yaml = ""; // "": shown, quoted
+    } names[] = {
+        {"overlong '/' in 2 bytes",
+         "a\xC0\xAF"
+         "b",
+         "a" + x2 + "b"},
+        {"overlong '/' in 3 bytes", "\xE0\x80\xAF", x3},
+        {"overlong '/' in 4 bytes", "\xF0\x80\x80\xAF", x4},
+        {"overlong U+007F", "\xC1\xBF", x2},
+        {"the first of 2 bytes, U+00A0", "\xC2\xA0", "\u00A0"},
+        {"overlong U+07FF", "\xE0\x9F\xBF", x3},
+        {"the first of 3 bytes, U+0800", "\xE0\xA0\x80", "\u0800"},
+        {"overlong U+FFFF", "\xF0\x8F\xBF\xBF", x4},
+        {"the first of 4 bytes, U+10000", "\xF0\x90\x80\x80", "\U00010000"},
+        {"below the surrogates, U+D7FF", "\xED\x9F\xBF", "\uD7FF"},
+        {"the first surrogate", "\xED\xA0\x80", x3},
+        {"the last surrogate", "\xED\xBF\xBF", x3},
+        {"above the surrogates, U+E000", "\xEE\x80\x80", "\uE000"},
+        {"the last character, U+10FFFF", "\xF4\x8F\xBF\xBF", "\U0010FFFF"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", x4},
+        {"a lead byte past U+10FFFF", "\xF5\x80\x80\x80", x4},
+        {"a lead byte of 5", "\xF8\x90\x80\x80", x4},
+        {"a lead byte of none", "\xFF", x},
+        {"a stray continuation", "\x80", x},
+        {"cut short at the end", "\xF0\x9F\x98", x3},
+        {"cut short by another",
+         "\xE2\x82"
+         "c",
+         x2 + "c"},
+        {"the last of C0", "\x1F", x, "\\x1F"},
+        {"a space", " ", " "},
+        {"the last of C1", "\xC2\x9F", x, "\\x9F"},
+        {"U+FFFC", "\xEF\xBF\xBC", "\uFFFC"},
+        {"U+FFFE", "\xEF\xBF\xBE", x, "\\uFFFE"},
+        {"U+FFFD", "\xEF\xBF\xBD", x},
+    };
+    for (const auto &n : names) {
+        SCOPED_TRACE(n.what);
+        testresult r;
+        r.name = n.bytes;
+        r.passed = true;
+        EXPECT_EQ(tapresult(1, r), "ok 1 - " + n.shown + "\n");
+        EXPECT_EQ(yamlquoted(n.bytes), "\"" + (n.yaml.empty() ? n.shown : n.yaml) + "\"");
+        fileresults f;
+        f.path = "in" + n.bytes + ".toml";
+        f.results = {r};
+        put("report.xml", junitxml({f}));
+        EXPECT_EQ(xpath("report.xml", "concat(//testsuite/@name, '|', //testcase/@name, '|', "
+                                      "//testcase/@classname)"),
+                  "in" + n.shown + ".toml|" + n.shown + "|in" + n.shown + ".toml");
+    }
+}
+
+// The sum at the TAP's end: a file that cannot be used is one failed test.
+TEST_F(Reports, TheSumCountsEachFileThatCannotBeUsedAsAFailure)
+{
+    testresult passed, failed;
+    passed.passed = true;
+    fileresults runs, unfit;
+    runs.results = {passed, failed, passed};
+    unfit.unusable = "unfit.toml:1:5: not TOML";
+    const struct {
+        std::vector<fileresults> files;
+        std::string sum;
+    } sums[] = {
+        {{runs}, "# 2 passed, 1 failed\n"},
+        {{runs, unfit}, "# 2 passed, 2 failed (1 of them a file that cannot be used)\n"},
+        {{unfit, unfit}, "# 0 passed, 2 failed (2 of them files that cannot be used)\n"},
+    };
+    for (const auto &s : sums)
+        EXPECT_EQ(tapsummary(s.files), s.sum);
+}
+
+// The JUnit file as CI servers read it: well formed, each testsuite
+// counting its own tests, failures, errors and time, the testsuites all of
+// them, every testcase with its name, classname and time, every failure
+// and error its message.
+TEST_F(Reports, EachTestsuiteCountsItsOwn)
+{
+    const auto test = [](const char *name, bool passed, double seconds) {
+        testresult r;
+        r.name = name;
+        r.passed = passed;
+        r.seconds = seconds;
+        if (!passed) {
+            r.message = std::string(name) + " failed";
+            r.yaml = "message: \"" + r.message + "\"\n";
+        }
+        return r;
+    };
+    fileresults unfit, runs, passing;
+    unfit.path = "unfit.toml";
+    unfit.unusable = "unfit.toml:1:5: not TOML";
+    runs.path = "runs.toml";
+    runs.results = {test("a", true, 0.25), test("b", false, 0.5), test("c", false, 0.125)};
+    passing.path = "passing.toml";
+    passing.results = {test("d", true, 1), test("e", true, 0.5)};
+    put("report.xml", junitxml({unfit, runs, passing}));
+    const outcome wellformed = exec(XMLLINT, {"--noout", "report.xml"});
+    EXPECT_EQ(wellformed.status, 0) << wellformed.err;
+    const auto counts = [this](const std::string &at) {
+        return xpath("report.xml", "concat(" + at + "/@tests, ' ', " + at + "/@failures, ' ', " +
+                                       at + "/@errors, ' ', " + at + "/@time)");
+    };
+    EXPECT_EQ(counts("/testsuites"), "6 2 1 2.375");
+    EXPECT_EQ(counts("//testsuite[1]"), "1 0 1 0.000");
+    EXPECT_EQ(counts("//testsuite[2]"), "3 2 0 0.875");
+    EXPECT_EQ(counts("//testsuite[3]"), "2 0 0 1.500");
+    EXPECT_EQ(xpath("report.xml", "concat(//testsuite[2]/testcase[2]/@name, ' ', "
+                                  "//testsuite[2]/testcase[2]/@classname, ' ', "
+                                  "//testsuite[2]/testcase[2]/@time, ' ', "
+                                  "//testsuite[2]/testcase[2]/failure/@message)"),
+              "b runs.toml 0.500 b failed");
+    EXPECT_EQ(xpath("report.xml", "concat(//testsuite[1]/testcase/@name, ' ', "
+                                  "//testsuite[1]/testcase/@classname, ' ', "
+                                  "//testsuite[1]/testcase/@time, ' ', "
+                                  "//testsuite[1]/testcase/error/@message)"),
+              "unfit.toml unfit.toml 0.000 unfit.toml:1:5: not TOML");
+    EXPECT_EQ(xpath("report.xml", "count(//testcase[not(@name and @classname and @time)])"), "0");
 }
 
 // A file that cannot be used: its message with file, line and column, on
@@ -604,12 +796,13 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         EXPECT_EQ(xpath("report.xml", "count(//testsuite[@name='runs.toml']/testcase)"), "3");
 
         // Alone, no file can be used, and the report is not written.
-        put("report.xml", "old");
+        put("report.xml", "<old/>");
         const outcome alone = tavriktest({"--junit", "report.xml", "cases.toml"});
         EXPECT_EQ(alone.status, 2);
         EXPECT_EQ(alone.out,
-                  "TAP version 14\n1..1\nnot ok 1 - cases.toml\n  ---\n  " + yaml + "  ...\n");
-        EXPECT_EQ(get("report.xml"), "old");
+                  "TAP version 13\n1..1\nnot ok 1 - cases.toml\n  ---\n  " + yaml +
+                      "  ...\n# 0 passed, 1 failed (1 of them a file that cannot be used)\n");
+        EXPECT_EQ(get("report.xml"), "<old/>");
     }
 }
 
@@ -632,9 +825,9 @@ TEST_F(Cases, ACasesFileIsAtMost4MiB)
 }
 
 // A report that cannot be written: refused before any test runs where the
-// JUnit file or the pictures' folder cannot be (standard output, which
-// carries the TAP, among them), status 2 where a save fails
-// (a file-size limit), the saves of the others made all the same.
+// JUnit file cannot be (standard output, which carries the TAP, among
+// them), status 2 where a save fails (a file-size limit), the saves of the
+// others made all the same.
 TEST_F(Cases, AReportThatCannotBeWrittenIsStatus2)
 {
     put("cases.toml", right);
@@ -648,10 +841,6 @@ TEST_F(Cases, AReportThatCannotBeWrittenIsStatus2)
     EXPECT_EQ(dash.out, "");
     EXPECT_EQ(dash.err, "tavrik-test: --junit takes a file, not -: standard output carries the "
                         "TAP\nTry 'tavrik-test --help' for more information.\n");
-    const outcome out = tavriktest({"--out", "missing", "cases.toml"});
-    EXPECT_EQ(out.status, 2);
-    EXPECT_EQ(out.err, "tavrik-test: missing: --out names the folder for the difference "
-                       "pictures, and this is none\n");
 
     put("other.toml", with(right, {{"hello.png", "other.png"}}));
     const outcome limited =
@@ -661,10 +850,227 @@ TEST_F(Cases, AReportThatCannotBeWrittenIsStatus2)
     EXPECT_NE(limited.err.find("tavrik-test: report.xml: "), std::string::npos) << limited.err;
     // The limit is standard output's too (the harness keeps it in a file):
     // the TAP holds what fitted.
-    const std::string begun = "TAP version 14\n1..3\nok 1 - addhl adds DE to HL\n";
+    const std::string begun = "TAP version 13\n1..3\nok 1 - addhl adds DE to HL\n";
     EXPECT_EQ(limited.out.substr(0, begun.size()), begun);
     EXPECT_FALSE(fs::exists(work / "report.xml"));
     EXPECT_FALSE(fs::exists(work / "other.diff.png"));
+}
+
+// No file the run writes is one it reads, however either is named: the
+// report that would be is refused before any test runs, status 2, and
+// nothing changes. A link at the report's name is replaced itself, as
+// every save replaces one, the file it leads to kept.
+TEST_F(Cases, TheReportIsNoFileTheRunReads)
+{
+    put("cases.toml", right);
+    put("more.toml", right);
+    fs::create_directory(work / "sub");
+    fs::create_hard_link(work / "cases.toml", work / "hard.toml");
+    fs::create_symlink("cases.toml", work / "link.toml");
+    fs::copy_file(rom, work / "my.rom");
+    const std::string again = "; give the report another name\n";
+    const struct {
+        std::vector<std::string> args; // after --rom my.rom
+        std::string err;               // the end of standard error
+    } refused[] = {
+        // The report's name forgotten, --junit *.toml, takes a cases file
+        // this run does not read: no report, which alone the report replaces.
+        {{"--junit", "cases.toml", "more.toml"},
+         "cases.toml: it exists and is no JUnit report" + again},
+        {{"--junit", "more.toml", "more.toml"}, "more.toml: it is a cases file to run" + again},
+        {{"--junit", "sub/../cases.toml", "cases.toml"},
+         "sub/../cases.toml: it is a cases file to run" + again},
+        {{"--junit", "hard.toml", "cases.toml"}, "hard.toml: it is a cases file to run" + again},
+        {{"--junit", "cases.toml", "link.toml"}, "cases.toml: it is a cases file to run" + again},
+        {{"--junit", "link.toml", "link.toml"}, "link.toml: it is a cases file to run" + again},
+        // Named where none could be read, which the report would then be.
+        {{"--junit", "gone.toml", "./gone.toml"},
+         "tavrik-test: ./gone.toml: No such file or directory\ntavrik-test: gone.toml: it is a "
+         "cases file to run" +
+             again},
+        {{"--junit", "calc.sna", "cases.toml"}, "calc.sna: it is a snapshot a test runs" + again},
+        {{"--junit", "./calc.sym", "cases.toml"}, "./calc.sym: it is a symbol file" + again},
+        {{"--symbols", "dup.sym", "--junit", "dup.sym", "more.toml"},
+         "dup.sym: it is a symbol file" + again},
+        {{"--junit", "hello.png", "cases.toml"},
+         "hello.png: it is a picture a test expects" + again},
+        {{"--junit", "my.rom", "cases.toml"}, "my.rom: it is the ROM" + again},
+    };
+    put("dup.sym", "other:\tequ $9000\n");
+    for (const auto &r : refused) {
+        std::vector<std::string> args = r.args;
+        args.insert(args.begin(), {"--rom", "my.rom"});
+        SCOPED_TRACE(typed(args));
+        const auto before = tree();
+        const outcome o = exec(TEST_PATH, args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        ASSERT_GE(o.err.size(), r.err.size());
+        EXPECT_EQ(o.err.substr(o.err.size() - r.err.size()), r.err);
+        EXPECT_TRUE(tree() == before) << "a file changed or was left";
+    }
+    // The cases file as a descriptor holds it, through /proc/self/fd.
+    const outcome fd = exec("sh", {"-c",
+                                   "exec \"$0\" --rom my.rom --junit cases.toml "
+                                   "/proc/self/fd/3 3<cases.toml",
+                                   TEST_PATH});
+    EXPECT_EQ(fd.status, 2);
+    const std::string end = "cases.toml: it is a cases file to run" + again;
+    EXPECT_EQ(fd.err.substr(fd.err.size() - std::min(fd.err.size(), end.size())), end);
+    EXPECT_EQ(get("cases.toml"), right);
+
+    // What the report replaces: nothing, an empty file, XML past a byte
+    // order mark and blanks; no other file.
+    const struct {
+        const char *was;
+        bool replaced;
+    } reports[] = {
+        {"", true},           {"\xEF\xBB\xBF \t\r\n<testsuites/>", true},
+        {"# a note", false},  {"\xEF\xBB\xBF#<", false},
+        {"\xEF\xBB<", false},
+    };
+    for (const auto &r : reports) {
+        SCOPED_TRACE(r.was);
+        put("report.xml", r.was);
+        const outcome o =
+            exec(TEST_PATH, {"--rom", "my.rom", "--junit", "report.xml", "cases.toml"});
+        EXPECT_EQ(o.status, r.replaced ? 0 : 2);
+        EXPECT_EQ(o.err, r.replaced
+                             ? ""
+                             : "tavrik-test: report.xml: it exists and is no JUnit report" + again);
+        EXPECT_EQ(get("report.xml") == r.was, !r.replaced);
+    }
+    // One that cannot be read is not known to be a report: kept, the run refused.
+    put("report.xml", "<testsuites/>");
+    const outcome unread =
+        exec(STRACE, {"-o", "/dev/null", "-P", fs::canonical(work / "report.xml").string(), "-e",
+                      "trace=read", "-e", "inject=read:error=EIO", TEST_PATH, "--rom", "my.rom",
+                      "--junit", "report.xml", "cases.toml"});
+    EXPECT_EQ(unread.status, 2);
+    EXPECT_EQ(unread.err, "tavrik-test: report.xml: Input/output error\n");
+    EXPECT_EQ(get("report.xml"), "<testsuites/>");
+    fs::remove(work / "report.xml");
+    fs::remove(work / "link.toml");
+    fs::create_symlink("cases.toml", work / "report.xml");
+    const outcome linked =
+        exec(TEST_PATH, {"--rom", "my.rom", "--junit", "report.xml", "cases.toml"});
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    EXPECT_FALSE(fs::is_symlink(work / "report.xml"));
+    EXPECT_EQ(xpath("report.xml", "count(//testcase)"), "3");
+    EXPECT_EQ(get("cases.toml"), right);
+}
+
+// Each test's pictures take their names before the run, in its order: a
+// second test expecting a picture of one name numbers them from 2, whether
+// the first fails or not, and a name whose picture would be a file the run
+// reads (an expected picture kept from a failure) or writes (the report)
+// is passed over for the next. Here every test but the first fails.
+TEST_F(Cases, APictureNeverReplacesAFileTheRunReadsOrWrites)
+{
+    // The screen a failure found, kept as the expected picture of a test.
+    fs::copy_file(work / "hello.png", work / "other.found.png");
+    fs::copy_file(work / "other.png", work / "other.2.png");
+    const std::string test = "[[test]]\nsnapshot = \"hello.sna\"\nframes = 10\n";
+    put("cases.toml", test + "name = \"kept\"\npng = \"other.found.png\"\n" + test +
+                          "name = \"first\"\npng = \"other.png\"\n" + test +
+                          "name = \"second\"\npng = \"other.png\"\n" + test +
+                          "name = \"numbered\"\npng = \"other.2.png\"\n");
+    const auto message = [](const std::string &stem, const char *expected) {
+        return "message: \"64 pixels differ from " + std::string(expected) +
+               ", the first at x 160, y 120; " + stem + ".diff.png shows them, " + stem +
+               ".found.png the screen found\"";
+    };
+    const bytes kept = get("other.found.png");
+    // The same names each time, and with a file that cannot be used before
+    // it, whose tests never run, and take none.
+    put("broken.toml", test + "name = \"never runs\"\npng = \"other.png\"\n[[test]]\nnope = 1\n");
+    for (const bool broken : {false, false, true}) {
+        std::vector<std::string> args = {"--junit", "other.3.diff.png", "cases.toml"};
+        if (broken)
+            args.insert(args.begin() + 2, "broken.toml");
+        SCOPED_TRACE(typed(args));
+        const outcome o = tavriktest(args);
+        EXPECT_EQ(o.err.empty(), !broken) << o.err;
+        EXPECT_EQ(o.status, broken ? 2 : 1);
+        tap t;
+        ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+        ASSERT_EQ(t.yaml.size(), broken ? 4u : 3u) << o.out;
+        const auto first = [&](std::size_t i) {
+            const std::string &y = t.yaml[i + broken];
+            return y.substr(0, y.find('\n'));
+        };
+        EXPECT_EQ(first(0), message("other.2", "other.png"));
+        EXPECT_EQ(first(1), message("other.4", "other.png"));
+        EXPECT_EQ(first(2), message("other.2.2", "other.2.png"));
+        EXPECT_EQ(get("other.found.png"), kept);
+        EXPECT_EQ(xpath("other.3.diff.png", "count(//failure)"), "3");
+        EXPECT_FALSE(fs::exists(work / "other.diff.png"));
+    }
+}
+
+// --out DIR: made when missing, not its parents; its pictures are
+// DIR/NAME..., one slash however many are typed; something other than a
+// folder is refused before any test runs. A picture that cannot be saved
+// is status 2, and the message of each test names its own.
+TEST_F(Cases, TheOutFolder)
+{
+    put("cases.toml", with(right, {{"hello.png", "other.png"}}));
+    const std::string shows = "; diffs/other.diff.png shows them, diffs/other.found.png the "
+                              "screen found\"";
+    for (const char *out : {"diffs", "diffs//"}) {
+        SCOPED_TRACE(out);
+        const outcome o = tavriktest({"--out", out, "cases.toml"});
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.status, 1);
+        EXPECT_NE(o.out.find(shows), std::string::npos) << o.out;
+        EXPECT_TRUE(fs::exists(work / "diffs/other.found.png"));
+    }
+    fs::create_symlink("gone", work / "dangling");
+    const struct {
+        const char *out, *err;
+    } refused[] = {
+        {"new/diffs",
+         "tavrik-test: new/diffs: the folder cannot be made: No such file or directory\n"},
+        {"cases.toml",
+         "tavrik-test: cases.toml: --out names the folder for the pictures, and this is a file\n"},
+        {"/dev/null",
+         "tavrik-test: /dev/null: --out names the folder for the pictures, and this is a "
+         "device\n"},
+        {"dangling",
+         "tavrik-test: dangling: it is a symbolic link that leads nowhere, not a folder\n"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.out);
+        const auto before = tree();
+        const outcome o = tavriktest({"--out", r.out, "cases.toml"});
+        EXPECT_EQ(o.err, r.err);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_TRUE(tree() == before) << "a file changed or was left";
+    }
+
+    // Two tests whose pictures cannot be saved, each for a name of its own.
+    fs::copy_file(work / "other.png", work / "a.png");
+    fs::copy_file(work / "other.png", work / "b.png");
+    fs::create_directories(work / "diffs/a.diff.png");
+    fs::create_directories(work / "diffs/b.found.png");
+    const std::string test = "[[test]]\nsnapshot = \"hello.sna\"\nframes = 10\n";
+    put("two.toml",
+        test + "name = \"a\"\npng = \"a.png\"\n" + test + "name = \"b\"\npng = \"b.png\"\n");
+    const outcome o = tavriktest({"--out", "diffs", "two.toml"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "tavrik-test: diffs/a.diff.png: it is a folder, not a file\n");
+    tap t;
+    ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+    ASSERT_EQ(t.yaml.size(), 2u);
+    const std::string differ = "message: \"64 pixels differ from ";
+    EXPECT_EQ(t.yaml[0].substr(0, t.yaml[0].find('\n')),
+              differ +
+                  "a.png, the first at x 160, y 120; diffs/a.found.png is the screen found (a "
+                  "picture could not be saved: diffs/a.diff.png: it is a folder, not a file)\"");
+    EXPECT_EQ(t.yaml[1].substr(0, t.yaml[1].find('\n')),
+              differ + "b.png, the first at x 160, y 120; diffs/b.diff.png shows them (a picture "
+                       "could not be saved: diffs/b.found.png: it is a folder, not a file)\"");
 }
 
 // Standard output gone: a reader that went away (| head) ends the TAP

@@ -164,7 +164,7 @@ cmp "$out/prog.sna" prog.sna || fail "the installed tavrik's snapshot differs"
 printf '22528: 0\n22560: 8\n23264: 56\n' | cmp -s - "$out/run.txt" ||
     fail "the installed tavrik-run printed: $(cat "$out/run.txt")"
 cmp "$out/prog.png" prog.png || fail "the installed tavrik-run's PNG differs"
-printf 'TAP version 14\n1..1\nok 1 - stripes\n' | cmp -s - "$out/test.txt" ||
+printf 'TAP version 13\n1..1\nok 1 - stripes\n# 1 passed, 0 failed\n' | cmp -s - "$out/test.txt" ||
     fail "the installed tavrik-test printed: $(cat "$out/test.txt")"
 grep -q '<testcase name="stripes" classname="prog.toml"' "$out/prog.xml" ||
     fail "the installed tavrik-test's JUnit report holds: $(cat "$out/prog.xml")"

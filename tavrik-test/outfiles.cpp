@@ -1,0 +1,157 @@
+// Each file a run writes checked before it runs; the pictures' folder made, their names chosen.
+#include "outfiles.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <utility>
+
+#include "filekind.h"
+
+namespace {
+
+constexpr mode_t foldermode = 0777; // less the umask, as any folder made
+
+// The pictures a stem names, as a failed check saves them.
+constexpr const char *picturekinds[] = {".diff.png", ".found.png"};
+
+// Whether both pictures of stem may be saved without writing over a file
+// the run reads or another that it writes, into *free.
+result unclaimed(const std::string &stem, const filesread &reads,
+                 const std::vector<const char *> &written, bool *free)
+{
+    *free = false;
+    for (const char *kind : picturekinds) {
+        const std::string name = stem + kind;
+        const std::string *read;
+        if (const result r = reads.replaced(name.c_str(), &read); !r || read)
+            return r;
+        for (const char *w : written)
+            if (sameplace(name.c_str(), w))
+                return {};
+    }
+    *free = true;
+    return {};
+}
+
+} // namespace
+
+result replacesreport(const char *name)
+{
+    struct stat st;
+    if (lstat(name, &st) != 0)
+        return errno == ENOENT ? result() : result::failed(std::strerror(errno), name);
+    if (!S_ISREG(st.st_mode))
+        return {}; // a link, or what the save refuses itself
+    std::FILE *f = std::fopen(name, "rb");
+    if (!f)
+        return result::failed(std::strerror(errno), name);
+    // The first byte past a UTF-8 byte order mark and blanks.
+    int c = std::fgetc(f);
+    if (c == 0xEF && std::fgetc(f) == 0xBB && std::fgetc(f) == 0xBF)
+        c = std::fgetc(f);
+    while (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+        c = std::fgetc(f);
+    const bool read = !std::ferror(f);
+    const int err = errno;
+    if (std::fclose(f) != 0 || !read)
+        return result::failed(std::strerror(read ? errno : err), name);
+    if (c == EOF || c == '<')
+        return {};
+    return result::failed("it exists and is no JUnit report; give the report another name", name);
+}
+
+result runreads(const std::string &rom, const std::vector<const char *> &symbolfiles,
+                const std::vector<casefile> &files, filesread *reads)
+{
+    std::vector<std::pair<std::string, const char *>> named = {{rom, "the ROM"}};
+    for (const char *file : symbolfiles)
+        named.push_back({file, "a symbol file"});
+    for (const casefile &f : files) {
+        named.push_back({f.path, "a cases file to run"});
+        for (const snapshotimage &s : f.snapshots)
+            named.push_back({s.path, "a snapshot a test runs"});
+        for (const std::string &file : f.symbols.files())
+            named.push_back({file, "a symbol file"});
+        for (const expectedpicture &p : f.pictures)
+            named.push_back({p.path, "a picture a test expects"});
+    }
+    for (const auto &[name, what] : named)
+        if (const result r = reads->add(name, what); !r)
+            return r;
+    return {};
+}
+
+result claimfiles(const testargs &a, const filesread &reads, std::vector<const char *> *written)
+{
+    for (const testfile &f : testfiles)
+        if (const char *file = a.*f.name) {
+            if (const result r = reads.spares(file, f.what); !r)
+                return r;
+            if (const result r = f.replaces(file); !r)
+                return r;
+            written->push_back(file);
+        }
+    return {};
+}
+
+result picturefolder(const char *out, std::string *folder)
+{
+    folder->clear();
+    if (!out)
+        return {};
+    std::string name = out;
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    struct stat st;
+    if (stat(name.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode))
+            return result::failed(
+                std::string("--out names the folder for the pictures, and this is ") +
+                    (kindof(st.st_mode) ? kindof(st.st_mode) : "a file"),
+                out);
+    } else if (errno != ENOENT) {
+        return result::failed(std::strerror(errno), out);
+    } else if (lstat(name.c_str(), &st) == 0) {
+        return result::failed("it is a symbolic link that leads nowhere, not a folder", out);
+    } else if (mkdir(name.c_str(), foldermode) != 0) {
+        return result::failed(std::string("the folder cannot be made: ") + std::strerror(errno),
+                              out);
+    }
+    *folder = name.back() == '/' ? name : name + "/";
+    return {};
+}
+
+result picturestems(const std::vector<casefile> &files, const std::string &folder,
+                    const filesread &reads, const std::vector<const char *> &written,
+                    std::vector<std::vector<std::string>> *stems)
+{
+    std::set<std::string> taken;
+    stems->assign(files.size(), {});
+    for (std::size_t i = 0; i < files.size(); ++i)
+        for (const testcase &c : files[i].tests) {
+            std::string stem;
+            if (c.picture != testcase::nopicture) {
+                const std::string &expected = files[i].pictures[c.picture].path;
+                std::string base = expected.substr(expected.rfind('/') + 1);
+                if (base.size() > 4 && base.compare(base.size() - 4, 4, ".png") == 0)
+                    base.resize(base.size() - 4);
+                for (unsigned n = 1;; ++n) {
+                    stem = folder + base + (n == 1 ? "" : "." + std::to_string(n));
+                    bool free = false;
+                    if (taken.count(stem))
+                        continue;
+                    if (const result r = unclaimed(stem, reads, written, &free); !r)
+                        return r;
+                    if (free)
+                        break;
+                }
+                taken.insert(stem);
+            }
+            (*stems)[i].push_back(stem);
+        }
+    return {};
+}
