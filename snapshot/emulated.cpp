@@ -166,15 +166,19 @@ result reademulated(const std::vector<unsigned char> &file, const char *name, sn
 {
     if (const result r = ready(); !r)
         return result::failed(r.why(), name);
-    // A .szx says so in its first bytes; else libspectrum guesses from the
-    // content and the name, and the name .sna says an SNA of another length.
+    // A .szx says so in its first bytes, and a name of .sna says an SNA, of
+    // another length here; else libspectrum guesses from the name and the
+    // content.
     static const char szxmagic[] = "ZXST";
     libspectrum_id_t type = LIBSPECTRUM_ID_UNKNOWN;
     if (file.size() >= 4 && std::memcmp(file.data(), szxmagic, 4) == 0)
         type = LIBSPECTRUM_ID_SNAPSHOT_SZX;
+    else if (namedas(name, snapformat::sna))
+        type = LIBSPECTRUM_ID_SNAPSHOT_SNA;
     else if (libspectrum_identify_file_raw(&type, name, bytesof(file), file.size()) !=
              LIBSPECTRUM_ERROR_NONE)
         type = LIBSPECTRUM_ID_UNKNOWN;
+    // A 128K SNA is read, to be refused with its machine named.
     if (type == LIBSPECTRUM_ID_SNAPSHOT_SNA &&
         std::find(std::begin(sna128), std::end(sna128), file.size()) == std::end(sna128))
         return result::failed("a 48K SNA snapshot is " + std::to_string(snalen) +
@@ -208,8 +212,9 @@ result writeemulated(const heldmachine &m, snapformat f, std::vector<unsigned ch
     // frame's end is due, a count that a .z80 cannot hold.
     const bool due = m.tstate >= intat && m.tstate < intat + intlen && !m.answered && r.iff1;
     if (due && f == snapformat::z80)
-        return result::failed("the frame's interrupt is due, which a .z80 cannot hold as it stands "
-                              "(a .szx can)");
+        return result::failed(
+            "the frame's interrupt is due as the machine stands, which a .z80 cannot hold; a .szx "
+            "can");
 
     snapptr snap(libspectrum_snap_alloc());
     libspectrum_snap *s = snap.get();

@@ -71,24 +71,28 @@ void startsnapshot(const snapshot &s, const unsigned char *rom, spectrum &zx, lo
         zx.resumeframe(m.answered, m.afterei);
 }
 
+bool namedas(const char *name, snapformat f)
+{
+    const char *base = std::strrchr(name, '/');
+    const char *dot = std::strrchr(base ? base : name, '.');
+    const char *ext = snapformats[static_cast<std::size_t>(f)].extension;
+    const std::size_t n = std::strlen(ext);
+    return dot && std::strlen(dot) == n && std::equal(dot, dot + n, ext, [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
 result saveformat(const char *name, snapformat *f)
 {
     if (isstdout(name)) {
         *f = snapformat::sna;
         return {};
     }
-    const char *base = std::strrchr(name, '/');
-    const char *dot = std::strrchr(base ? base : name, '.');
-    for (const snapformatentry &e : snapformats) {
-        const std::size_t n = std::strlen(e.extension);
-        if (dot && std::strlen(dot) == n &&
-            std::equal(dot, dot + n, e.extension, [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == b;
-            })) {
+    for (const snapformatentry &e : snapformats)
+        if (namedas(name, e.format)) {
             *f = e.format;
             return {};
         }
-    }
     return result::failed("its name says no snapshot format: it ends in " + snapextensions() +
                           ", or is - for a SNA on standard output");
 }

@@ -68,6 +68,9 @@ constexpr long fileat = -1;
 // (callat, for a routine called on its own), its interrupt not yet taken.
 void startsnapshot(const snapshot &s, const unsigned char *rom, spectrum &zx, long at = fileat);
 
+// Whether the name ends in the extension of format f, in any case.
+bool namedas(const char *name, snapformat f);
+
 // The format that the name of a file to save says, by its extension in
 // any case ("-", standard output, a SNA). Fails, naming nothing, for a name
 // of none.
