@@ -23,6 +23,20 @@ heldmachine held(const spectrum &zx)
     m.afterei = zx.afterei();
     m.halted = zx.halted();
     m.issue2 = zx.issue == boardissue::two;
+    // An EI just run, INT held: the interrupt is due after the next
+    // instruction, and Fuse loads no EI's wait where one is due. So the
+    // machine is held as it stood before its EI, which Fuse, and the
+    // machine, then run: 4 T-states earlier (INT is held where no fetch
+    // waits for the ULA), interrupts off, R a fetch back.
+    constexpr unsigned ei = 0xfb;
+    const unsigned before = (m.regs.pc - 1) & 0xffffu;
+    if (m.afterei && interruptdue(m) && zx.mem[before] == ei) {
+        m.regs.pc = before;
+        m.regs.iff1 = m.regs.iff2 = false;
+        m.regs.r = (m.regs.r & 0x80u) | ((m.regs.r - 1) & 0x7fu);
+        m.tstate -= 4;
+        m.afterei = false;
+    }
     return m;
 }
 

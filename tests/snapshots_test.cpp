@@ -565,33 +565,38 @@ TEST_F(Snapshots, TheNameSaysTheFormat)
 //  - the same at a stop within the next frame, before the interrupt;
 //  - seeded (every HALT's wait shows) at frame 20's end, and at a stop
 //    later in the next frame;
-//  - a stop as the ULA raises INT, the interrupt due, and one where an EI
-//    has just let it be due after the next instruction (a .szx alone);
+//  - a stop as the ULA raises INT, the interrupt due (a .szx alone), and
+//    one where an EI has just let it be due after the next instruction,
+//    which reads FRAMES before the interrupt counts it: held as it stood
+//    before the EI, which runs again;
 //  - a stop in the interrupt's routine, INT still held.
 TEST_F(Snapshots, ASaveAtAnyStopGoesOnAsTheOriginal)
 {
     linkprogram("beamborder");
     linkprogram("seeded");
     link(bytes("\xfb") + bytes(55, '\0') + bytes("\x3c\xd3\xfe\x18\xfb", 5), "due");
-    link(bytes(55, '\0') + bytes("\xfb\x00\x3c\xd3\xfe\x18\xfb", 7), "afterei");
+    link(bytes(55, '\0') + bytes("\xfb\x3a\x78\x5c\x32\x40\x9c\x3c\xd3\xfe\x18\xfb", 12),
+         "afterei");
     const struct {
         const char *program;
         std::vector<std::vector<std::string>> runs; // each from the last one's save
         unsigned long ended;                        // frames the original ended at the save
         std::vector<unsigned long> more;            // frames run on from the save
         bool z80;                                   // a .z80 holds it too
+        unsigned back; // T-states the file stands before the stop: its EI's
     } cases[] = {
-        {"beamborder", {{"-n", "50"}}, 50, {1, 2, 10}, true},
-        {"beamborder", {{"-n", "50"}, {"--until-pc", "32769"}}, 50, {1, 3}, true},
-        {"seeded", {{"-n", "20"}}, 20, {1, 10, 40}, true},
+        {"beamborder", {{"-n", "50"}}, 50, {1, 2, 10}, true, 0},
+        {"beamborder", {{"-n", "50"}, {"--until-pc", "32769"}}, 50, {1, 3}, true, 0},
+        {"seeded", {{"-n", "20"}}, 20, {1, 10, 40}, true, 0},
         {"seeded",
          {{"-n", "20"}, {"--symbols", "seeded.sym", "--until-pc", "cell"}},
          20,
          {1, 25},
-         true},
-        {"due", {{"--until-pc", "32824"}}, 0, {1, 5}, false},
-        {"afterei", {{"--until-pc", "32824"}}, 0, {1, 5}, false},
-        {"due", {{"--until-pc", "0x38"}}, 0, {1, 5}, true},
+         true,
+         0},
+        {"due", {{"--until-pc", "32824"}}, 0, {1, 5}, false, 0},
+        {"afterei", {{"--until-pc", "32824"}}, 0, {1, 5}, true, 4},
+        {"due", {{"--until-pc", "0x38"}}, 0, {1, 5}, true, 0},
     };
     for (const auto &c : cases) {
         for (const char *format : {".szx", ".z80"}) {
@@ -612,7 +617,7 @@ TEST_F(Snapshots, ASaveAtAnyStopGoesOnAsTheOriginal)
                 SCOPED_TRACE("run " + std::to_string(m) + " frames on");
                 const ended original = after(std::string(c.program) + ".sna", c.ended + m);
                 ended goneon = after(saved, m);
-                goneon.tstates += ran;
+                goneon.tstates += ran - c.back;
                 EXPECT_TRUE(goneon == original) << regsof(goneon.machine) << goneon.tstates << "\n"
                                                 << regsof(original.machine) << original.tstates;
             }
