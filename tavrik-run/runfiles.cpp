@@ -14,15 +14,16 @@ void heard(void *sound, unsigned long long clock, unsigned value)
 
 } // namespace
 
-result makepng(const spectrum &zx, const char *, outputs *out, madebytes *made)
+result makepng(const spectrum &zx, const ran &run, const char *, outputs *out, madebytes *made)
 {
-    out->cam.rgb(zx, out->picture);
+    runpicture(zx, run, &out->cam, out->picture);
     made->data = out->png;
     made->len = encodepng(out->picture, picturew, pictureh, out->png, sizeof out->png);
     return made->len ? result() : result::failed("libpng cannot encode the screen");
 }
 
-result makesnapshot(const spectrum &zx, const char *file, outputs *out, madebytes *made)
+result makesnapshot(const spectrum &zx, const ran &, const char *file, outputs *out,
+                    madebytes *made)
 {
     snapformat format;
     if (const result r = saveformat(file, &format); !r)
