@@ -21,6 +21,9 @@ constexpr unsigned long framebegins = frametstates - intat;
 constexpr int rampages[] = {5, 2, 0};
 constexpr std::size_t pagelen = 16384;
 
+// More than the bytes that libspectrum reads past a cut file's end.
+constexpr std::size_t readpast = 256;
+
 // The lengths of a 128K SNA, which libspectrum reads as one.
 constexpr std::size_t sna128[] = {131103, 147487};
 
@@ -136,6 +139,21 @@ result held(libspectrum_snap *snap, heldmachine *m)
     return machinetstate(libspectrum_snap_tstates(snap), r.iff1, &m->tstate, &m->answered);
 }
 
+// Whether the file is long enough for the .z80 header libspectrum reads,
+// which it reads without looking at the file's length: 30 bytes, and from
+// version 2 on (PC 0 in bytes 6 and 7) 57 more, the longest of the headers
+// it takes, for it reads bytes of the longest in the shorter ones too.
+result z80header(const std::vector<unsigned char> &file)
+{
+    constexpr std::size_t base = 30, extended = base + 2 + 55;
+    const bool later = file.size() >= base && file[6] == 0 && file[7] == 0;
+    if (file.size() >= (later ? extended : base))
+        return {};
+    return result::failed("it is too short for a .z80: its header is " + std::to_string(base) +
+                          " bytes, " + std::to_string(extended) +
+                          " from version 2 on, and this file has " + std::to_string(file.size()));
+}
+
 const libspectrum_byte *bytesof(const std::vector<unsigned char> &file)
 {
     return reinterpret_cast<const libspectrum_byte *>(file.data());
@@ -188,9 +206,17 @@ result reademulated(const std::vector<unsigned char> &file, const char *name, sn
         type != LIBSPECTRUM_ID_SNAPSHOT_SNA)
         return result::failed(whatis(type), name);
 
+    if (type == LIBSPECTRUM_ID_SNAPSHOT_Z80)
+        if (const result r = z80header(file); !r)
+            return result::failed(r.why(), name);
+
+    // libspectrum reads a few bytes past the end of a cut file (a block's
+    // header) before it finds it cut: it reads these bytes with zeros after.
+    std::vector<unsigned char> padded = file;
+    padded.resize(file.size() + readpast);
     snapptr snap(libspectrum_snap_alloc());
     said.clear();
-    if (libspectrum_snap_read(snap.get(), bytesof(file), file.size(), type, name) !=
+    if (libspectrum_snap_read(snap.get(), bytesof(padded), file.size(), type, name) !=
         LIBSPECTRUM_ERROR_NONE)
         return result::failed("libspectrum cannot read it: " + (said.empty() ? "" : said), name);
     const libspectrum_machine machine = libspectrum_snap_machine(snap.get());

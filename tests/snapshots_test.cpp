@@ -3,6 +3,8 @@
 #include <libspectrum.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -453,6 +455,19 @@ TEST_F(Snapshots, WhatIsNoSnapshotOfA48KIsRefused)
     put("cut.z80", z80.substr(0, z80.size() / 2));
     put("cut.szx", szx.substr(0, szx.size() - 100));
     put("zeros.z80", bytes(1000, '\0'));
+    put("empty.z80", "");
+    put("short.z80", z80.substr(0, 86)); // a version 3 header, and no more
+    // Its first block, the RAM at 32768 (page 4): none at 16384 (page 8).
+    put("pages.z80", z80.substr(0, 86 + 3 + static_cast<unsigned char>(z80[86]) +
+                                       static_cast<unsigned char>(z80[87]) * 256u));
+    ASSERT_EQ(z80[88], 4);
+    {
+        std::FILE *f = std::fopen((work / "large.szx").c_str(), "wb");
+        ASSERT_TRUE(f);
+        EXPECT_EQ(std::fseek(f, 4 * 1024 * 1024, SEEK_SET), 0);
+        EXPECT_EQ(std::fputc(0, f), 0);
+        EXPECT_EQ(std::fclose(f), 0);
+    }
     put("im3.z80", z80.substr(0, 29) + static_cast<char>(z80[29] | 3) + z80.substr(30));
     put("game.tap", bytes("\x13\x00\x00\x03hello     \x00\x01\x00\x80\x00\x80\x00", 21));
     put("packed.szx.gz", bytes("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x03\x00\x00\x00\x00\x00"
@@ -473,6 +488,12 @@ TEST_F(Snapshots, WhatIsNoSnapshotOfA48KIsRefused)
                     "file"},
         {"zeros.z80", "libspectrum cannot read it: libspectrum_read_z80_header: unknown header "
                       "length 0"},
+        {"empty.z80", "it is too short for a .z80: its header is 30 bytes, 87 from version 2 "
+                      "on, and this file has 0"},
+        {"short.z80", "it is too short for a .z80: its header is 30 bytes, 87 from version 2 "
+                      "on, and this file has 86"},
+        {"pages.z80", "it holds no RAM at 16384 to 32767"},
+        {"large.szx", "it is larger than 4 MiB, which no snapshot is"},
         {"im3.z80", "its interrupt mode is 3; an emulator takes 0, 1 or 2"},
         {"game.tap", "it is a tape, not a snapshot; PROG takes .sna, .z80 and .szx snapshots"},
         {"packed.szx.gz", "it is compressed: uncompress it first; PROG takes .sna, .z80 and .szx "
