@@ -43,8 +43,10 @@
 //
 // A frame ends with the instruction that runs past its 69888th T-state, and
 // the next goes on from there: its T-state 0 is 69888 T-states after the
-// last one's, as the ULA keeps time. A snapshot has no place for that
-// overshoot (0 to 22 T-states, 0 to 3 halted): a loader starts at 0.
+// last one's, as the ULA keeps time. A SNA has no place for that
+// overshoot (0 to 22 T-states, 0 to 3 halted): a loader starts it at 0. A
+// .z80 or .szx holds the T-state, which emulators count from INT (the one
+// conversion: snapshot/emulated.h), and starts there.
 // Power-on comes at INT, as Fuse's reset does: T-state 224 of frame 0.
 constexpr std::size_t romlen = 16384;        // the ROM, at 0..16383; the RAM follows it
 constexpr long memlen = 65536;               // the Z80's addresses

@@ -2,8 +2,10 @@
 // held.
 #include "snapshot.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 
 #include "emulated.h"
 #include "savefile.h"
@@ -89,11 +91,15 @@ bool namedas(const char *name, snapformat f)
 {
     const char *base = std::strrchr(name, '/');
     const char *dot = std::strrchr(base ? base : name, '.');
-    const char *ext = snapformats[static_cast<std::size_t>(f)].extension;
-    const std::size_t n = std::strlen(ext);
-    return dot && std::strlen(dot) == n && std::equal(dot, dot + n, ext, [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
+    for (const snapformatentry &e : snapformats) {
+        const std::size_t n = std::strlen(e.extension);
+        if (e.format == f)
+            return dot && std::strlen(dot) == n &&
+                   std::equal(dot, dot + n, e.extension, [](char a, char b) {
+                       return std::tolower(static_cast<unsigned char>(a)) == b;
+                   });
+    }
+    return false;
 }
 
 result saveformat(const char *name, snapformat *f)

@@ -15,17 +15,15 @@
 // through libspectrum, the library of the Fuse emulator.
 enum class snapformat { sna, z80, szx };
 
-// A format's entry: the extension that names a file of it, and the format
-// as a message names it.
+// A format's entry: the extension that names a file of it.
 struct snapformatentry {
     snapformat format;
     const char *extension;
-    const char *name;
 };
 inline constexpr snapformatentry snapformats[] = {
-    {snapformat::sna, ".sna", "48K SNA"},
-    {snapformat::z80, ".z80", ".z80"},
-    {snapformat::szx, ".szx", ".szx"},
+    {snapformat::sna, ".sna"},
+    {snapformat::z80, ".z80"},
+    {snapformat::szx, ".szx"},
 };
 
 // ".sna, .z80 or .szx", from the table.
