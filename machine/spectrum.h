@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "cycles.h"
+#include "observer.h"
 #include "screen.h"
 
 // The machine as a 48K Spectrum's code sees it:
@@ -215,6 +216,13 @@ class spectrum {
         return elapsed + static_cast<unsigned long long>(frametstate - origin);
     }
 
+    // Tells o of every instruction and interrupt from now on, until
+    // observe(nullptr); a power-on or a load leaves it as it is.
+    void observe(observer *o)
+    {
+        seen = o;
+    }
+
     // Called with each value written to the ULA's port and the clock() of
     // the write, within its instruction.
     using ulalistener = void (*)(void *listener, unsigned long long clock, unsigned value);
@@ -286,6 +294,8 @@ class spectrum {
     unsigned char idlefor(unsigned value) const;
     void changed(unsigned at, unsigned was);
     int instruction();
+    int run();
+    int observed();
     int interrupt();
     void nextframe();
     bool runframe(bool untilstopped);
@@ -326,6 +336,7 @@ class spectrum {
     // EAR input as the board feeds the last write back; all 1s before any.
     unsigned char ulaidle = 0xff;
     unsigned char ulabyte = 0; // the last write
+    observer *seen = nullptr;
 };
 
 #endif

@@ -60,6 +60,11 @@ bool interruptdue(const heldmachine &m)
     return m.tstate >= intat && m.tstate < intat + intlen && !m.answered && m.regs.iff1;
 }
 
+const unsigned char *snapshotram(const snapshot &s)
+{
+    return s.format == snapformat::sna ? s.sna.data() + headlen : s.held.ram.data();
+}
+
 void startsnapshot(const snapshot &s, const unsigned char *rom, spectrum &zx, long at)
 {
     const bool own = at == fileat;

@@ -55,6 +55,10 @@ struct snapshot {
     heldmachine held;
 };
 
+// The RAM that s holds, addresses 16384 to 65535 (imglen bytes), as it
+// loads (a SNA's program counter still on its stack).
+const unsigned char *snapshotram(const snapshot &s);
+
 // Where startsnapshot starts the machine in its frame when told nothing
 // else: where the file says, a SNA at T-state 0.
 constexpr long fileat = -1;

@@ -11,7 +11,7 @@
 result readsnapshot(const char *name, snapshot *s)
 {
     std::vector<unsigned char> file;
-    if (const result r = readupto(name, snapshotmost, "snapshot", &file); !r)
+    if (const result r = readwholeupto(name, snapshotmost, "snapshot", &file); !r)
         return r;
     if (file.size() != snalen)
         return reademulated(file, name, s);

@@ -16,7 +16,7 @@ chmod 755 "$scratch"
 fail() { echo "docs_test: $*" >&2; exit 1; }
 
 pages=(README.md doc/running.md doc/install.md doc/templates.md doc/behaviour.md doc/verification.md
-       doc/performance.md doc/layout.md doc/toolchains.md doc/testing.md)
+       doc/performance.md doc/layout.md doc/toolchains.md doc/testing.md doc/coverage.md)
 (cd "$src" && scripts/doc-blocks sh "${pages[@]}") >"$scratch/session.sh"
 (cd "$src" && scripts/doc-blocks job "${pages[@]}") >"$scratch/jobs.sh"
 grep -q '^# doc/testing.md:' "$scratch/jobs.sh" || fail "doc/testing.md shows no CI job (a yaml job block)"
