@@ -186,8 +186,9 @@ void spectrum::internal(long n)
 
 // A port's access, 4 T-states: the ULA (an even port) waits the Z80 from
 // its second T-state, a port in contended memory's addresses at each; the
-// value is written after the first, read at the last.
-void spectrum::io(unsigned port, bool write, unsigned value)
+// value is written after the first, read at the last: yields the T-state
+// of the frame it is read at.
+long spectrum::io(unsigned port, bool write, unsigned value)
 {
     if (gap)
         port = gapsbefore(port);
@@ -199,9 +200,10 @@ void spectrum::io(unsigned port, bool write, unsigned value)
         if ((value & 7u) != border)
             changed(screenlen, border);
         border = value & 7u;
-        if (onula)
-            onula(ulacontext, clock(), value);
     }
+    if (write)
+        for (std::size_t i = 0; i < nlisteners; ++i)
+            listeners[i]->out(port, value, opat, clock());
     if (ula) {
         wait();
         frametstate += 2;
@@ -214,8 +216,47 @@ void spectrum::io(unsigned port, bool write, unsigned value)
     } else {
         frametstate += 2;
     }
+    const long at = frametstate;
     frametstate += 1;
     busaddr = port;
+    return at;
+}
+
+// The ULA's port as the Z80 reads it: the half-rows the port's high byte
+// selects (a 0 in bit 8 + r selects half-row r), a key down a 0.
+Z80EX_BYTE spectrum::ulaport(unsigned port) const
+{
+    unsigned down = 0;
+    for (unsigned row = 0; row < halfrows; ++row)
+        if ((port >> (8 + row) & 1) == 0)
+            down |= keys[row];
+    return static_cast<Z80EX_BYTE>(nokey & ~(down & 0x1fu));
+}
+
+// A read of port, read at T-state at of the frame, as the listeners give it.
+unsigned spectrum::heard(unsigned port, unsigned value, long at) const
+{
+    const unsigned long long when = elapsed + static_cast<unsigned long long>(at - origin);
+    for (std::size_t i = 0; i < nlisteners; ++i)
+        value = listeners[i]->in(port, value, opat, when) & 0xffu;
+    return value;
+}
+
+bool spectrum::listen(portlistener *l)
+{
+    if (nlisteners == maxlisteners)
+        return false;
+    listeners[nlisteners++] = l;
+    return true;
+}
+
+void spectrum::unlisten(portlistener *l)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < nlisteners; ++i)
+        if (listeners[i] != l)
+            listeners[kept++] = listeners[i];
+    nlisteners = kept;
 }
 
 // Notes a change to the screen or the border for the beam.
@@ -237,6 +278,8 @@ inline int spectrum::instruction()
     const long start = frametstate;
     if (lastop != halt || !halted()) // a halted Z80's fetch of its HALT again is none
         ++instructioncount;
+    if (nlisteners)
+        opat = z80ex_get_reg(cpu, regPC);
     for (;;) {
         const long stepped = frametstate;
         waited = 0;
@@ -439,14 +482,9 @@ void spectrum::memwrite(Z80EX_CONTEXT *, Z80EX_WORD addr, Z80EX_BYTE value, void
 Z80EX_BYTE spectrum::portread(Z80EX_CONTEXT *, Z80EX_WORD port, void *zx)
 {
     spectrum *m = static_cast<spectrum *>(zx);
-    m->io(port, false, 0);
-    if (port & 1)
-        return idlebus;
-    unsigned down = 0;
-    for (unsigned row = 0; row < halfrows; ++row)
-        if ((port >> (8 + row) & 1) == 0)
-            down |= m->keys[row];
-    return static_cast<Z80EX_BYTE>(nokey & ~(down & 0x1fu));
+    const long at = m->io(port, false, 0);
+    const Z80EX_BYTE v = port & 1 ? idlebus : m->ulaport(port);
+    return m->nlisteners ? static_cast<Z80EX_BYTE>(m->heard(port, v, at)) : v;
 }
 
 void spectrum::portwrite(Z80EX_CONTEXT *, Z80EX_WORD port, Z80EX_BYTE value, void *zx)

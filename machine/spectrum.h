@@ -15,6 +15,8 @@
 //   - the ULA on every even port: reads give the keyboard's half-rows that
 //     the address's high byte selects, writes set the border colour (bits
 //     0-2), MIC (bit 3) and the speaker (EAR, bit 4); other ports read 0xff;
+//     what listens to the ports (portlistener) sees each access, and may
+//     give a read another value, as a device on the bus would;
 //   - the frame interrupt: every 69888 T-states the ULA holds INT for 32;
 //     the Z80 takes it if it accepts interrupts in that time;
 //   - the ULA's timing, as ula.h tells it: the Z80 waits for memory and
@@ -88,6 +90,26 @@ struct framechanges {
     static constexpr std::size_t most = framemax / 3 + 1;
     std::size_t n = 0;
     screenchange change[most];
+};
+
+// What sees the Z80's ports: each IN and OUT where it happens, within its
+// instruction, with the address of that instruction (its first prefix).
+// With nothing listening, the ports cost what they would without.
+class portlistener {
+  public:
+    // An OUT of value to port, the 16-bit address on the bus, by the
+    // instruction at pc, at clock() as the value is written: the end of the
+    // access's first T-state.
+    virtual void out(unsigned port, unsigned value, unsigned pc, unsigned long long clock) = 0;
+
+    // An IN from port by the instruction at pc, at clock() as the value is
+    // read: the start of the access's last T-state. value is what the port
+    // gives, as the machine and the listeners before this one make it;
+    // yields what the Z80 reads.
+    virtual unsigned in(unsigned port, unsigned value, unsigned pc, unsigned long long clock) = 0;
+
+  protected:
+    ~portlistener() = default;
 };
 
 struct stepped {
@@ -184,14 +206,13 @@ class spectrum {
         return elapsed + static_cast<unsigned long long>(frametstate - origin);
     }
 
-    // Called with each value written to the ULA's port and the clock() of
-    // the write, within its instruction.
-    using ulalistener = void (*)(void *listener, unsigned long long clock, unsigned value);
-    void listen(ulalistener f, void *listener)
-    {
-        onula = f;
-        ulacontext = listener;
-    }
+    // Adds l to what sees the ports, after those there (a read's value goes
+    // through each in turn), or takes it away; at most maxlisteners at once,
+    // and listen() is false, doing nothing, past them. Listeners stay through
+    // power-on and loads, until they are taken away.
+    static constexpr std::size_t maxlisteners = 4;
+    bool listen(portlistener *l);
+    void unlisten(portlistener *l);
 
     // The changes to the screen in the frame that runs, and in the last
     // one that ended (none before the first).
@@ -223,7 +244,9 @@ class spectrum {
     void wait();
     void internal(long n);
     void after(long from, int counted);
-    void io(unsigned port, bool write, unsigned value);
+    long io(unsigned port, bool write, unsigned value);
+    Z80EX_BYTE ulaport(unsigned port) const;
+    unsigned heard(unsigned port, unsigned value, long at) const;
     void changed(unsigned at, unsigned was);
     int instruction();
     int interrupt();
@@ -257,8 +280,9 @@ class spectrum {
     unsigned lastop = 0;           // the opcode fetched last
     framechanges changes[2];
     unsigned thisframe = 0;
-    ulalistener onula = nullptr;
-    void *ulacontext = nullptr;
+    portlistener *listeners[maxlisteners] = {};
+    std::size_t nlisteners = 0;
+    unsigned opat = 0; // where the instruction that runs began, noted while a listener listens
 };
 
 #endif

@@ -9,15 +9,6 @@
 #include "registers.h"
 #include "snafile.h"
 
-namespace {
-
-void heard(void *sound, unsigned long long clock, unsigned value)
-{
-    static_cast<speaker *>(sound)->ula(clock, value);
-}
-
-} // namespace
-
 std::string report(const spectrum &zx, const runargs &a, unsigned long long start, const ran &r)
 {
     char text[textmax];
@@ -57,7 +48,7 @@ result openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec)
         } else if (f.format == fileformat::wav) {
             if (const result r = out->sound.begin(s); !r)
                 return result::failed(r.why(), shown(file));
-            zx.listen(heard, &out->sound);
+            zx.listen(&out->sound);
         } else {
             if (const result r = out->movie.begin(s); !r)
                 return result::failed(r.why(), shown(file));
