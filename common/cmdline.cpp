@@ -64,14 +64,14 @@ void wrap(std::FILE *out, const std::string &text, std::size_t col, std::size_t 
 
 } // namespace
 
-bool readcmdline(int argc, char *argv[], const std::vector<const optionname *> &known,
-                 const std::function<std::string(std::size_t i, const std::string &opt,
-                                                 const char *value)> &take,
-                 cmdline *c)
+result readcmdline(
+    int argc, char *argv[], const std::vector<const optionname *> &known,
+    const std::function<result(std::size_t i, const std::string &opt, const char *value)> &take,
+    cmdline *c)
 {
     std::vector<const optionname *> all = known;
     all.insert(all.end(), {&helpoption, &versionoption});
-    std::string refused;
+    result refused;                                // the first value refused
     std::vector<const char *> given(known.size()); // the first value of each
     const auto use = [&](std::size_t k, const std::string &opt, const char *value) {
         if (all[k] == &helpoption) {
@@ -82,16 +82,15 @@ bool readcmdline(int argc, char *argv[], const std::vector<const optionname *> &
             c->version = true;
             return;
         }
-        std::string why;
-        if (value && given[k] && !known[k]->repeatable)
-            why = std::string("--") + known[k]->name + " may be given once only: " + given[k] +
-                  ", then " + value;
-        else
-            why = take(k, opt, value);
+        const result taken =
+            value && given[k] && !known[k]->repeatable
+                ? result::failed(std::string("--") + known[k]->name +
+                                 " may be given once only: " + given[k] + ", then " + value)
+                : take(k, opt, value);
         if (!given[k])
             given[k] = value;
-        if (!why.empty() && refused.empty())
-            refused = why;
+        if (!taken && refused)
+            refused = taken;
     };
     bool options = true;
     for (int i = 1; i < argc; ++i) {
@@ -109,13 +108,13 @@ bool readcmdline(int argc, char *argv[], const std::vector<const optionname *> &
             const std::string opt = eq ? std::string(arg, eq) : std::string(arg);
             const std::size_t k = find(all, '\0', opt.substr(2));
             if (k == none)
-                return complain("unknown option: " + opt);
+                return result::failed("unknown option: " + opt);
             const char *value = eq ? eq + 1 : nullptr;
             if (!all[k]->value && value)
-                return complain(opt + " takes no value");
+                return result::failed(opt + " takes no value");
             if (all[k]->value && !value) {
                 if (i + 1 == argc)
-                    return complain(opt + " needs a value");
+                    return result::failed(opt + " needs a value");
                 value = argv[++i];
             }
             use(k, opt, value);
@@ -125,19 +124,19 @@ bool readcmdline(int argc, char *argv[], const std::vector<const optionname *> &
             const std::string opt = {'-', *p};
             const std::size_t k = find(all, *p, "");
             if (k == none)
-                return complain("unknown option: " + opt);
+                return result::failed("unknown option: " + opt);
             if (!all[k]->value) {
                 use(k, opt, nullptr);
                 continue;
             }
             const char *value = p[1] ? p + 1 : i + 1 < argc ? argv[++i] : nullptr;
             if (!value)
-                return complain(opt + " needs a value");
+                return result::failed(opt + " needs a value");
             use(k, opt, value);
             break;
         }
     }
-    return c->help || c->version || refused.empty() || complain(refused);
+    return c->help || c->version ? result() : refused;
 }
 
 void describe(std::FILE *out, const optionname &o)
@@ -153,6 +152,14 @@ void describe(std::FILE *out, const optionname &o)
         col = 0;
     }
     wrap(out, o.repeatable ? o.help + " (repeatable)" : o.help, col, helpindent);
+}
+
+result takename(const std::string &opt, const char *value, const char **name)
+{
+    if (!*value)
+        return result::failed(opt + " needs a file name");
+    *name = value;
+    return {};
 }
 
 void paragraph(std::FILE *out, const std::string &text)

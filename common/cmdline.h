@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "result.h"
+
 // An option as the command line and the help know it.
 struct optionname {
     const char *name;  // its long name, without "--"
@@ -22,11 +24,11 @@ constexpr bool once = false, repeatable = true;
 
 // An option of a command whose arguments are an Args: its name and help, and
 // how it is taken. take takes it, typed as opt ("-s", "--start"), with its
-// value (null for a flag), into *a; it yields "" when the option is taken,
-// else why not, starting with opt.
+// value (null for a flag), into *a; when it cannot, it fails with why not,
+// its message naming opt.
 template <class Args> struct option {
     optionname is;
-    std::string (*take)(Args *a, const std::string &opt, const char *value);
+    result (*take)(Args *a, const std::string &opt, const char *value);
 };
 
 // The options of one part of the help, under its heading (null for none).
@@ -45,30 +47,30 @@ template <class Args, class T> struct memberof<T Args::*> {
 
 // A flag: the member set.
 template <auto flag>
-std::string setflag(typename memberof<decltype(flag)>::args *a, const std::string &, const char *)
+result setflag(typename memberof<decltype(flag)>::args *a, const std::string &, const char *)
 {
     a->*flag = true;
-    return "";
+    return {};
 }
 
-// A file's name, not empty; takefiles adds it to a list of them.
+// A file's name, not empty, into *name; takefile puts it in its member, and
+// takefiles adds it to a list of them.
+result takename(const std::string &opt, const char *value, const char **name);
 template <auto file>
-std::string takefile(typename memberof<decltype(file)>::args *a, const std::string &opt,
-                     const char *value)
+result takefile(typename memberof<decltype(file)>::args *a, const std::string &opt,
+                const char *value)
 {
-    if (!*value)
-        return opt + " needs a file name";
-    a->*file = value;
-    return "";
+    return takename(opt, value, &(a->*file));
 }
 template <auto files>
-std::string takefiles(typename memberof<decltype(files)>::args *a, const std::string &opt,
-                      const char *value)
+result takefiles(typename memberof<decltype(files)>::args *a, const std::string &opt,
+                 const char *value)
 {
-    if (!*value)
-        return opt + " needs a file name";
-    (a->*files).push_back(value);
-    return "";
+    const char *name = nullptr;
+    if (const result r = takename(opt, value, &name); !r)
+        return r;
+    (a->*files).push_back(name);
+    return {};
 }
 
 struct cmdline {
@@ -79,19 +81,20 @@ struct cmdline {
 // Reads argv: "-fb", "-sVALUE", "-s VALUE", "--name", "--name=VALUE",
 // "--name VALUE", operands anywhere; "--" ends the options, "-" is an operand,
 // and a long name is never abbreviated. known[i] is the option that take(i,
-// opt, value) takes. An unknown option, or a value missing or not taken, is
-// complained of at once; the first value take refuses, or the second of an
-// option with a value that is not repeatable, after the whole line is read
-// unless help or the version is asked for. Yields false after a complaint.
-bool readcmdline(int argc, char *argv[], const std::vector<const optionname *> &known,
-                 const std::function<std::string(std::size_t i, const std::string &opt,
-                                                 const char *value)> &take,
-                 cmdline *c);
+// opt, value) takes. An unknown option, or a value missing, fails at once;
+// the first value take refuses, or the second of an option with a value
+// that is not repeatable, once the whole line is read, unless help or the
+// version is asked for. Its failures name nothing: each message says what
+// it is, to be complained of.
+result readcmdline(
+    int argc, char *argv[], const std::vector<const optionname *> &known,
+    const std::function<result(std::size_t i, const std::string &opt, const char *value)> &take,
+    cmdline *c);
 
 // Reads argv as above, each option of the table taken into *a, and -h and
 // -V into its help and version.
 template <class Args>
-bool readcmdline(int argc, char *argv[], const optiontable<Args> &table, Args *a, cmdline *c)
+result readcmdline(int argc, char *argv[], const optiontable<Args> &table, Args *a, cmdline *c)
 {
     std::vector<const option<Args> *> rows;
     std::vector<const optionname *> known;
@@ -103,11 +106,11 @@ bool readcmdline(int argc, char *argv[], const optiontable<Args> &table, Args *a
     const auto take = [&](std::size_t i, const std::string &opt, const char *value) {
         return rows[i]->take(a, opt, value);
     };
-    if (!readcmdline(argc, argv, known, take, c))
-        return false;
+    if (const result r = readcmdline(argc, argv, known, take, c); !r)
+        return r;
     a->help = c->help;
     a->version = c->version;
-    return true;
+    return {};
 }
 
 // Writes the help's lines of an option: "  -r, --rom FILE", then what it

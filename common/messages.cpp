@@ -36,11 +36,11 @@ void warn(const std::string &what)
     std::fprintf(stderr, "%s: warning: %s\n", name, what.c_str());
 }
 
-bool complain(const std::string &what)
+int complain(const result &r)
 {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", name, what.c_str(),
-                 name);
-    return false;
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", name,
+                 r.message().c_str(), name);
+    return EXIT_FAILURE;
 }
 
 result outputreached()

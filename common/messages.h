@@ -20,8 +20,9 @@ int fail(const result &r);
 // What went wrong beside a run that still succeeds.
 void warn(const std::string &what);
 
-// A command line that cannot be run: "prog: what" and a hint at --help. Yields false.
-bool complain(const std::string &what);
+// A command line that cannot be run: "prog: what: why" and a hint at
+// --help. Yields the exit status 1, as fail does.
+int complain(const result &r);
 
 // Whether all that was written to standard output has reached it, flushed:
 // else "standard output" and the system's reason.

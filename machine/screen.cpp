@@ -18,12 +18,6 @@ constexpr unsigned firstchar = 32, lastchar = 127;
 constexpr unsigned poundchar = 96, copyrightchar = 127; // the Spectrum's own at these codes
 constexpr unsigned blocks = 16; // the ROM's block graphics, codes 128 to 143
 
-// The bitmap byte that holds pixel x, y: the ULA's row order.
-unsigned bitmapbyte(unsigned x, unsigned y)
-{
-    return bitmapaddr | (y & 0xc0) << 5 | (y & 7) << 8 | (y & 0x38) << 2 | x >> 3;
-}
-
 // The bitmap of block graphic 128 + code: bit 0 of code the top right
 // quadrant, 1 the top left, 2 the bottom right, 3 the bottom left.
 unsigned char blockrow(unsigned code, unsigned row)
@@ -87,7 +81,7 @@ const char *celltext(const unsigned char cell[8], const unsigned char *mem, unsi
 
 unsigned screenattr(const unsigned char *mem, unsigned x, unsigned y)
 {
-    return mem[attraddr + y / 8 * 32 + x / 8];
+    return mem[attrbyte(x, y)];
 }
 
 unsigned screenpixel(const unsigned char *mem, unsigned x, unsigned y, bool flashinverted)
@@ -135,14 +129,6 @@ constexpr long beamat(unsigned y, unsigned block)
 {
     return intat + blocktime(y, block);
 }
-
-// The bitmap bytes, attributes and border colour of a frame as the beam met
-// them, block by block: in the screen's blocks, the bitmap byte and the
-// attribute (one a line of its cell) drawn there; elsewhere the border.
-struct beamview {
-    unsigned char bits[screenh][textcols], attrs[screenh][textcols];
-    unsigned char border[pictureh][blockcols];
-};
 
 // Undoes the changes c: the screen and border (its byte screenlen) as they
 // stood before the first.
@@ -221,30 +207,34 @@ unsigned long lastframe(const spectrum &zx)
 
 } // namespace
 
-void picturecolours(const spectrum &zx, unsigned char colours[picturepixels])
+const unsigned char *camera::colours(const spectrum &zx)
 {
     if (zx.stopped()) {
         // Every frame from now on shows the memory as it stands, in the FLASH
         // phase of the frame a screen shows now: the last whole one at a
         // frame's start, as a running machine's picture is, else this one.
         const unsigned long shown = zx.framestart() ? lastframe(zx) : zx.frames();
-        picturecolours(zx.mem, zx.border, flashinverted(shown), colours);
-        return;
+        picturecolours(zx.mem, zx.border, flashinverted(shown), picture);
+        return picture;
     }
-    static unsigned char screen[screenlen + 1];
-    static beamview v;
-    const auto now = [&zx] { // the screen and border as they stand
+    const auto now = [this, &zx] { // the screen and border as they stand
         std::memcpy(screen, zx.mem + screenstart, screenlen);
         screen[screenlen] = static_cast<unsigned char>(zx.border);
     };
     // The blocks the beam has drawn in this frame, over the last frame's.
     now();
     undo(screen, zx.changesnow());
-    meet(screen, zx.changesbefore(), v);
-    draw(v, framemax, flashinverted(lastframe(zx)), colours);
+    meet(screen, zx.changesbefore(), view);
+    draw(view, framemax, flashinverted(lastframe(zx)), picture);
     now();
-    meet(screen, zx.changesnow(), v);
-    draw(v, zx.tstate() + 1, flashinverted(zx.frames()), colours);
+    meet(screen, zx.changesnow(), view);
+    draw(view, zx.tstate() + 1, flashinverted(zx.frames()), picture);
+    return picture;
+}
+
+void camera::rgb(const spectrum &zx, unsigned char out[picturelen])
+{
+    rgbpicture(colours(zx), out);
 }
 
 void rgbpicture(const unsigned char colours[picturepixels], unsigned char out[picturelen])
@@ -255,13 +245,6 @@ void rgbpicture(const unsigned char colours[picturepixels], unsigned char out[pi
         out[3 * i + 1] = c.g;
         out[3 * i + 2] = c.b;
     }
-}
-
-void screenpicture(const spectrum &zx, unsigned char out[picturelen])
-{
-    static unsigned char colours[picturepixels];
-    picturecolours(zx, colours);
-    rgbpicture(colours, out);
 }
 
 std::size_t screentext(const unsigned char *mem, char text[textmax])

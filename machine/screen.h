@@ -18,6 +18,17 @@ constexpr unsigned screenstart = 16384, screenlen = 6912;
 constexpr unsigned bitmapaddr = screenstart, attraddr = 22528, attrlen = 768;
 constexpr unsigned textcols = screenw / 8, textrows = screenh / 8; // the 8 x 8 cells
 
+// The addresses of the bitmap byte that holds pixel x, y (its rows in the
+// ULA's order) and of its cell's attribute.
+constexpr unsigned bitmapbyte(unsigned x, unsigned y)
+{
+    return bitmapaddr | (y & 0xc0) << 5 | (y & 7) << 8 | (y & 0x38) << 2 | x >> 3;
+}
+constexpr unsigned attrbyte(unsigned x, unsigned y)
+{
+    return attraddr + y / 8 * textcols + x / 8;
+}
+
 unsigned screenattr(const unsigned char *mem, unsigned x, unsigned y);
 
 // The colour the ULA shows for pixel x, y: 0 to 7, plus 8 when bright. In a
@@ -49,19 +60,38 @@ constexpr std::size_t picturelen = picturepixels * 3;
 void picturecolours(const unsigned char *mem, unsigned border, bool flashinverted,
                     unsigned char colours[picturepixels]);
 
-// The picture of zx as the beam has drawn it: the frame that runs where the
-// beam has come, the last one below; memory as it stands once zx has
-// stopped for good, in the FLASH phase of the last whole frame at a frame's
-// start, else of the frame that runs. (Its working buffers are static: one
-// caller at a time.)
-void picturecolours(const spectrum &zx, unsigned char colours[picturepixels]);
-
 // A picture's colours, as picturecolours gives them, in Fuse's: red, green
 // and blue bytes a pixel.
 void rgbpicture(const unsigned char colours[picturepixels], unsigned char out[picturelen]);
 
-// The picture of zx, as picturecolours gives it, in Fuse's colours.
-void screenpicture(const spectrum &zx, unsigned char rgbpixels[picturelen]);
+// The bitmap bytes, attributes and border colour of a frame as the beam met
+// them, block by block of 8 pixels: in the screen's blocks, the bitmap byte
+// and the attribute (one a line of its cell) drawn there; elsewhere the
+// border.
+struct beamview {
+    unsigned char bits[screenh][textcols], attrs[screenh][textcols];
+    unsigned char border[pictureh][picturew / 8];
+};
+
+// Takes the picture of a machine as the beam has drawn it, one picture at a
+// time, in rooms of its own (100 KiB: keep it off small stacks).
+class camera {
+  public:
+    // The picture of zx as the beam has drawn it, in colours as
+    // picturecolours gives them: the frame that runs where the beam has
+    // come, the last one below; memory as it stands once zx has stopped for
+    // good, in the FLASH phase of the last whole frame at a frame's start,
+    // else of the frame that runs. It stands in the camera until the next.
+    const unsigned char *colours(const spectrum &zx);
+
+    // The same picture in Fuse's colours, into out.
+    void rgb(const spectrum &zx, unsigned char out[picturelen]);
+
+  private:
+    unsigned char screen[screenlen + 1]; // the screen, and the border after it, as they stood
+    beamview view;
+    unsigned char picture[picturepixels];
+};
 
 // The screen as textrows lines of UTF-8, trailing blanks left out. A cell's
 // bitmap is matched with characters 32 to 127 of the font at CHARS (the

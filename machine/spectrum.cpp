@@ -8,9 +8,12 @@
 #include "ula.h"
 
 namespace {
-constexpr Z80EX_BYTE nokey = 0xff;   // the keyboard's half-rows with no key down
 constexpr Z80EX_BYTE idlebus = 0xff; // what the data bus holds when no device drives it
-constexpr int haltstep = 4;          // the T-states of a HALT, and of each fetch while halted
+constexpr unsigned keybits = 0x1f;   // the ULA's port's bits 0-4: the keys of a half-row, 0 down
+constexpr unsigned earin = 0x40;     // its bit 6, the EAR input
+constexpr unsigned micout = 0x08, earout = 0x10; // the bits a write to it sets MIC and EAR with
+constexpr unsigned char nokey = 0xff; // the ULA's port with no key down and the EAR input 1
+constexpr int haltstep = 4;           // the T-states of a HALT, and of each fetch while halted
 constexpr unsigned halt = 0x76;
 
 // ulawait for every T-state a frame runs, worked out as the program is
@@ -78,6 +81,7 @@ void spectrum::poweron(const unsigned char *rom, long at)
     z80ex_set_reg(cpu, regAF_, 0xffff);
     z80ex_set_reg(cpu, regSP, 0xffff);
     border = 0;
+    ulaidle = nokey; // up to the first write, as Fuse's 48K has it (peripherals/ula.c, ula_init)
     framecount = 0;
     frametstate = at;
     framebegan = at;
@@ -187,7 +191,7 @@ void spectrum::internal(long n)
 // A port's access, 4 T-states: the ULA (an even port) waits the Z80 from
 // its second T-state, a port in contended memory's addresses at each; the
 // value is written after the first, read at the last: yields the T-state
-// of the frame it is read at.
+// of the frame it is read at, as Fuse's readport reads it.
 long spectrum::io(unsigned port, bool write, unsigned value)
 {
     if (gap)
@@ -200,6 +204,7 @@ long spectrum::io(unsigned port, bool write, unsigned value)
         if ((value & 7u) != border)
             changed(screenlen, border);
         border = value & 7u;
+        ulaidle = idlefor(value);
     }
     if (write)
         for (std::size_t i = 0; i < nlisteners; ++i)
@@ -222,18 +227,42 @@ long spectrum::io(unsigned port, bool write, unsigned value)
     return at;
 }
 
-// The ULA's port as the Z80 reads it: the half-rows the port's high byte
-// selects (a 0 in bit 8 + r selects half-row r), a key down a 0.
+// What the ULA's port reads with no key down and no tape after value was
+// written to it: the board feeds its EAR output back to the EAR input, and
+// an issue 2 its MIC output too.
+unsigned char spectrum::idlefor(unsigned value) const
+{
+    const unsigned fed = issue == boardissue::two ? earout | micout : earout;
+    return static_cast<unsigned char>(value & fed ? nokey : nokey & ~earin);
+}
+
+void spectrum::setula(unsigned value)
+{
+    border = value & 7u;
+    ulaidle = idlefor(value);
+}
+
+// The ULA's port as the Z80 reads it with no tape: the half-rows the
+// port's high byte selects (a 0 in bit 8 + r selects half-row r), and the
+// EAR input the board feeds back (Fuse's peripherals/ula.c, ula_read).
 Z80EX_BYTE spectrum::ulaport(unsigned port) const
 {
     unsigned down = 0;
     for (unsigned row = 0; row < halfrows; ++row)
         if ((port >> (8 + row) & 1) == 0)
             down |= keys[row];
-    return static_cast<Z80EX_BYTE>(nokey & ~(down & 0x1fu));
+    return static_cast<Z80EX_BYTE>(ulaidle & ~(down & keybits));
 }
 
-// A read of port, read at T-state at of the frame, as the listeners give it.
+// A port that no device answers, read at T-state at: the data bus as the
+// ULA leaves it, the byte it fetches for the picture then or idle.
+Z80EX_BYTE spectrum::floatingbus(long at) const
+{
+    const unsigned addr = ulafetch(at - intat);
+    return addr == nofetch ? idlebus : mem[addr];
+}
+
+// A read of port at T-state at of the frame, as the listeners give it.
 unsigned spectrum::heard(unsigned port, unsigned value, long at) const
 {
     const unsigned long long when = elapsed + static_cast<unsigned long long>(at - origin);
@@ -483,7 +512,7 @@ Z80EX_BYTE spectrum::portread(Z80EX_CONTEXT *, Z80EX_WORD port, void *zx)
 {
     spectrum *m = static_cast<spectrum *>(zx);
     const long at = m->io(port, false, 0);
-    const Z80EX_BYTE v = port & 1 ? idlebus : m->ulaport(port);
+    const Z80EX_BYTE v = port & 1 ? m->floatingbus(at) : m->ulaport(port);
     return m->nlisteners ? static_cast<Z80EX_BYTE>(m->heard(port, v, at)) : v;
 }
 
@@ -492,6 +521,10 @@ void spectrum::portwrite(Z80EX_CONTEXT *, Z80EX_WORD port, Z80EX_BYTE value, voi
     static_cast<spectrum *>(zx)->io(port, true, value);
 }
 
+// The data bus as the interrupt's acknowledge reads it: IM 2's vector's low
+// byte, IM 0's instruction. INT comes in the top border, where the ULA
+// fetches nothing, so the bus is idle: RST 38 in IM 0, the vector at
+// I * 256 + 255 in IM 2, as Fuse's z80/z80.c (z80_interrupt) takes them.
 Z80EX_BYTE spectrum::intvector(Z80EX_CONTEXT *, void *)
 {
     return idlebus;

@@ -12,11 +12,18 @@
 // The machine as a 48K Spectrum's code sees it:
 //   - 64 KiB of memory: the ROM at 0..16383, which writes do not change,
 //     and the RAM at 16384..65535;
-//   - the ULA on every even port: reads give the keyboard's half-rows that
-//     the address's high byte selects, writes set the border colour (bits
-//     0-2), MIC (bit 3) and the speaker (EAR, bit 4); other ports read 0xff;
-//     what listens to the ports (portlistener) sees each access, and may
-//     give a read another value, as a device on the bus would;
+//   - the ULA on every even port: writes set the border colour (bits 0-2),
+//     MIC (bit 3) and the speaker (EAR, bit 4); reads give the keyboard's
+//     half-rows that the address's high byte selects (bits 0-4, 0 for a
+//     key down), 1 in bits 5 and 7, and in bit 6 the EAR input: the last
+//     write's EAR bit as the board feeds it back (boardissue), 1 before any
+//     write, which a tape that plays turns over with its level;
+//   - no device on the odd ports: a read gives what the data bus holds, the
+//     byte the ULA is fetching for the picture at that T-state (ula.h), 0xff
+//     when it fetches none, as in the border;
+//   - what listens to the ports (portlistener) sees each access, and may
+//     give a read another value, as a device would: a tape playing into the
+//     EAR input, a test's values for a port;
 //   - the frame interrupt: every 69888 T-states the ULA holds INT for 32;
 //     the Z80 takes it if it accepts interrupts in that time;
 //   - the ULA's timing, as ula.h tells it: the Z80 waits for memory and
@@ -66,6 +73,13 @@ constexpr unsigned highbyte(unsigned w)
 // The keyboard's half-rows of 5 keys; keyboard.h names the keys.
 constexpr unsigned halfrows = 8;
 
+// Which of the 48K's boards the machine is: what port 0xfe's bit 6 reads
+// back of the ULA's own output when no tape drives the EAR input. An issue
+// 3 reads the last write's EAR bit (bit 4), as Fuse's 48K does unless told
+// otherwise (a .z80 snapshot can tell it); an issue 2 reads 1 when its MIC
+// bit (bit 3) or its EAR bit was set (Fuse's peripherals/ula.c, ula_write).
+enum class boardissue { two, three };
+
 struct z80regs {
     unsigned af, bc, de, hl;
     unsigned af_, bc_, de_, hl_;
@@ -94,7 +108,10 @@ struct framechanges {
 
 // What sees the Z80's ports: each IN and OUT where it happens, within its
 // instruction, with the address of that instruction (its first prefix).
-// With nothing listening, the ports cost what they would without.
+// With nothing listening, the ports cost what they would without. A tape
+// playing into the EAR input is one: at each read of the ULA's port (an
+// even one) it turns bit 6 over while its level is high, the level at the
+// read's clock().
 class portlistener {
   public:
     // An OUT of value to port, the 16-bit address on the bus, by the
@@ -214,6 +231,11 @@ class spectrum {
     bool listen(portlistener *l);
     void unlisten(portlistener *l);
 
+    // The ULA as a loaded snapshot leaves it: value the last written to its
+    // port, the border colour and the EAR input's level taken from it, and
+    // nothing noted for the beam or the listeners.
+    void setula(unsigned value);
+
     // The changes to the screen in the frame that runs, and in the last
     // one that ended (none before the first).
     const framechanges &changesnow() const
@@ -230,6 +252,9 @@ class spectrum {
     // whoever drives the machine sets them between frames.
     unsigned char keys[halfrows] = {};
     unsigned border = 0; // the colour last written to the ULA
+    // The board, kept through power-on: it counts from the next write to the
+    // ULA (or setula) on, as in Fuse.
+    boardissue issue = boardissue::three;
 
   private:
     static Z80EX_BYTE memread(Z80EX_CONTEXT *, Z80EX_WORD addr, int m1, void *zx);
@@ -246,6 +271,8 @@ class spectrum {
     void after(long from, int counted);
     long io(unsigned port, bool write, unsigned value);
     Z80EX_BYTE ulaport(unsigned port) const;
+    Z80EX_BYTE floatingbus(long at) const;
+    unsigned char idlefor(unsigned value) const;
     unsigned heard(unsigned port, unsigned value, long at) const;
     void changed(unsigned at, unsigned was);
     int instruction();
@@ -283,6 +310,9 @@ class spectrum {
     portlistener *listeners[maxlisteners] = {};
     std::size_t nlisteners = 0;
     unsigned opat = 0; // where the instruction that runs began, noted while a listener listens
+    // What the ULA's port reads with no key down and no tape: bit 6 the
+    // EAR input as the board feeds the last write back; all 1s before any.
+    unsigned char ulaidle = 0xff;
 };
 
 #endif

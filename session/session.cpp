@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-#include "screen.h"
-
 namespace {
 
 void hold(spectrum &zx, const keypress &p)
@@ -63,8 +61,9 @@ class session {
         }
         if (rec.film && ++since == rec.every)
             picture(since);
-        if (rec.watch && !rec.watch->failure().empty())
-            return failed(rec.watchfile, rec.watch->failure());
+        if (rec.watch)
+            if (const result r = rec.watch->going(); !r)
+                return failed(rec.watchfile, r.why());
         return outcome.end != ran::failed;
     }
 
@@ -87,10 +86,8 @@ class session {
 
     void picture(unsigned long frames)
     {
-        static unsigned char colours[picturepixels];
-        picturecolours(zx, colours);
         // A GIF's delays are hundredths of a second: a frame is 2.
-        if (const result r = rec.film->add(colours, static_cast<unsigned>(frames * 2)); !r)
+        if (const result r = rec.film->add(zx, static_cast<unsigned>(frames * 2)); !r)
             failed(rec.moviefile, r.why());
         since = 0;
         ++pictures;

@@ -21,10 +21,11 @@ class watcher {
     // Steps zx as spectrum::step() does, noting what it ran.
     virtual stepped step(spectrum &zx) = 0;
 
-    // "" while every record has gone well, else why one failed.
-    virtual std::string failure() const
+    // Whether every record has gone well: else it fails, naming nothing,
+    // with why one did not.
+    virtual result going() const
     {
-        return "";
+        return {};
     }
 
   protected:
@@ -34,9 +35,9 @@ class watcher {
 // A moving picture that a run adds to as it goes: tavrik-run's GIF.
 class movie {
   public:
-    // Adds the picture colours, as picturecolours gives them, shown for
-    // hundredths of a second. Fails naming nothing.
-    virtual result add(const unsigned char *colours, unsigned hundredths) = 0;
+    // Adds the picture of zx as the beam has drawn it, shown for hundredths
+    // of a second. Fails naming nothing.
+    virtual result add(const spectrum &zx, unsigned hundredths) = 0;
 
   protected:
     ~movie() = default;

@@ -164,10 +164,10 @@ void tracer::flush()
 result tracer::finish()
 {
     flush();
-    return err ? result::failed(failure()) : result();
+    return going();
 }
 
-std::string tracer::failure() const
+result tracer::going() const
 {
-    return err ? std::strerror(err) : "";
+    return err ? result::failed(std::strerror(err)) : result();
 }

@@ -59,8 +59,9 @@ class tracer : public watcher {
     // system's reason when a write failed, now or before.
     result finish();
 
-    // "" while every write has gone well, else the system's reason.
-    std::string failure() const override;
+    // Whether every write has gone well: else it fails, naming nothing,
+    // with the system's reason.
+    result going() const override;
 
   private:
     void flush();

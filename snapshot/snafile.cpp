@@ -2,6 +2,7 @@
 #include "snafile.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -66,27 +67,28 @@ bool pushable(unsigned sp)
     return ((sp - 2) & 0xffffu) >= imgaddr && ((sp - 1) & 0xffffu) >= imgaddr;
 }
 
-std::string unsavable(const spectrum &zx)
+result savable(const spectrum &zx)
 {
     const unsigned sp = zx.regs().sp;
     if (pushable(sp))
-        return "";
-    return "SP is " + std::to_string(sp) + ": the program counter would be pushed at " +
-           std::to_string((sp - 2) & 0xffffu) + " and " + std::to_string((sp - 1) & 0xffffu) +
-           ", in the ROM, and lost; a snapshot cannot hold this machine";
+        return {};
+    return result::failed(
+        "SP is " + std::to_string(sp) + ": the program counter would be pushed at " +
+        std::to_string((sp - 2) & 0xffffu) + " and " + std::to_string((sp - 1) & 0xffffu) +
+        ", in the ROM, and lost; a snapshot cannot hold this machine");
 }
 
-std::string unrunnable(const unsigned char sna[snalen])
+result runnable(const unsigned char sna[snalen])
 {
     const unsigned sp = get16(sna + hdsp);
     if (sp < imgaddr || sp == imgend - 1)
-        return "its SP is " + std::to_string(sp) +
-               ", so the program counter would be popped from the ROM; an emulator takes an SP "
-               "of 16384 to 65534";
+        return result::failed("its SP is " + std::to_string(sp) +
+                              ", so the program counter would be popped from the ROM; an emulator "
+                              "takes an SP of 16384 to 65534");
     if (sna[hdim] > 2)
-        return "its interrupt mode is " + std::to_string(sna[hdim]) +
-               "; an emulator takes 0, 1 or 2";
-    return "";
+        return result::failed("its interrupt mode is " + std::to_string(sna[hdim]) +
+                              "; an emulator takes 0, 1 or 2");
+    return {};
 }
 
 void loadsna(const unsigned char sna[snalen], const unsigned char *rom, spectrum &zx, long at)
@@ -112,5 +114,7 @@ void loadsna(const unsigned char sna[snalen], const unsigned char *rom, spectrum
     r.sp = (sp + 2) & 0xffffu;
     r.im = sna[hdim] & 3u; // z80ex, having no mode 3, takes 3 as 0
     zx.setregs(r);
-    zx.border = sna[hdbdr] & 7u;
+    // The file keeps the border alone: Fuse loads it as the last write to the
+    // ULA, MIC and EAR 0 (libspectrum's out_ula), so that EAR reads 0.
+    zx.setula(sna[hdbdr] & 7u);
 }

@@ -2,8 +2,7 @@
 #ifndef TAVRIK_SNAFILE_H
 #define TAVRIK_SNAFILE_H
 
-#include <string>
-
+#include "result.h"
 #include "sna.h"
 #include "spectrum.h"
 
@@ -28,13 +27,14 @@ void savesna(const spectrum &zx, unsigned char sna[snalen]);
 // (sp 16386 to 65535, or 0, which the push wraps to 65534).
 bool pushable(unsigned sp);
 
-// Why zx cannot be saved as a 48K SNA, or "": the program counter is pushed
-// below SP, which must be pushable.
-std::string unsavable(const spectrum &zx);
+// Whether zx can be saved as a 48K SNA: the program counter is pushed below
+// SP, which must be pushable. Fails, naming nothing, with why not.
+result savable(const spectrum &zx);
 
-// Why an emulator would refuse to run sna, or "": the program counter must
-// be popped from RAM (SP 16384 to 65534), and the interrupt mode be 0 to 2.
-std::string unrunnable(const unsigned char sna[snalen]);
+// Whether an emulator would run sna: the program counter must be popped
+// from RAM (SP 16384 to 65534), and the interrupt mode be 0 to 2. Fails,
+// naming nothing, with why not.
+result runnable(const unsigned char sna[snalen]);
 
 // Starts zx from sna as an emulator loads it, at the start of a frame (224
 // T-states before its interrupt, as Fuse starts it), on rom (null for a

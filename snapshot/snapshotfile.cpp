@@ -8,7 +8,7 @@ result readsnapshot(const char *name, unsigned char sna[snalen])
 {
     if (const result r = readwhole(name, sna, snalen, "48K SNA snapshot"); !r)
         return r;
-    if (const std::string why = unrunnable(sna); !why.empty())
-        return result::failed(why, name);
+    if (const result r = runnable(sna); !r)
+        return result::failed(r.why(), name);
     return {};
 }

@@ -7,7 +7,7 @@
 #include "sna.h"
 
 // Reads the file name into sna, as readwhole does, and refuses one an
-// emulator would refuse to run (unrunnable's reason, the file named).
+// emulator would refuse to run (runnable's reason, the file named).
 result readsnapshot(const char *name, unsigned char sna[snalen]);
 
 #endif

@@ -220,6 +220,11 @@ result gifmovie::add(const unsigned char *colours, unsigned hundredths)
     return lengthen(hundredths);
 }
 
+result gifmovie::add(const spectrum &zx, unsigned hundredths)
+{
+    return add(cam.colours(zx), hundredths);
+}
+
 result gifmovie::end()
 {
     if (const result r = going(); !r)

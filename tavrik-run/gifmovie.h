@@ -21,7 +21,8 @@ struct GifFileType; // giflib's, kept out of the callers' view
 // Its failures name nothing: the caller knows the file. A movie destroyed
 // before its end writes nothing more (the stream holds no whole GIF then).
 //
-// The object holds the pictures it compares (150 KiB): keep it off small stacks.
+// The object holds the pictures it compares, and the camera that takes a
+// machine's (250 KiB): keep it off small stacks.
 class gifmovie : public movie {
   public:
     gifmovie() = default;
@@ -36,7 +37,10 @@ class gifmovie : public movie {
     // Adds a picture (rows from the top) shown for hundredths (at least 1)
     // of a second. A GIF's delay is at most 65535 hundredths: a longer one is
     // written as the image and further images that change nothing.
-    result add(const unsigned char *colours, unsigned hundredths) override;
+    result add(const unsigned char *colours, unsigned hundredths);
+
+    // Adds the picture of zx as the beam has drawn it, as above.
+    result add(const spectrum &zx, unsigned hundredths) override;
 
     // Writes the last image and the GIF's end, and flushes the stream, which
     // the caller closes. Fails when a write fails or no picture was added
@@ -62,6 +66,7 @@ class gifmovie : public movie {
     std::uint64_t delay = 0;            // next's time so far, 65535 at most
     unsigned char shown[picturepixels]; // the picture the images written so far leave
     unsigned char next[picturepixels];  // the picture waiting for its delay
+    camera cam;                         // takes a machine's picture
 };
 
 #endif

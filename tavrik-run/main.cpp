@@ -19,8 +19,13 @@
 
 namespace {
 
-unsigned char rom[romlen];
-unsigned char sna[snalen];
+// What a run starts from, each read whole before it: the ROM, and where it
+// was found, and the snapshot.
+struct inputs {
+    unsigned char rom[romlen];
+    std::string rompath;
+    unsigned char sna[snalen];
+};
 
 // "32768 (0x8000)"
 std::string address(unsigned addr)
@@ -66,10 +71,11 @@ result sparesinputs(const runargs &a, const std::string &rompath)
     for (const char *file : a.symbolfiles)
         if (const result r = reads.add(file, "a symbol file"); !r)
             return r;
-    for (const runfile &f : runfiles)
-        if (const char *file = a.*f.name)
-            if (const result r = reads.spares(
-                    file, "the file", f.format == fileformat::sna ? snapshot : filesread::none);
+    for (std::size_t i = 0; i < filecount; ++i)
+        if (const char *file = a.files[i])
+            if (const result r =
+                    reads.spares(file, "the file",
+                                 runfiles[i].traits & snapshotfile ? snapshot : filesread::none);
                 !r)
                 return r;
     return {};
@@ -83,14 +89,14 @@ int main(int argc, char *argv[])
     filesizefails();
 
     static runargs a; // its --until-pc addresses are 8 KiB
-    if (!readrunargs(argc, argv, &a))
-        return EXIT_FAILURE;
+    if (const result r = readrunargs(argc, argv, &a); !r)
+        return complain(r);
     if (a.help || a.version)
         return helporversion(a.help, runusage, TAVRIK_VERSION);
 
     // Before any work: existing files are kept unless --force is given.
-    for (const runfile &f : runfiles)
-        if (const char *file = a.*f.name)
+    for (const char *file : a.files)
+        if (file)
             if (const result r = cansave(file, a.force); !r)
                 return fail(r);
 
@@ -99,23 +105,24 @@ int main(int argc, char *argv[])
 
     // A WAV file's sizes are 32-bit: a longer run would end in a refusal.
     const unsigned long long runframes = keyframes(a.keys) + a.frames;
-    if (a.wav && runframes * framemax > speaker::longest)
-        return fail(a.wav, "a WAV file holds " + std::to_string(speaker::longest / framemax) +
-                               " frames of sound at most, and this run is " +
-                               std::to_string(runframes));
+    constexpr std::size_t wav = fileof("wav");
+    if (a.files[wav] && runframes * framemax > speaker::longest)
+        return fail(a.files[wav],
+                    "a WAV file holds " + std::to_string(speaker::longest / framemax) +
+                        " frames of sound at most, and this run is " + std::to_string(runframes));
 
-    std::string rompath;
-    if (const result r = takerom(a.rom, std::getenv("HOME"), rom, &rompath); !r)
+    static inputs in;
+    if (const result r = takerom(a.rom, std::getenv("HOME"), in.rom, &in.rompath); !r)
         return fail(r);
-    if (const result r = readsnapshot(a.snapshot, sna); !r)
+    if (const result r = readsnapshot(a.snapshot, in.sna); !r)
         return fail(r);
-    if (const result r = sparesinputs(a, rompath); !r)
+    if (const result r = sparesinputs(a, in.rompath); !r)
         return fail(r);
 
     static spectrum zx;
     if (!zx)
         return fail("", "not enough memory");
-    loadsna(sna, rom, zx, a.call >= 0 ? callat : 0);
+    loadsna(in.sna, in.rom, zx, a.call >= 0 ? callat : 0);
     stops stop;
     stop.halt = a.untilhalt;
     stop.pcs = a.untilpcs.empty() ? nullptr : &a.untilpc;

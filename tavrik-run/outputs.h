@@ -10,6 +10,7 @@
 #include "picture.h"
 #include "result.h"
 #include "runargs.h"
+#include "runfiles.h"
 #include "savefile.h"
 #include "screen.h"
 #include "session.h"
@@ -27,9 +28,14 @@ std::string report(const spectrum &zx, const runargs &a, unsigned long long star
 // buffer, the movie's pictures, the PNG): keep it off the stack.
 struct outputs {
     outfile files[filecount]; // as runfiles lists them
+    madebytes made[filecount];
+
+    // What the rows' work keeps: the recorders, and the rooms the files
+    // made at the end are made in.
     tracer trace;
     speaker sound;
     gifmovie movie;
+    camera cam;
     unsigned char picture[picturelen];
     unsigned char png[pngroom(picturew, pictureh)];
     unsigned char sna[snalen];
@@ -40,17 +46,17 @@ struct outputs {
     std::optional<signalsheld> held;
 };
 
-// Opens the files written as the run goes (--trace, --wav, --gif), and sets
-// *rec and zx to keep them. Fails naming the file, as a message shows it.
+// Opens the files recorded as the run goes, and sets *rec and zx to keep
+// them. Fails naming the file, as a message shows it.
 result openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec);
 
-// Saves every file: the ones written as the run went, the PNG of --png, and
-// zx as the 48K SNA of --save, as it stands where the run ended. A machine
-// that no snapshot can hold is refused before any file is saved. Once all
-// are saved, keepfiles() lets them stand or unsavefiles() undoes them: one
-// of the two must follow, and a signal waits until it has. When one fails,
-// those saved before it are undone, as unsavefiles() does, and it yields
-// the failure, naming the file as a message shows it.
+// Saves every file: the ones recorded as the run went, finished, and those
+// made from zx as it stands where the run ended, all of them made before
+// any is saved (so a machine that no snapshot can hold is refused first).
+// Once all are saved, keepfiles() lets them stand or unsavefiles() undoes
+// them: one of the two must follow, and a signal waits until it has. When
+// one fails, those saved before it are undone, as unsavefiles() does, and
+// it yields the failure, naming the file as a message shows it.
 result savefiles(const spectrum &zx, const runargs &a, outputs *out);
 
 // The saves stand for good: the files they replaced go.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "cmdline.h"
 #include "decimal.h"
@@ -21,10 +22,10 @@ bool readinrange(const char *text, unsigned long first, unsigned long last, unsi
     return readnumber(text, n) && *n >= first && *n <= last;
 }
 
-std::string framesrefused(const std::string &opt, unsigned long first, const char *value)
+result framesrefused(const std::string &opt, unsigned long first, const char *value)
 {
-    return opt + " needs a number of frames from " + std::to_string(first) + " to " +
-           std::to_string(decimalbig) + ", not: " + value;
+    return result::failed(opt + " needs a number of frames from " + std::to_string(first) + " to " +
+                          std::to_string(decimalbig) + ", not: " + value);
 }
 
 // Whether an address is given as a name of the symbols: a name begins with
@@ -42,102 +43,103 @@ void noteaddr(runargs *a, const std::string &opt, const std::string &name, named
     a->named.push_back({opt, name, where, index, reg});
 }
 
-// An address that is the whole of value, into *addr; else why not.
-std::string readaddr(const std::string &opt, const char *value, unsigned *addr)
+// An address that is the whole of value, into *addr.
+result readaddr(const std::string &opt, const char *value, unsigned *addr)
 {
     unsigned long n;
     if (!readinrange(value, 0, memlen - 1, &n))
-        return opt + " needs an address from 0 to 65535 (0xFFFF), not: " + value;
+        return result::failed(opt + " needs an address from 0 to 65535 (0xFFFF), not: " + value);
     *addr = static_cast<unsigned>(n);
-    return "";
+    return {};
 }
 
-std::string takeframes(runargs *a, const std::string &opt, const char *value)
+result takeframes(runargs *a, const std::string &opt, const char *value)
 {
     if (!readinrange(value, 0, decimalbig, &a->frames))
         return framesrefused(opt, 0, value);
-    return "";
+    return {};
 }
 
-std::string takewait(runargs *a, const std::string &opt, const char *value)
+result takewait(runargs *a, const std::string &opt, const char *value)
 {
     unsigned long n;
     if (!readinrange(value, 0, decimalbig, &n))
         return framesrefused(opt, 0, value);
     a->keys.push_back({{}, n});
-    return "";
+    return {};
 }
 
-std::string takeevery(runargs *a, const std::string &opt, const char *value)
+result takeevery(runargs *a, const std::string &opt, const char *value)
 {
     if (!readinrange(value, 1, decimalbig, &a->every))
         return framesrefused(opt, 1, value);
-    return "";
+    return {};
 }
 
-std::string takekeys(runargs *a, const std::string &opt, const char *value)
+result takekeys(runargs *a, const std::string &opt, const char *value)
 {
     const result r = readkeys(value, &a->keys);
-    return r ? "" : opt + ": " + r.message();
+    return r ? r : result::failed(r.message(), opt);
 }
 
-std::string taketype(runargs *a, const std::string &opt, const char *value)
+result taketype(runargs *a, const std::string &opt, const char *value)
 {
     const result r = typetext(value, &a->keys);
-    return r ? "" : opt + ": " + r.message();
+    return r ? r : result::failed(r.message(), opt);
 }
 
-std::string takeuntilpc(runargs *a, const std::string &opt, const char *value)
+result takeuntilpc(runargs *a, const std::string &opt, const char *value)
 {
     if (isname(value)) {
         noteaddr(a, opt, value, namedaddr::untilpc);
-        return "";
+        return {};
     }
     unsigned addr = 0;
-    std::string why = readaddr(opt, value, &addr);
-    if (why.empty()) {
+    const result r = readaddr(opt, value, &addr);
+    if (r) {
         a->untilpc.set(addr);
         a->untilpcs.push_back(addr);
     }
-    return why;
+    return r;
 }
 
-std::string takecall(runargs *a, const std::string &opt, const char *value)
+result takecall(runargs *a, const std::string &opt, const char *value)
 {
     if (isname(value)) {
         a->call = 0;
         noteaddr(a, opt, value, namedaddr::call);
-        return "";
+        return {};
     }
     unsigned addr = 0;
-    std::string why = readaddr(opt, value, &addr);
-    if (why.empty())
+    const result r = readaddr(opt, value, &addr);
+    if (r)
         a->call = addr;
-    return why;
+    return r;
 }
 
-std::string takereg(runargs *a, const std::string &opt, const char *value)
+result takereg(runargs *a, const std::string &opt, const char *value)
 {
     const char *eq = std::strchr(value, '=');
     if (!eq || eq == value)
-        return opt + " needs NAME=VALUE, a register and a number, not: " + value;
+        return result::failed(opt + " needs NAME=VALUE, a register and a number, not: " + value);
     regvalue v;
     const std::string name(value, eq);
     // A name is looked up later, the register checked now with a number.
     if (const result r = readreg(name, isname(eq + 1) ? "0" : eq + 1, &v); !r)
-        return opt + ": " + r.message();
+        return result::failed(r.message(), opt);
     if (isname(eq + 1))
         noteaddr(a, opt, eq + 1, namedaddr::reg, a->regs.size(), name);
     a->regs.push_back(v);
-    return "";
+    return {};
 }
 
-std::string takepoke(runargs *a, const std::string &opt, const char *value)
+result takepoke(runargs *a, const std::string &opt, const char *value)
 {
-    const std::string form = opt +
-                             " needs ADDR,VALUE[,VALUE...], the address in RAM (16384 to 65535) "
-                             "and each value 0 to 255, not: " +
-                             value;
+    const result form =
+        result::failed(opt +
+                       " needs ADDR,VALUE[,VALUE...], the address in RAM (16384 to 65535) "
+                       "and each value 0 to 255, not: " +
+                       value);
     poke p;
     unsigned long addr;
     const char *at = std::strchr(value, ',');
@@ -158,18 +160,21 @@ std::string takepoke(runargs *a, const std::string &opt, const char *value)
     if (*at != '\0')
         return form;
     if (addr < imgaddr)
-        return opt + ": " + std::to_string(addr) +
-               " is in the ROM, which a program cannot change: RAM is 16384 to 65535";
+        return result::failed(std::to_string(addr) +
+                                  " is in the ROM, which a program cannot change: RAM is 16384 to "
+                                  "65535",
+                              opt);
     if (addr + p.bytes.size() > memlen)
-        return opt + ": " + std::to_string(p.bytes.size()) + " bytes from " + std::to_string(addr) +
-               " run past 65535, the top of RAM";
+        return result::failed(std::to_string(p.bytes.size()) + " bytes from " +
+                                  std::to_string(addr) + " run past 65535, the top of RAM",
+                              opt);
     if (!name.empty())
         noteaddr(a, opt, name, namedaddr::poke, a->pokes.size());
     a->pokes.push_back(p);
-    return "";
+    return {};
 }
 
-std::string takepeek(runargs *a, const std::string &opt, const char *value)
+result takepeek(runargs *a, const std::string &opt, const char *value)
 {
     unsigned long addr, len = 1;
     const char *end = std::strchr(value, ':');
@@ -183,13 +188,33 @@ std::string takepeek(runargs *a, const std::string &opt, const char *value)
     }
     const bool read = end && (*end == ':' ? readnumber(end + 1, &len) : *end == '\0');
     if (!read || addr >= memlen || len < 1 || len > memlen - addr)
-        return opt +
-               " needs ADDR or ADDR:LEN, ADDR 0 to 65535 and LEN 1 to 65536 - ADDR, not: " + value;
+        return result::failed(
+            opt +
+            " needs ADDR or ADDR:LEN, ADDR 0 to 65535 and LEN 1 to 65536 - ADDR, not: " + value);
     if (!name.empty())
         noteaddr(a, opt, name, namedaddr::peek, a->peeks.size());
     a->peeks.push_back({static_cast<unsigned>(addr), static_cast<unsigned>(len)});
-    return "";
+    return {};
 }
+
+template <std::size_t row> result takeoutput(runargs *a, const std::string &opt, const char *value)
+{
+    return takename(opt, value, &a->files[row]);
+}
+
+// The options of the files, a row of runfiles each, and those that go with them.
+template <std::size_t... row> std::vector<option<runargs>> fileoptions(std::index_sequence<row...>)
+{
+    return {
+        {{runfiles[row].name, runfiles[row].letter, "FILE", once, runfiles[row].help},
+         takeoutput<row>}...,
+        {{"every", '\0', "N", once, "a picture of the GIF each N frames (default 1)"}, takeevery},
+        {{"force", 'f', nullptr, once, "replace the files if they exist"},
+         setflag<&runargs::force>},
+    };
+}
+
+} // namespace
 
 const optiontable<runargs> &runoptions()
 {
@@ -249,84 +274,71 @@ const optiontable<runargs> &runoptions()
                "T-states: N, instructions: M, interrupts: K, from the run's start"},
               setflag<&runargs::reporttstates>},
          }},
-        {"The files it writes:",
-         {
-             {{"png", 'p', "FILE", once, "the screen and its border, 320x240, as Fuse shows them"},
-              takefile<&runargs::png>},
-             {{"save", 's', "FILE", once, "the machine at the end as a 48K SNA snapshot"},
-              takefile<&runargs::save>},
-             {{"trace", '\0', "FILE", once,
-               "each instruction run: T-state, address, bytes, mnemonic, the registers after it; "
-               "interrupts taken marked INT"},
-              takefile<&runargs::trace>},
-             {{"wav", '\0', "FILE", once, "the speaker as a 44100 Hz 16-bit mono WAV"},
-              takefile<&runargs::wav>},
-             {{"gif", '\0', "FILE", once, "the screen and its border as an animated GIF"},
-              takefile<&runargs::gif>},
-             {{"every", '\0', "N", once, "a picture of the GIF each N frames (default 1)"},
-              takeevery},
-             {{"force", 'f', nullptr, once, "replace the files if they exist"},
-              setflag<&runargs::force>},
-         }},
+        {"The files it writes:", fileoptions(std::make_index_sequence<filecount>())},
     };
     return table;
 }
 
-// Each file its own, and standard output for one thing only.
-bool checkfiles(const runargs &a)
+namespace {
+
+// Each file its own, and standard output for one thing only; a clash told
+// in the order the files are saved.
+result checkfiles(const runargs &a)
 {
     const bool report = a.text || !a.peeks.empty() || a.reportregs || a.reporttstates;
-    const char *tostdout = nullptr;
-    for (std::size_t i = 0; i < filecount; ++i) {
-        const runfile &f = runfiles[i];
-        const char *name = a.*f.name;
+    const auto option = [](std::size_t row) { return std::string("--") + runfiles[row].name; };
+    constexpr auto order = saveorder();
+    std::string tostdout; // the option of the file that goes there
+    for (std::size_t k = 0; k < filecount; ++k) {
+        const std::size_t i = order[k];
+        const char *name = a.files[i];
         if (!name)
             continue;
         if (isstdout(name)) {
-            if (tostdout)
-                return complain(std::string(tostdout) + " and " + f.option +
-                                " cannot both go to standard output");
-            tostdout = f.option;
+            if (!tostdout.empty())
+                return result::failed(tostdout + " and " + option(i) +
+                                      " cannot both go to standard output");
+            tostdout = option(i);
             if (report)
-                return complain("standard output takes either the report of --text, --peek, "
-                                "--regs and --tstates or a file, not both");
-            if (binary(f.format) && isatty(STDOUT_FILENO))
-                return complain("standard output is a terminal: send it to a file or a pipe");
+                return result::failed("standard output takes either the report of --text, --peek, "
+                                      "--regs and --tstates or a file, not both");
+            if (!(runfiles[i].traits & plaintext) && isatty(STDOUT_FILENO))
+                return result::failed("standard output is a terminal: send it to a file or a pipe");
             continue;
         }
-        for (std::size_t j = 0; j < i; ++j) {
-            const char *other = a.*runfiles[j].name;
+        for (std::size_t j = 0; j < k; ++j) {
+            const char *other = a.files[order[j]];
             if (other && !isstdout(other) && sameplace(other, name))
-                return complain(std::string(runfiles[j].option) + " and " + f.option +
-                                " name one file: " + name);
+                return result::failed(option(order[j]) + " and " + option(i) +
+                                      " name one file: " + name);
         }
     }
-    return true;
+    return {};
 }
 
 } // namespace
 
-bool readrunargs(int argc, char *argv[], runargs *a)
+result readrunargs(int argc, char *argv[], runargs *a)
 {
     cmdline c;
-    if (!readcmdline(argc, argv, runoptions(), a, &c))
-        return false;
-    if (a->help || a->version)
-        return true;
+    if (const result r = readcmdline(argc, argv, runoptions(), a, &c); !r || a->help || a->version)
+        return r;
     if (c.operands.empty())
-        return complain("which SNAPSHOT to run?");
+        return result::failed("which SNAPSHOT to run?");
     if (c.operands.size() > 1)
-        return complain(std::string("one SNAPSHOT only; this is one more: ") + c.operands[1]);
+        return result::failed(std::string("one SNAPSHOT only; this is one more: ") + c.operands[1]);
     a->snapshot = c.operands[0];
     if (!*a->snapshot)
-        return complain("an empty name for the SNAPSHOT");
-    if (a->every && !a->gif)
-        return complain("--every is for --gif: the frames to each of its pictures");
+        return result::failed("an empty name for the SNAPSHOT");
+    constexpr std::size_t gif = fileof("gif");
+    if (a->every && !a->files[gif])
+        return result::failed("--every is for --gif: the frames to each of its pictures");
     if (!a->every)
         a->every = 1;
     if (!a->named.empty() && a->symbolfiles.empty())
-        return complain(a->named[0].option + ": " + a->named[0].name +
-                        " is a name, and no --symbols file gives the program's names");
+        return result::failed(a->named[0].name +
+                                  " is a name, and no --symbols file gives the program's names",
+                              a->named[0].option);
     return checkfiles(*a);
 }
 

@@ -1,17 +1,17 @@
-// The command line of tavrik-run: its options, their checks and its help; the
-// files a run writes.
+// The command line of tavrik-run: its options, their checks and its help.
 #ifndef TAVRIK_RUNARGS_H
 #define TAVRIK_RUNARGS_H
 
 #include <bitset>
 #include <cstdio>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "cmdline.h"
 #include "keys.h"
 #include "registers.h"
 #include "result.h"
+#include "runfiles.h"
 #include "setup.h"
 #include "sna.h"
 #include "symbols.h"
@@ -56,12 +56,8 @@ struct runargs {
     bool reportregs = false;    // --regs
     bool reporttstates = false; // --tstates
 
-    // The files, as runfiles names them; null for none.
-    const char *png = nullptr;
-    const char *save = nullptr; // the machine to save as an SNA
-    const char *trace = nullptr;
-    const char *wav = nullptr;
-    const char *gif = nullptr;
+    // The files, as runfiles lists them; null for none.
+    const char *files[filecount] = {};
     unsigned long every = 0; // --every; 0 until it is read, then 1 unless given
     bool force = false;
 
@@ -74,53 +70,20 @@ struct runargs {
     }
 };
 
-// What a file of the run holds.
-enum class fileformat { trace, wav, gif, png, sna };
-
-// A file a run writes: the option that names it, where runargs keeps the
-// name, what it holds, and whether standard output takes it as the run goes
-// (else whole, once the run is over).
-struct runfile {
-    const char *option;
-    const char *runargs::*name;
-    fileformat format;
-    bool streams;
-};
-
-// The files in the order they are saved (standard output's last): first
-// those written as the run goes, then those made once it ends.
-inline constexpr runfile runfiles[] = {
-    {"--trace", &runargs::trace, fileformat::trace, true},
-    {"--wav", &runargs::wav, fileformat::wav, false},
-    {"--gif", &runargs::gif, fileformat::gif, true},
-    {"--png", &runargs::png, fileformat::png, false},
-    {"--save", &runargs::save, fileformat::sna, false},
-};
-constexpr std::size_t filecount = std::size(runfiles);
-
-// Whether a file is written as the run goes, the record of it kept open.
-constexpr bool recorded(fileformat f)
-{
-    return f == fileformat::trace || f == fileformat::wav || f == fileformat::gif;
-}
-
-// Whether a file is bytes that no terminal takes (the trace is text).
-constexpr bool binary(fileformat f)
-{
-    return f != fileformat::trace;
-}
-
 // Reads the command line into *a and checks what can be checked before the
 // run: the numbers, the keys, the registers, one SNAPSHOT, no two files of
 // one name, and standard output taken by one thing only. With --help or
-// --version only the options' names and values are read. On an error
-// complains and yields false.
-bool readrunargs(int argc, char *argv[], runargs *a);
+// --version only the options' names and values are read. Fails with what
+// is wrong, to be complained of.
+result readrunargs(int argc, char *argv[], runargs *a);
 
 // Reads the --symbols files and puts the address of each name given where
 // it goes, checked as a number there is. Fails naming the option, or
 // --symbols.
 result readnames(runargs *a);
+
+// The options, a row each, in the help's order; a file's from runfiles.
+const optiontable<runargs> &runoptions();
 
 void runusage(std::FILE *out);
 

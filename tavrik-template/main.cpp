@@ -14,21 +14,26 @@
 
 namespace {
 
-unsigned char sna[snalen];
-unsigned char rom[romlen];
+// What a template is made from and made into: the ROM it boots, and the
+// template, made whole before it is saved.
+struct makings {
+    unsigned char rom[romlen];
+    unsigned char sna[snalen];
+};
 
 std::string range(const addrrange &r)
 {
     return std::to_string(r.first) + " to " + std::to_string(r.last);
 }
 
-// Saves the template, then prints the report, "FILE: report": only once it
-// has reached standard output does the save stand, else it is undone, and
-// the run fails with the reason. With the template on standard output the
-// report goes to standard error, and one that does not reach it fails the
-// run with nothing to say (no reason). A signal waits until the template
-// stands or is undone.
-result saveandreport(const char *file, bool force, const std::string &report)
+// Saves the template sna, then prints the report, "FILE: report": only once
+// it has reached standard output does the save stand, else it is undone,
+// and the run fails with the reason. With the template on standard output
+// the report goes to standard error, and one that does not reach it fails
+// the run with nothing to say (no reason). A signal waits until the
+// template stands or is undone.
+result saveandreport(const char *file, bool force, const unsigned char sna[snalen],
+                     const std::string &report)
 {
     const signalsheld held;
     outfile out;
@@ -61,8 +66,8 @@ int main(int argc, char *argv[])
     setprogname("tavrik-template");
     filesizefails();
     templateargs a;
-    if (!readtemplateargs(argc, argv, &a))
-        return EXIT_FAILURE;
+    if (const result r = readtemplateargs(argc, argv, &a); !r)
+        return complain(r);
     if (a.help || a.version)
         return helporversion(a.help, templateusage, TAVRIK_VERSION);
 
@@ -70,14 +75,15 @@ int main(int argc, char *argv[])
     if (const result r = cansave(a.file, a.force); !r)
         return fail(r);
 
+    static makings made;
     std::string rompath, report;
     if (a.bare) {
         const unsigned addr = static_cast<unsigned>(a.start);
-        baresna(addr, static_cast<unsigned long>(a.stack), sna);
+        baresna(addr, static_cast<unsigned long>(a.stack), made.sna);
         report = "bare, starts the program at " + std::to_string(addr) + ", its address at " +
                  std::to_string(a.stack - pclen) + " and " + std::to_string(a.stack - 1);
     } else {
-        if (const result r = takerom(a.rom, std::getenv("HOME"), rom, &rompath); !r)
+        if (const result r = takerom(a.rom, std::getenv("HOME"), made.rom, &rompath); !r)
             return fail(r);
         filesread reads;
         if (const result r = reads.add(rompath, "the ROM to boot"); !r)
@@ -87,11 +93,11 @@ int main(int argc, char *argv[])
         static spectrum zx; // made only when a ROM is booted
         if (!zx)
             return fail("", "not enough memory");
-        if (!boot(zx, rom))
-            return fail(rompath, "BASIC does not start from it as from a 48K Spectrum's ROM");
+        if (const result r = boot(zx, made.rom); !r)
+            return fail(rompath, r.why());
         report = "booted from " + rompath;
         if (a.start < 0) {
-            bootsna(zx, sna);
+            bootsna(zx, made.sna);
         } else {
             const addrrange kept = startkept(zx, a.stack);
             if (kept.holds(a.start))
@@ -107,7 +113,7 @@ int main(int argc, char *argv[])
                                 ", or above it, from where it grows down onto it; "
                                 "take " +
                                 std::to_string(kept.first) + " or less");
-            startsna(zx, static_cast<unsigned>(a.start), a.stack, sna);
+            startsna(zx, static_cast<unsigned>(a.start), a.stack, made.sna);
             report += ", starts the program at " + std::to_string(a.start);
             if (a.stack >= 0)
                 report += " with its stack below " + std::to_string(a.stack);
@@ -115,7 +121,7 @@ int main(int argc, char *argv[])
         }
     }
 
-    if (const result r = saveandreport(a.file, a.force, report); !r)
+    if (const result r = saveandreport(a.file, a.force, made.sna, report); !r)
         return r.why().empty() ? EXIT_FAILURE : fail(r);
     return EXIT_SUCCESS;
 }

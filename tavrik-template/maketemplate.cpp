@@ -74,15 +74,16 @@ unsigned startcode(const z80regs &r, unsigned addr, long stack, unsigned char co
 
 } // namespace
 
-bool boot(spectrum &zx, const unsigned char *rom)
+result boot(spectrum &zx, const unsigned char *rom)
 {
     zx.poweron(rom);
     zx.runframes(bootframes);
     for (unsigned long f = 0; f < waitframes && !zx.regs().iff1; ++f)
         zx.runframes(1);
     const z80regs r = zx.regs();
-    return r.iff1 && r.im == 1 && r.iy == sysvarsiy &&
-           r.sp >= imgaddr + savedregs + callret + codemax;
+    if (r.iff1 && r.im == 1 && r.iy == sysvarsiy && r.sp >= imgaddr + savedregs + callret + codemax)
+        return {};
+    return result::failed("BASIC does not start from it as from a 48K Spectrum's ROM");
 }
 
 void bootsna(const spectrum &zx, unsigned char sna[snalen])

@@ -2,6 +2,7 @@
 #ifndef TAVRIK_MAKETEMPLATE_H
 #define TAVRIK_MAKETEMPLATE_H
 
+#include "result.h"
 #include "sna.h"
 #include "spectrum.h"
 
@@ -73,10 +74,10 @@ constexpr bool stackonstart(long start, long stack)
 
 // Powers zx on with the ROM rom and runs it, no key pressed, until BASIC
 // waits at its start-up screen: bootframes frames, and more until a frame
-// ends with interrupts on, where a loader starts the template. False when
-// the ROM does not get there as a 48K Spectrum's BASIC does (interrupt mode
-// 1, interrupts on, IY at the system variables).
-bool boot(spectrum &zx, const unsigned char *rom);
+// ends with interrupts on, where a loader starts the template. Fails,
+// naming nothing, when the ROM does not get there as a 48K Spectrum's BASIC
+// does (interrupt mode 1, interrupts on, IY at the system variables).
+result boot(spectrum &zx, const unsigned char *rom);
 
 void bootsna(const spectrum &zx, unsigned char sna[snalen]);
 

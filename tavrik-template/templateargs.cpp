@@ -14,25 +14,25 @@
 
 namespace {
 
-std::string takerom(templateargs *a, const std::string &, const char *value)
+result takerom(templateargs *a, const std::string &, const char *value)
 {
     a->rom = value;
-    return "";
+    return {};
 }
 
 template <typedvalue templateargs::*given>
-std::string keep(templateargs *a, const std::string &opt, const char *value)
+result keep(templateargs *a, const std::string &opt, const char *value)
 {
     a->*given = {opt, value};
-    return "";
+    return {};
 }
 
 // A value may not be empty.
-template <std::string (*take)(templateargs *, const std::string &, const char *)>
-std::string nonempty(templateargs *a, const std::string &opt, const char *value)
+template <result (*take)(templateargs *, const std::string &, const char *)>
+result nonempty(templateargs *a, const std::string &opt, const char *value)
 {
     if (value && !*value)
-        return opt + " needs a value, not an empty one";
+        return result::failed(opt + " needs a value, not an empty one");
     return take(a, opt, value);
 }
 
@@ -72,60 +72,63 @@ const optiontable<templateargs> &templateoptions()
     return table;
 }
 
-// Reads the address given into *addr; complains unless it lies in range.
-bool readaddr(const typedvalue &given, addrrange range, long *addr)
+// Reads the address given into *addr; fails unless it lies in range.
+result readaddr(const typedvalue &given, addrrange range, long *addr)
 {
     unsigned long n;
     if (readnumber(given.value, &n) && range.holds(static_cast<long>(n))) {
         *addr = static_cast<long>(n);
-        return true;
+        return {};
     }
-    return complain(given.opt + " needs an address from " + std::to_string(range.first) + " to " +
-                    std::to_string(range.last) + ", not: " + given.value);
+    return result::failed(given.opt + " needs an address from " + std::to_string(range.first) +
+                          " to " + std::to_string(range.last) + ", not: " + given.value);
 }
 
 } // namespace
 
-bool readtemplateargs(int argc, char *argv[], templateargs *a)
+result readtemplateargs(int argc, char *argv[], templateargs *a)
 {
     cmdline c;
-    if (!readcmdline(argc, argv, templateoptions(), a, &c))
-        return false;
-    if (a->help || a->version)
-        return true;
+    if (const result r = readcmdline(argc, argv, templateoptions(), a, &c);
+        !r || a->help || a->version)
+        return r;
     if (!c.operands.empty())
         a->file = c.operands[0];
     if (c.operands.size() > 1)
-        return complain(std::string("one FILE at most; this is one more: ") + c.operands[1]);
+        return result::failed(std::string("one FILE at most; this is one more: ") + c.operands[1]);
     if (!*a->file)
-        return complain("FILE needs a name, not an empty one; without FILE the template is "
-                        "image.sna");
+        return result::failed("FILE needs a name, not an empty one; without FILE the template is "
+                              "image.sna");
 
     const typedvalue &start = a->startgiven, &stack = a->stackgiven;
-    if (start.value && !readaddr(start, startrange(a->bare), &a->start))
-        return false;
+    if (start.value)
+        if (const result r = readaddr(start, startrange(a->bare), &a->start); !r)
+            return r;
     if (stack.value && !start.value)
-        return complain(stack.opt + " needs --start ADDR: it is the stack the program starts with");
-    if (stack.value && !readaddr(stack, stackrange, &a->stack))
-        return false;
+        return result::failed(stack.opt +
+                              " needs --start ADDR: it is the stack the program starts with");
+    if (stack.value)
+        if (const result r = readaddr(stack, stackrange, &a->stack); !r)
+            return r;
     if (a->bare && !start.value)
-        return complain("--bare needs --start ADDR");
+        return result::failed("--bare needs --start ADDR");
     if (stack.value && stackonstart(a->start, a->stack))
-        return complain(stack.opt + " " + stack.value + ": would push " +
-                        (a->bare ? "the program's address" : "the return address") + " at " +
-                        std::to_string(a->stack - pclen) + " and " + std::to_string(a->stack - 1) +
-                        ", on its start at " + std::to_string(a->start) + "; take " +
-                        std::to_string(a->start) + " or less, below the program" +
-                        (a->start + pclen + 1 <= stackrange.last
-                             ? ", or one at least 2 above its last byte"
-                             : ""));
+        return result::failed(
+            stack.opt + " " + stack.value + ": would push " +
+            (a->bare ? "the program's address" : "the return address") + " at " +
+            std::to_string(a->stack - pclen) + " and " + std::to_string(a->stack - 1) +
+            ", on its start at " + std::to_string(a->start) + "; take " + std::to_string(a->start) +
+            " or less, below the program" +
+            (a->start + pclen + 1 <= stackrange.last ? ", or one at least 2 above its last byte"
+                                                     : ""));
     if (a->bare && a->rom)
-        return complain("--bare boots no ROM, so it takes no --rom");
+        return result::failed("--bare boots no ROM, so it takes no --rom");
     if (a->bare && !stack.value)
         a->stack = a->start;
     if (isstdout(a->file) && isatty(STDOUT_FILENO))
-        return complain("standard output is a terminal: send the template to a file or a pipe");
-    return true;
+        return result::failed(
+            "standard output is a terminal: send the template to a file or a pipe");
+    return {};
 }
 
 void templateusage(std::FILE *out)

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "result.h"
+
 // An option's value as typed, with the option as typed ("-s", "--start"),
 // for a check that waits until every option is read.
 struct typedvalue {
@@ -27,9 +29,9 @@ struct templateargs {
 // booting: no value and no FILE is empty, the addresses lie in startrange
 // and stackrange, --bare comes with --start and without --rom, --stack only
 // with --start and not stackonstart, at most one FILE, and standard output
-// no terminal. With --help or --version nothing else is checked. On an
-// error complains and yields false.
-bool readtemplateargs(int argc, char *argv[], templateargs *a);
+// no terminal. With --help or --version nothing else is checked. Fails
+// with what is wrong, to be complained of.
+result readtemplateargs(int argc, char *argv[], templateargs *a);
 
 void templateusage(std::FILE *out);
 

@@ -27,8 +27,6 @@ namespace {
 // used or the report not written (which wins over a failure).
 constexpr int passed = 0, failedtest = 1, unusable = 2;
 
-unsigned char rom[romlen];
-
 int refuse(const result &r)
 {
     fail(r);
@@ -82,8 +80,10 @@ int main(int argc, char *argv[])
     pipesfail();
 
     testargs a;
-    if (!readtestargs(argc, argv, &a))
+    if (const result r = readtestargs(argc, argv, &a); !r) {
+        complain(r);
         return unusable;
+    }
     if (a.help || a.version)
         return helporversion(a.help, testusage, TAVRIK_VERSION);
 
@@ -97,8 +97,9 @@ int main(int argc, char *argv[])
             if (const result r = cansave(file, true); !r)
                 return refuse(r);
 
+    static testbench bench;
     std::string rompath;
-    if (const result r = takerom(a.rom, std::getenv("HOME"), rom, &rompath); !r)
+    if (const result r = takerom(a.rom, std::getenv("HOME"), bench.rom, &rompath); !r)
         return refuse(r);
     symboltable given;
     for (const char *file : a.symbolfiles)
@@ -138,8 +139,7 @@ int main(int argc, char *argv[])
     if (const result r = picturestems(files, folder, reads, written, &stems); !r)
         return refuse(r);
 
-    static spectrum zx;
-    if (!zx)
+    if (!bench.zx)
         return refuse("", "not enough memory");
     tapstream tap;
     tap.write(tapplan(planned));
@@ -155,7 +155,7 @@ int main(int argc, char *argv[])
             const testcase &c = files[i].tests[j];
             pictures.stem = stems[i][j];
             const auto began = std::chrono::steady_clock::now();
-            testresult r = runcase(zx, rom, files[i], c, &pictures);
+            testresult r = runcase(&bench, files[i], c, &pictures);
             r.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             anyfailed = anyfailed || !r.passed;

@@ -16,13 +16,6 @@
 
 namespace {
 
-// The case's working room, one case at a time: the stops' addresses, the
-// screen's text and pictures.
-std::bitset<memlen> untilpcs;
-char text[textmax];
-unsigned char found[picturelen], difference[picturelen];
-unsigned char png[pngroom(picturew, pictureh)];
-
 // A check that failed: what it checked, and what it expected and found,
 // each one line or a list of lines.
 struct failure {
@@ -59,8 +52,9 @@ std::string bytetext(unsigned b)
     return hex(b, 2) + " (" + std::to_string(b) + ")";
 }
 
-// The screen's rows as --text prints them, up to the last that shows anything.
-std::vector<std::string> screenrows(const unsigned char *mem)
+// The screen's rows as --text prints them, up to the last that shows
+// anything, made in text.
+std::vector<std::string> screenrows(const unsigned char *mem, char text[textmax])
 {
     const std::string all(text, screentext(mem, text));
     std::vector<std::string> rows;
@@ -91,14 +85,14 @@ bool rowsshown(const std::vector<std::string> &screen, const std::vector<std::st
     return false;
 }
 
-// Saves the picture rgb as name, replacing what stood there; the run's
-// first failure is kept in out->saved too.
-result savepicture(const std::string &name, const unsigned char *rgb, pictureout *out)
+// Saves the picture rgb as name, replacing what stood there, made in the
+// bench's room for a PNG; the run's first failure is kept in out->saved too.
+result savepicture(const std::string &name, const unsigned char *rgb, testbench *b, pictureout *out)
 {
-    const std::size_t len = encodepng(rgb, picturew, pictureh, png, sizeof png);
+    const std::size_t len = encodepng(rgb, picturew, pictureh, b->png, sizeof b->png);
     std::string warning;
     const result saved = !len ? result::failed("libpng cannot encode the picture", name)
-                              : savefile(name.c_str(), png, len, true, &warning);
+                              : savefile(name.c_str(), b->png, len, true, &warning);
     if (saved && !warning.empty())
         warn(warning);
     if (!saved && out->saved)
@@ -153,11 +147,12 @@ void checktime(const testcase &c, unsigned long long tstates, std::vector<failur
                            {std::to_string(tstates)}});
 }
 
-void checkscreen(const casefile &f, const testcase &c, const spectrum &zx, pictureout *out,
+void checkscreen(const casefile &f, const testcase &c, testbench *b, pictureout *out,
                  std::vector<failure> *failed)
 {
+    const spectrum &zx = b->zx;
     if (!c.text.empty()) {
-        const std::vector<std::string> screen = screenrows(zx.mem);
+        const std::vector<std::string> screen = screenrows(zx.mem, b->text);
         if (!rowsshown(screen, c.text))
             failed->push_back({"text",
                                c.text.size() == 1
@@ -176,19 +171,18 @@ void checkscreen(const casefile &f, const testcase &c, const spectrum &zx, pictu
     // the run stands at a frame's end, and the picture is the frame the
     // beam drew, as tavrik-run --png makes it.
     if (c.stops()) {
-        static unsigned char colours[picturepixels];
-        picturecolours(zx.mem, zx.border, flashinverted(zx.frames()), colours);
-        rgbpicture(colours, found);
+        picturecolours(zx.mem, zx.border, flashinverted(zx.frames()), b->colours);
+        rgbpicture(b->colours, b->found);
     } else {
-        screenpicture(zx, found);
+        b->cam.rgb(zx, b->found);
     }
-    const picturediff d = comparepictures(found, p.rgb.data());
+    const picturediff d = comparepictures(b->found, p.rgb.data());
     if (!d.pixels)
         return;
-    drawdifference(found, p.rgb.data(), difference);
+    drawdifference(b->found, p.rgb.data(), b->difference);
     const std::string diffname = out->stem + ".diff.png", foundname = out->stem + ".found.png";
-    const result diffsaved = savepicture(diffname, difference, out);
-    const result foundsaved = savepicture(foundname, found, out);
+    const result diffsaved = savepicture(diffname, b->difference, b, out);
+    const result foundsaved = savepicture(foundname, b->found, b, out);
     std::string shown = diffsaved && foundsaved
                             ? "; " + diffname + " shows them, " + foundname + " the screen found"
                         : diffsaved  ? "; " + diffname + " shows them"
@@ -234,23 +228,21 @@ struct played {
     unsigned long long tstates = 0;
 };
 
-// Runs c from a fresh load of its snapshot, set up as tavrik-run sets a run
-// up, last noting its last instructions. A run to a stop is watched
-// whole, for the stop may come anywhere. A run of frames alone ends at a
-// frame's end: all its frames but the last run at the machine's full
-// speed, and only the last is watched, so that last holds the last
-// instructions of that frame (none if the machine was halted all through
-// it).
-played play(spectrum &zx, const unsigned char *rom, const casefile &f, const testcase &c,
-            laststeps *last)
+// Runs c on the bench from a fresh load of its snapshot, set up as
+// tavrik-run sets a run up, the bench's last noting its last instructions. A run to a stop is
+// watched whole, for the stop may come anywhere. A run of frames alone ends at a frame's end: all
+// its frames but the last run at the machine's full speed, and only the last is watched, so that
+// last holds the last instructions of that frame (none if the machine was halted all through it).
+played play(testbench *b, const casefile &f, const testcase &c)
 {
-    loadsna(f.snapshots[c.snapshot].sna.data(), rom, zx, c.call >= 0 ? callat : 0);
+    spectrum &zx = b->zx;
+    loadsna(f.snapshots[c.snapshot].sna.data(), b->rom, zx, c.call >= 0 ? callat : 0);
     stops stop;
     stop.halt = c.untilhalt;
-    untilpcs.reset();
+    b->untilpcs.reset();
     for (const unsigned pc : c.until)
-        untilpcs.set(pc);
-    stop.pcs = c.until.empty() ? nullptr : &untilpcs;
+        b->untilpcs.set(pc);
+    stop.pcs = c.until.empty() ? nullptr : &b->untilpcs;
     std::vector<regvalue> regs;
     for (const regset &s : c.set)
         regs.push_back(s.v);
@@ -260,9 +252,9 @@ played play(spectrum &zx, const unsigned char *rom, const casefile &f, const tes
     p.set = setup(zx, c.pokes, regs, c.call, &stop);
     if (!p.set)
         return p;
-    *last = laststeps();
+    b->last = laststeps();
     records watched;
-    watched.watch = last;
+    watched.watch = &b->last;
     if (c.stops() || c.frames == 0) {
         p.run = runsession(zx, c.keys, c.frames, stop, watched);
     } else {
@@ -277,14 +269,13 @@ played play(spectrum &zx, const unsigned char *rom, const casefile &f, const tes
 
 } // namespace
 
-testresult runcase(spectrum &zx, const unsigned char *rom, const casefile &f, const testcase &c,
-                   pictureout *out)
+testresult runcase(testbench *b, const casefile &f, const testcase &c, pictureout *out)
 {
+    const spectrum &zx = b->zx;
     testresult r;
     r.name = c.name;
     std::vector<failure> failed;
-    static laststeps last;
-    const played p = play(zx, rom, f, c, &last);
+    const played p = play(b, f, c);
     if (!p.set) {
         failed.push_back({"call", "the routine cannot be called: " + p.set.message(), {}, {}});
     } else {
@@ -303,7 +294,7 @@ testresult runcase(spectrum &zx, const unsigned char *rom, const casefile &f, co
             checkregs(c, zx.regs(), &failed);
             checkpeeks(f, c, zx, &failed);
             checktime(c, p.tstates, &failed);
-            checkscreen(f, c, zx, out, &failed);
+            checkscreen(f, c, b, out, &failed);
         }
     }
     r.passed = failed.empty();
@@ -330,7 +321,7 @@ testresult runcase(spectrum &zx, const unsigned char *rom, const casefile &f, co
     y += "tstates: " + std::to_string(p.tstates) + "\n";
     y += "instructions: " + std::to_string(p.run.instructions) + "\n";
     y += "interrupts: " + std::to_string(p.run.interrupts) + "\n";
-    const std::string steps = last.lines(f.symbols.symbols().empty() ? nullptr : &f.symbols);
+    const std::string steps = b->last.lines(f.symbols.symbols().empty() ? nullptr : &f.symbols);
     y += steps.empty() ? "last: []\n" : "last:\n";
     for (std::size_t at = 0; at < steps.size();) {
         const std::size_t end = steps.find('\n', at);

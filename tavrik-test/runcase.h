@@ -2,13 +2,35 @@
 #ifndef TAVRIK_TEST_RUNCASE_H
 #define TAVRIK_TEST_RUNCASE_H
 
+#include <bitset>
 #include <string>
 #include <vector>
 
 #include "cases.h"
+#include "laststeps.h"
+#include "picture.h"
 #include "report.h"
 #include "result.h"
+#include "screen.h"
 #include "spectrum.h"
+
+// What the tests run on, one at a time: the machine and the ROM it runs, and
+// the room a test is run and judged in. Large (the machine's memory, the
+// pictures): keep it off the stack.
+struct testbench {
+    spectrum zx;
+    unsigned char rom[romlen];
+
+    // The room: the stops' addresses, the last instructions, the screen's
+    // text and pictures, the PNG of one.
+    std::bitset<memlen> untilpcs;
+    laststeps last;
+    char text[textmax];
+    camera cam;
+    unsigned char colours[picturepixels];
+    unsigned char found[picturelen], difference[picturelen];
+    unsigned char png[pngroom(picturew, pictureh)];
+};
 
 // The pictures of the test run, should its picture check fail, and what
 // became of those of the run so far.
@@ -17,10 +39,9 @@ struct pictureout {
     result saved;     // failed: the first picture of the run that could not be saved, and why
 };
 
-// Runs test c of file f on zx, loaded from its snapshot on rom, and checks
-// what it left. A picture that differs is drawn as out's STEM.diff.png, and
-// the screen found saved as STEM.found.png.
-testresult runcase(spectrum &zx, const unsigned char *rom, const casefile &f, const testcase &c,
-                   pictureout *out);
+// Runs test c of file f on the bench's machine, loaded from its snapshot on
+// the bench's ROM, and checks what it left. A picture that differs is drawn
+// as out's STEM.diff.png, and the screen found saved as STEM.found.png.
+testresult runcase(testbench *b, const casefile &f, const testcase &c, pictureout *out);
 
 #endif

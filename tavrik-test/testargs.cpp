@@ -10,10 +10,10 @@
 namespace {
 
 // Standard output carries the TAP: the JUnit XML goes to a file.
-std::string takejunit(testargs *a, const std::string &opt, const char *value)
+result takejunit(testargs *a, const std::string &opt, const char *value)
 {
     if (std::string(value) == "-")
-        return opt + " takes a file, not -: standard output carries the TAP";
+        return result::failed(opt + " takes a file, not -: standard output carries the TAP");
     return takefile<&testargs::junit>(a, opt, value);
 }
 
@@ -44,20 +44,18 @@ const optiontable<testargs> &testoptions()
 
 } // namespace
 
-bool readtestargs(int argc, char *argv[], testargs *a)
+result readtestargs(int argc, char *argv[], testargs *a)
 {
     cmdline c;
-    if (!readcmdline(argc, argv, testoptions(), a, &c))
-        return false;
-    if (a->help || a->version)
-        return true;
+    if (const result r = readcmdline(argc, argv, testoptions(), a, &c); !r || a->help || a->version)
+        return r;
     if (c.operands.empty())
-        return complain("which CASES file to run?");
+        return result::failed("which CASES file to run?");
     for (const char *file : c.operands)
         if (!*file)
-            return complain("an empty name for a CASES file");
+            return result::failed("an empty name for a CASES file");
     a->cases = c.operands;
-    return true;
+    return {};
 }
 
 void testusage(std::FILE *out)

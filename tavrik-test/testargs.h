@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "result.h"
+
 struct testargs {
     std::vector<const char *> cases;       // the cases files, in order
     std::vector<const char *> symbolfiles; // --symbols
@@ -15,9 +17,9 @@ struct testargs {
 };
 
 // Reads the command line into *a: at least one cases file, no name empty.
-// With --help or --version nothing else is checked. On an error complains
-// and yields false.
-bool readtestargs(int argc, char *argv[], testargs *a);
+// With --help or --version nothing else is checked. Fails with what is
+// wrong, to be complained of.
+result readtestargs(int argc, char *argv[], testargs *a);
 
 void testusage(std::FILE *out);
 

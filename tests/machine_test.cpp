@@ -85,7 +85,8 @@ void expectsame(const spectrum &a, const spectrum &b, bool sametime = true)
 void booted(spectrum &zx)
 {
     ASSERT_TRUE(zx);
-    ASSERT_TRUE(boot(zx, testrom()));
+    const result r = boot(zx, testrom());
+    ASSERT_TRUE(r) << r.why();
 }
 
 TEST(Keyboard, PortReadsGiveTheHalfRowsTheAddressSelects)
@@ -507,6 +508,14 @@ TEST(Contention, TheUlaWaitsTheZ80WhileItFetchesTheScreen)
     }
 }
 
+// The picture of zx as the beam has drawn it, taken by a camera, into px.
+void takepicture(const spectrum &zx, unsigned char px[picturepixels])
+{
+    static camera cam;
+    const unsigned char *taken = cam.colours(zx);
+    std::copy(taken, taken + picturepixels, px);
+}
+
 TEST(Contention, ThePictureIsDrawnAsTheBeamPasses)
 {
     // An attribute written at T-state 16955 (LD (HL),A writes at its write's
@@ -536,7 +545,7 @@ TEST(Contention, ThePictureIsDrawnAsTheBeamPasses)
     static unsigned char px[picturepixels];
     const auto at = [](unsigned x, unsigned y) { return px[std::size_t{y} * picturew + x]; };
     const unsigned black = 0, red = 2;
-    picturecolours(zx, px);
+    takepicture(zx, px);
     EXPECT_EQ(at(32, borderh + 11), black);
     EXPECT_EQ(at(32, borderh + 12), red);
     EXPECT_EQ(at(39, borderh + 15), red);
@@ -550,7 +559,7 @@ TEST(Contention, ThePictureIsDrawnAsTheBeamPasses)
 
     // The frame after shows them whole.
     zx.runframes(1);
-    picturecolours(zx, px);
+    takepicture(zx, px);
     EXPECT_EQ(at(32, borderh + 8), red);
     EXPECT_EQ(at(0, 0), red);
 }
@@ -635,7 +644,7 @@ TEST(Contention, ThePictureAtAStopIsTheBeamsSoFar)
         // Frame 1's blocks where the beam has come, frame 0's after them;
         // halted for good, the border as it stands. The screen is black.
         static unsigned char px[picturepixels];
-        picturecolours(zx, px);
+        takepicture(zx, px);
         std::size_t wrong = 0;
         std::string first;
         for (unsigned y = 0; y < pictureh; ++y)
@@ -653,6 +662,171 @@ TEST(Contention, ThePictureAtAStopIsTheBeamsSoFar)
                             std::to_string(got) + ", not " + std::to_string(want);
             }
         EXPECT_EQ(wrong, 0u) << "pixels wrong, the first " << first;
+    }
+}
+
+TEST(FloatingBus, TheUlaFetchesTwoBitmapBytesAndTheirAttributesIn8Tstates)
+{
+    // T-state by T-state from ula.h's INT: in each of the screen's 192
+    // lines, from 14336 + 224 a line, 16 steps of 8 T-states, each idle for
+    // 2, then bitmap, attribute, bitmap, attribute, then idle for 2 more;
+    // nothing before the first line, past a line's 128 T-states, or below.
+    const struct {
+        long t;
+        unsigned addr;
+    } fetches[] = {
+        // clang-format off
+        {-224, nofetch},   {0, nofetch},      // the frame's start, and INT: the border
+        {14335, nofetch},  {14337, nofetch},  // the first wait, and before the first fetch
+        {14338, 0x4000},   {14339, 0x5800},   // line 0, its first step
+        {14340, 0x4001},   {14341, 0x5801},
+        {14342, nofetch},  {14345, nofetch},
+        {14346, 0x4002},   {14347, 0x5802},   // the next step
+        {14458, 0x401e},   {14461, 0x581f},   // its last step
+        {14462, nofetch},  {14464, nofetch},  // the right border
+        {14466, nofetch},
+        {14560, nofetch},  {14561, nofetch},  // line 1
+        {14562, 0x4100},   {14563, 0x5800},
+        {16130, 0x4020},   {16131, 0x5820},   // line 8, the next row of cells
+        {28674, 0x4800},   {28675, 0x5900},   // line 64, the screen's second third
+        {57122, 0x57e0},   {57123, 0x5ae0},   // line 191, the last
+        {57244, 0x57ff},   {57245, 0x5aff},
+        {57246, nofetch},  {57346, nofetch},  // the border below
+        {69887, nofetch},
+        // clang-format on
+    };
+    for (const auto &f : fetches)
+        EXPECT_EQ(ulafetch(f.t), f.addr) << f.t;
+}
+
+TEST(FloatingBus, AnOddPortReadsTheByteOnTheBusAtTheReadsTstate)
+{
+    // The screen's bytes tell their addresses apart. A port's value is
+    // read at its access's last T-state: IN A,(n) from upper memory reads
+    // port A n 10 T-states in, IN A,(C) 11, each later by the ULA's waits
+    // where the port's address is contended memory's.
+    const unsigned char ina[] = {0xdb, 0xff}, inc[] = {0xed, 0x78};
+    const struct {
+        long t; // the T-state the instruction begins at, from INT
+        std::vector<unsigned char> code;
+        unsigned a;    // A, IN A,(n)'s high byte
+        unsigned addr; // the byte read; nofetch for the idle bus, 0xff
+    } reads[] = {
+        {14327, {ina[0], ina[1]}, 0, nofetch},       // at 14337, a T-state early
+        {14328, {ina[0], ina[1]}, 0, 0x4000},        // 14338: the first bitmap byte
+        {14329, {ina[0], ina[1]}, 0, 0x5800},        // 14339: its attribute
+        {14327, {inc[0], inc[1]}, 0, 0x4000},        // 14338, through IN A,(C)
+        {14335, {ina[0], ina[1]}, 0x40, 0x5805},     // port 0x40ff at 14357, after 6 + 6 waits
+        {57235, {ina[0], ina[1]}, 0, 0x5aff},        // the screen's last attribute
+        {57236, {ina[0], ina[1]}, 0, nofetch},       // the border after it
+        {14328 + 128, {ina[0], ina[1]}, 0, nofetch}, // the right border of line 0
+    };
+    for (const auto &r : reads) {
+        SCOPED_TRACE(std::to_string(r.t) + ", A " + std::to_string(r.a));
+        spectrum zx;
+        ASSERT_TRUE(zx);
+        blankat(zx, intat, {0x00}, false);
+        for (unsigned addr = screenstart; addr < screenstart + screenlen; ++addr)
+            zx.mem[addr] = static_cast<unsigned char>(addr ^ addr >> 8);
+        stepto(zx, intat + r.t);
+        z80regs g = zx.regs();
+        g.bc = 0x00ff;
+        zx.setregs(g);
+        runone(zx, r.code, r.a);
+        EXPECT_EQ(zx.regs().af >> 8, r.addr == nofetch ? 0xffu : zx.mem[r.addr]);
+    }
+}
+
+// A program that writes each of writes to the ULA's port, then reads
+// port into resultaddr, and stops: di; (ld a,w; out (254),a)...; ld
+// bc,port; in a,(c); ld (resultaddr),a; halt
+std::vector<unsigned char> writethenread(const std::vector<unsigned> &writes, unsigned port)
+{
+    std::vector<unsigned char> code = {0xf3};
+    for (unsigned w : writes)
+        code.insert(code.end(), {0x3e, static_cast<unsigned char>(w), 0xd3, 0xfe});
+    const std::vector<unsigned char> read = readport(port);
+    code.insert(code.end(), read.begin() + 1, read.end());
+    return code;
+}
+
+// A tape for the EAR input, its level high, as a tape plays on the ports:
+// bit 6 of the ULA's port turned over; the clock it was last asked at.
+struct hightape : portlistener {
+    unsigned long long asked = 0;
+    void out(unsigned, unsigned, unsigned, unsigned long long) override {}
+    unsigned in(unsigned port, unsigned value, unsigned, unsigned long long clock) override
+    {
+        if (port & 1)
+            return value;
+        asked = clock;
+        return value ^ 0x40;
+    }
+};
+
+TEST(Ear, Bit6ReadsTheUlasOwnOutputAsTheBoardFeedsItBack)
+{
+    // With no tape, an issue 3 reads back the last write's EAR bit (4), an
+    // issue 2 its EAR or MIC bit (3); before any write, 1; a tape's level
+    // turns it over, asked at the read's T-state (no write: 25 T-states
+    // from power-on, each write 18 more). Bits 5 and 7 are 1, 0-4 the keys.
+    const boardissue two = boardissue::two, three = boardissue::three;
+    const struct {
+        boardissue issue;
+        std::vector<unsigned> writes;
+        bool tape; // a tape plays, its level high
+        const char *key;
+        unsigned want;
+    } cases[] = {
+        {three, {}, false, nullptr, 0xff},
+        {three, {0x00}, false, nullptr, 0xbf},
+        {three, {0x10}, false, nullptr, 0xff},
+        {three, {0x08}, false, nullptr, 0xbf},
+        {three, {0x18}, false, nullptr, 0xff},
+        {three, {0xef}, false, nullptr, 0xbf},       // every bit but EAR's
+        {three, {0x10, 0x07}, false, nullptr, 0xbf}, // the last write counts
+        {two, {}, false, nullptr, 0xff},
+        {two, {0x00}, false, nullptr, 0xbf},
+        {two, {0x08}, false, nullptr, 0xff},
+        {two, {0x10}, false, nullptr, 0xff},
+        {two, {0xe7}, false, nullptr, 0xbf}, // every bit but MIC's and EAR's
+        {three, {}, true, nullptr, 0xbf},
+        {three, {0x00}, true, nullptr, 0xff},
+        {three, {0x10}, true, nullptr, 0xbf},
+        {three, {0x00}, false, "q", 0xbe},
+    };
+    spectrum zx;
+    ASSERT_TRUE(zx);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.issue == two ? 2 : 3) + ", " +
+                     std::to_string(c.writes.size()) + " writes, the first " +
+                     std::to_string(c.writes.empty() ? 0 : c.writes[0]));
+        zx.issue = c.issue;
+        hightape tape;
+        ASSERT_TRUE(!c.tape || zx.listen(&tape));
+        startat(zx, nullptr, writethenread(c.writes, 0xfbfe));
+        std::memset(zx.keys, 0, sizeof zx.keys);
+        if (c.key)
+            press(zx, *findkey(c.key));
+        ASSERT_TRUE(zx.runframes(1, true));
+        EXPECT_EQ(zx.mem[resultaddr], c.want);
+        EXPECT_EQ(tape.asked, c.tape ? 25 + 18 * c.writes.size() : 0);
+        zx.unlisten(&tape);
+    }
+
+    // A snapshot keeps the border alone: loaded, the machine reads EAR 0
+    // whatever the border byte's other bits.
+    static unsigned char sna[snalen];
+    sna[hdsp + 1] = 0x80;
+    sna[hdbdr] = 0x1f;
+    std::memset(zx.keys, 0, sizeof zx.keys);
+    for (const boardissue issue : {two, three}) {
+        zx.issue = issue;
+        loadsna(sna, nullptr, zx);
+        runat(zx, readport(0x00fe), false);
+        ASSERT_TRUE(zx.runframes(1, true));
+        EXPECT_EQ(zx.mem[resultaddr], 0xbf);
+        EXPECT_EQ(zx.border, 7u);
     }
 }
 
@@ -978,7 +1152,7 @@ TEST_F(Screen, PictureIsTheScreenInItsBorderWithFlashInItsPhase)
             while (e.into && zx.tstate() < 20000)
                 zx.step();
             ASSERT_EQ(zx.stopped(), stopped);
-            picturecolours(zx, px);
+            takepicture(zx, px);
             EXPECT_EQ(at(32, 24), e.top ? cyan : red) << "top";
             EXPECT_EQ(at(32, 24 + bottom * 8), (stopped ? e.top : e.bottom) ? cyan : red)
                 << "bottom";

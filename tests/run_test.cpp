@@ -12,11 +12,14 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "runargs.h"
 
 namespace {
 
@@ -257,11 +260,18 @@ TEST_F(Run, FilesGoToStandardOutputWhole)
     EXPECT_EQ(get("again.sna"), get("saved.sna"));
 
     // Each file the same through a pipe, which cannot seek, as through a
-    // file; a file named - is ./-, beside standard output.
+    // file; a file named - is ./-, beside standard output. A trace and a
+    // GIF go there as the run goes, so a run that fails after (a stop not
+    // reached) has shown what it made of them; the others come at its end.
     link({"--bare", "--start", "32768"}, "tone", "tone");
     for (const char *opt : {"--png", "--save", "--trace", "--wav", "--gif"}) {
         SCOPED_TRACE(opt);
         shows({"-n", "1", opt, "named", "tone.sna"});
+        const outcome failed = tavrikrun({"-n", "1", "--until-halt", opt, "-", "tone.sna"});
+        EXPECT_EQ(failed.status, 1);
+        const bool streamed = opt == std::string("--trace") || opt == std::string("--gif");
+        EXPECT_EQ(failed.out.empty(), !streamed) << failed.out.size() << " bytes";
+        EXPECT_EQ(get("named").compare(0, failed.out.size(), failed.out), 0) << "not its start";
         const outcome piped =
             exec("sh", {"-c", "\"$0\" -n 1 \"$1\" - tone.sna | cat", RUN_PATH, opt});
         EXPECT_EQ(piped.err, "");
@@ -840,6 +850,11 @@ const refusal refusals[] = {
       "sp16384.sna"},
      "tavrik-run: s.sna: SP is 16384: the program counter would be pushed at 16382 and 16383, "
      "in the ROM, and lost; a snapshot cannot hold this machine\n"},
+    // A file recorded as the run goes is finished before the others are
+    // made: its failure is the one told.
+    {{"--wav", "w.wav", "-n", "2", "--save", "s.sna", "sp16384.sna"},
+     "tavrik-run: w.wav: File too large\n",
+     1024},
     {{"--trace", "t.txt", "--gif", "g.gif", "--wav", "nodir/w.wav", "hello.sna"},
      "tavrik-run: nodir/w.wav: No such file or directory\n"},
     {{"--trace", "t.txt", "-n", "1", "--gif", "g.gif", "--wav", "w.wav", "hello.sna"},
@@ -1108,6 +1123,31 @@ TEST_F(Run, HelpAndVersion)
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.status, 0);
     EXPECT_TRUE(tree().empty());
+}
+
+// The manual's list of the options given once is the rows': each that
+// takes a value and is not repeatable, a file's too.
+TEST(RunManual, ListsTheOptionsGivenOnceAsTheRowsHaveThem)
+{
+    std::set<std::string> rows;
+    for (const optionsection<runargs> &s : runoptions())
+        for (const option<runargs> &o : s.options)
+            if (o.is.value && !o.is.repeatable)
+                rows.insert(std::string("--") + o.is.name);
+    std::ifstream f(MANUAL_PATH);
+    std::string manual{std::istreambuf_iterator<char>(f), {}};
+    manual = std::regex_replace(manual, std::regex(R"(\\-)"), "-"); // troff's \- is a hyphen
+    const std::size_t from = manual.find("given several times: a second");
+    const std::size_t to = manual.find("is refused.", from);
+    ASSERT_NE(to, std::string::npos) << "the manual's list is not where it was";
+    std::set<std::string> listed;
+    const std::regex name("--[a-z-]+");
+    for (std::sregex_iterator i(manual.begin() + static_cast<long>(from),
+                                manual.begin() + static_cast<long>(to), name),
+         end;
+         i != end; ++i)
+        listed.insert(i->str());
+    EXPECT_EQ(listed, rows);
 }
 
 } // namespace

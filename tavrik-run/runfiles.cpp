@@ -1,0 +1,66 @@
+// Each file's work: the PNG and the snapshot made at the end; the trace, WAV and GIF as the run
+// goes.
+#include "runfiles.h"
+
+#include "outputs.h"
+#include "snafile.h"
+
+result makepng(const spectrum &zx, outputs *out, madebytes *made)
+{
+    out->cam.rgb(zx, out->picture);
+    made->data = out->png;
+    made->len = encodepng(out->picture, picturew, pictureh, out->png, sizeof out->png);
+    return made->len ? result() : result::failed("libpng cannot encode the screen");
+}
+
+result makesna(const spectrum &zx, outputs *out, madebytes *made)
+{
+    if (const result r = savable(zx); !r)
+        return r;
+    savesna(zx, out->sna);
+    *made = {out->sna, snalen};
+    return {};
+}
+
+result begintrace(std::FILE *to, const char *file, const runargs &a, spectrum &, outputs *out,
+                  records *rec)
+{
+    out->trace.begin(to, a.symbolfiles.empty() ? nullptr : &a.symbols);
+    rec->watch = &out->trace;
+    rec->watchfile = file;
+    return {};
+}
+
+result endtrace(const spectrum &, outputs *out)
+{
+    return out->trace.finish();
+}
+
+result beginwav(std::FILE *to, const char *, const runargs &, spectrum &zx, outputs *out, records *)
+{
+    if (const result r = out->sound.begin(to); !r)
+        return r;
+    zx.listen(&out->sound);
+    return {};
+}
+
+result endwav(const spectrum &zx, outputs *out)
+{
+    return out->sound.end(zx.clock());
+}
+
+result begingif(std::FILE *to, const char *file, const runargs &a, spectrum &, outputs *out,
+                records *rec)
+{
+    if (const result r = out->movie.begin(to); !r)
+        return r;
+    rec->film = &out->movie;
+    rec->moviefile = file;
+    rec->every = a.every;
+    return {};
+}
+
+result endgif(const spectrum &, outputs *out)
+{
+    return out->movie.end();
+}
