@@ -5,6 +5,25 @@
 
 namespace {
 
+// How the instruction at pc goes on elsewhere, as a routine goes back to
+// its caller: by a pop, RET, RET cc, RETI and RETN (a DD or FD before them
+// prefixing nothing), or by a jump to a pair, JP (HL), JP (IX), JP (IY).
+enum class goesback { no, pop, jump };
+goesback wayback(const unsigned char *mem, unsigned pc)
+{
+    unsigned op = mem[pc];
+    if (op == 0xdd || op == 0xfd) {
+        op = mem[(pc + 1) & 0xffffu];
+        if (op == 0xdd || op == 0xfd || op == 0xed) // the prefix, an instruction of its own
+            return goesback::no;
+    } else if (op == 0xed) {
+        return (mem[(pc + 1) & 0xffffu] & 0xc7u) == 0x45 ? goesback::pop : goesback::no;
+    }
+    if (op == 0xe9)
+        return goesback::jump;
+    return op == 0xc9 || (op & 0xc7u) == 0xc0 ? goesback::pop : goesback::no;
+}
+
 void hold(spectrum &zx, const keypress &p)
 {
     std::memset(zx.keys, 0, sizeof zx.keys);
@@ -44,7 +63,7 @@ class session {
             outcome.end = ran::halted;
         else if (stop.pcs && (*stop.pcs)[pc])
             outcome.end = ran::reached;
-        else if (stop.call && pc == stop.ret && zx.sp() == stop.retsp)
+        else if (stop.call && pc == stop.ret && (zx.sp() == stop.retsp || wentback))
             outcome.end = ran::returned;
         return outcome.end != ran::frames;
     }
@@ -76,12 +95,20 @@ class session {
                 return true;
             if (zx.skiphalt())
                 continue;
-            if (rec.watch)
-                rec.watch->step(zx);
-            else
-                zx.step();
+            const unsigned pc = zx.pc(), sp = zx.sp();
+            const stepped s = rec.watch ? rec.watch->step(zx) : zx.step();
+            if (stop.call)
+                wentback = !s.interrupt && backfrom(pc, sp);
         }
         return false;
+    }
+
+    // Whether the instruction just run at pc, SP sp before it, went back
+    // as a return does: a pop taken (SP 2 up), or a jump to a pair.
+    bool backfrom(unsigned pc, unsigned sp) const
+    {
+        const goesback how = wayback(zx.mem, pc);
+        return how == goesback::jump || (how == goesback::pop && zx.sp() == ((sp + 2) & 0xffffu));
     }
 
     void picture(unsigned long frames)
@@ -104,6 +131,9 @@ class session {
     const stops &stop;
     const records &rec;
     const bool watched;
+    // The instruction just run went back to where a return address led,
+    // which a call's return with the stack moved is told by.
+    bool wentback = false;
     unsigned long since = 0, pictures = 0; // frames since the last picture, pictures added
 };
 

@@ -318,6 +318,26 @@ TEST_F(Run, ACalledRoutineIsAUnitTest)
         args.insert(args.end(), {"--regs", "--tstates", "routines.sna"});
         EXPECT_EQ(shows(args), c.regs + "\n" + c.tstates + "\n") << typed(args);
     }
+    // A routine comes back by a return with the stack moved, the run ended
+    // there; a call of the return address (32768, double) is none: SP and
+    // the time at the end.
+    const struct {
+        const char *code, *sp, *tstates;
+    } returns[] = {
+        {"0xe1,0xc5,0xe9", "7FFE", "25, instructions: 3"},      // pop hl; push bc; jp (hl)
+        {"0xe1,0xc5,0xe5,0xc9", "7FFE", "42, instructions: 4"}, // pop hl; push bc; push hl; ret
+        {"0xe1,0xd1,0xe9", "8002", "24, instructions: 3"},      // pop hl; pop de; jp (hl)
+        {"0xcd,0,0x80,0xc9", "8000", "48, instructions: 4"},    // call double; ret
+    };
+    for (const auto &r : returns) {
+        SCOPED_TRACE(r.code);
+        const std::string out = shows({"--poke", std::string("0x9000,") + r.code, "--call",
+                                       "0x9000", "--regs", "--tstates", "routines.sna"});
+        EXPECT_EQ(out.substr(0, 15), std::string("PC=8000 SP=") + r.sp) << out;
+        EXPECT_NE(out.find("\nT-states: " + std::string(r.tstates) + ", interrupts: 0\n"),
+                  std::string::npos)
+            << out;
+    }
     // Its memory, poked first and peeked after.
     EXPECT_EQ(shows({"--call", "32832", "--poke", "40000,7,0xfe", "--poke", "40002,9", "--peek",
                      "40000:3", "--tstates", "routines.sna"}),
