@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "difference.h"
+#include "failure.h"
 #include "laststeps.h"
 #include "messages.h"
 #include "picture.h"
@@ -15,42 +16,6 @@
 #include "snafile.h"
 
 namespace {
-
-// A check that failed: what it checked, and what it expected and found,
-// each one line or a list of lines.
-struct failure {
-    std::string check, message;
-    std::vector<std::string> expected, found;
-    bool rows = false; // expected and found are rows of the screen, a list however many
-};
-
-std::string hex(unsigned v, int digits)
-{
-    char out[16];
-    std::snprintf(out, sizeof out, "0x%0*X", digits, v);
-    return out;
-}
-
-// "0x04D2 (1234)", or the value alone for IM and the flip-flops.
-std::string regtext(unsigned reg, unsigned v)
-{
-    const unsigned max = regmax(reg);
-    if (max < 0xff)
-        return std::to_string(v);
-    return hex(v, max == 0xff ? 2 : 4) + " (" + std::to_string(v) + ")";
-}
-
-// "0x8021 (result+1)", or the address alone where no name is at or below it.
-std::string addrtext(const symboltable &names, unsigned addr)
-{
-    const std::string name = names.nameat(addr);
-    return hex(addr, 4) + (name.empty() ? "" : " (" + name + ")");
-}
-
-std::string bytetext(unsigned b)
-{
-    return hex(b, 2) + " (" + std::to_string(b) + ")";
-}
 
 // The screen's rows as --text prints them, up to the last that shows
 // anything, made in text.
