@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "keys.h"
+#include "ports.h"
 #include "registers.h"
 #include "result.h"
 #include "screen.h"
@@ -66,6 +67,12 @@ struct testcase {
     std::vector<std::string> text;   // rows of the screen in a row, trailing spaces dropped
     std::size_t picture = nopicture; // in casefile::pictures
     static constexpr std::size_t nopicture = ~std::size_t{0};
+    std::vector<portvalues> outs; // every value written to each port, in order
+    std::vector<portvalues> ins;  // what each port's reads give, in turn
+    std::vector<regset> keep;     // registers the run leaves as it found them; the values unused
+    int border = -1;              // the border colour at the end; -1: not checked
+    speakerrange speaker;         // the speaker's changes, when speakerchecked
+    bool speakerchecked = false;
 
     bool stops() const
     {

@@ -169,6 +169,73 @@ void checkscreen(const casefile &f, const testcase &c, testbench *b, pictureout 
                        {foundsaved ? foundname : "the screen"}});
 }
 
+// The colours of the border as BASIC names them, by their numbers.
+constexpr const char *colournames[] = {"black", "blue", "red",    "magenta",
+                                       "green", "cyan", "yellow", "white"};
+
+std::string colourtext(unsigned c)
+{
+    return std::to_string(c) + " (" + colournames[c] + ")";
+}
+
+// Each register of keep that the run left other than it found it.
+void checkkept(const testcase &c, const z80regs &before, const z80regs &after,
+               std::vector<failure> *failed)
+{
+    for (const regset &k : c.keep) {
+        const unsigned was = getreg(before, k.v.reg), is = getreg(after, k.v.reg);
+        if (was != is)
+            failed->push_back(
+                {"keep " + k.name,
+                 k.name + " changed from " + regtext(k.v.reg, was) + " to " + regtext(k.v.reg, is),
+                 {regtext(k.v.reg, was)},
+                 {regtext(k.v.reg, is)}});
+    }
+}
+
+// A call's return with SP elsewhere than before the call.
+void checkstack(unsigned before, unsigned after, std::vector<failure> *failed)
+{
+    if (after == before)
+        return;
+    const unsigned down = (before - after) & 0xffffu, up = 0x10000u - down;
+    const auto sp = [](unsigned v) { return hex(v, 4) + " (" + std::to_string(v) + ")"; };
+    failed->push_back({"stack",
+                       "the routine returned with SP " + sp(after) + ", not " + sp(before) +
+                           " as before the call: " +
+                           (down <= up ? counted(down, "byte") + " left on the stack"
+                                       : counted(up, "byte") + " taken off the stack"),
+                       {sp(before)},
+                       {sp(after)}});
+}
+
+void checkborder(const testcase &c, const spectrum &zx, std::vector<failure> *failed)
+{
+    if (zx.border != static_cast<unsigned>(c.border))
+        failed->push_back({"border",
+                           "the border is " + colourtext(zx.border) + ", expected " +
+                               colourtext(static_cast<unsigned>(c.border)),
+                           {colourtext(static_cast<unsigned>(c.border))},
+                           {colourtext(zx.border)}});
+}
+
+void checkspeaker(const speakerrange &s, unsigned long long edges, std::vector<failure> *failed)
+{
+    if (edges >= s.min && edges <= s.max)
+        return;
+    const std::string allowed = s.min == s.max  ? std::to_string(s.min)
+                                : s.max == ~0ul ? "at least " + std::to_string(s.min)
+                                : s.min == 0
+                                    ? "at most " + std::to_string(s.max)
+                                    : std::to_string(s.min) + " to " + std::to_string(s.max);
+    failed->push_back({"speaker",
+                       "the speaker changed " + counted(edges, "time") + ", " +
+                           (s.min == s.max || (s.min && s.max != ~0ul) ? "expected " + allowed
+                                                                       : allowed + " expected"),
+                       {allowed},
+                       {std::to_string(edges)}});
+}
+
 // A value of one line, quoted, or a list of them, at the indent given.
 void yamlvalue(std::string *y, const char *key, const std::vector<std::string> &lines, bool list,
                const std::string &indent)
@@ -186,9 +253,12 @@ void yamlvalue(std::string *y, const char *key, const std::vector<std::string> &
         *y += indent + "  - " + yamlquoted(l) + "\n";
 }
 
-// A case's run: whether it could be set up, how it ended, its T-states.
+// A case's run: whether it could be set up, the registers as it began (for
+// a call, SP and PC as before it: the return address), how it ended, its
+// T-states.
 struct played {
     result set;
+    z80regs before = {};
     ran run = {ran::frames, 0, 0, {}};
     unsigned long long tstates = 0;
 };
@@ -217,6 +287,16 @@ played play(testbench *b, const casefile &f, const testcase &c)
     p.set = setup(zx, c.pokes, regs, c.call, &stop);
     if (!p.set)
         return p;
+    p.before = zx.regs();
+    if (c.call >= 0) {
+        p.before.sp = stop.retsp;
+        p.before.pc = stop.ret;
+    }
+    const bool heard = !c.outs.empty() || !c.ins.empty() || c.speakerchecked;
+    if (heard) {
+        b->ports.begin(c.outs, c.ins, start);
+        zx.listen(&b->ports); // the bench's machine has no other listener
+    }
     b->last = laststeps();
     records watched;
     watched.watch = &b->last;
@@ -229,6 +309,7 @@ played play(testbench *b, const casefile &f, const testcase &c)
         p.run.interrupts += before.interrupts;
     }
     p.tstates = zx.clock() - start;
+    zx.unlisten(&b->ports);
     return p;
 }
 
@@ -256,10 +337,21 @@ testresult runcase(testbench *b, const casefile &f, const testcase &c, pictureou
                  {},
                  {}});
         else {
+            if (c.call >= 0)
+                checkstack(p.before.sp, zx.sp(), &failed);
             checkregs(c, zx.regs(), &failed);
             checkpeeks(f, c, zx, &failed);
             checktime(c, p.tstates, &failed);
             checkscreen(f, c, b, out, &failed);
+            for (std::size_t i = 0; i < c.outs.size(); ++i)
+                checkout(f.symbols, c.outs[i], b->ports, i, &failed);
+            for (std::size_t i = 0; i < c.ins.size(); ++i)
+                checkin(f.symbols, c.ins[i], b->ports, i, &failed);
+            checkkept(c, p.before, zx.regs(), &failed);
+            if (c.border >= 0)
+                checkborder(c, zx, &failed);
+            if (c.speakerchecked)
+                checkspeaker(c.speaker, b->ports.edges, &failed);
         }
     }
     r.passed = failed.empty();
