@@ -340,7 +340,7 @@ class walker {
     {
         const auto *a = n.as_array();
         if (!a || a->empty())
-            return fail(n, "keep is a list of registers, as [\"BC\", \"IX\"]");
+            return fail(n, "keep is a list of registers, each a name in quotes");
         for (const toml::node &e : *a) {
             regset r;
             if (!text(e, "keep", &r.name))
