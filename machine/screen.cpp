@@ -207,16 +207,26 @@ unsigned long lastframe(const spectrum &zx)
 
 } // namespace
 
+bool flashinverted(const spectrum &zx)
+{
+    return flashinverted(zx.framestart() ? lastframe(zx) : zx.frames());
+}
+
+void heldpicture(const spectrum &zx, unsigned char colours[picturepixels])
+{
+    picturecolours(zx.mem, zx.border, flashinverted(zx), colours);
+}
+
+const unsigned char *camera::held(const spectrum &zx)
+{
+    heldpicture(zx, picture);
+    return picture;
+}
+
 const unsigned char *camera::colours(const spectrum &zx)
 {
-    if (zx.stopped()) {
-        // Every frame from now on shows the memory as it stands, in the FLASH
-        // phase of the frame a screen shows now: the last whole one at a
-        // frame's start, as a running machine's picture is, else this one.
-        const unsigned long shown = zx.framestart() ? lastframe(zx) : zx.frames();
-        picturecolours(zx.mem, zx.border, flashinverted(shown), picture);
-        return picture;
-    }
+    if (zx.stopped()) // every frame from now on shows the memory as it stands
+        return held(zx);
     const auto now = [this, &zx] { // the screen and border as they stand
         std::memcpy(screen, zx.mem + screenstart, screenlen);
         screen[screenlen] = static_cast<unsigned char>(zx.border);

@@ -143,7 +143,7 @@ int main(int argc, char *argv[])
     // The files saved, then the report printed: only once it has reached
     // standard output do the saves stand, else every one is undone.
     const std::string shows = report(zx, a, start, run);
-    if (const result r = savefiles(zx, a, &out); !r)
+    if (const result r = savefiles(zx, a, run, &out); !r)
         return fail(r);
     std::fputs(shows.c_str(), stdout); // a failed write stays in the stream, for outputreached()
     if (const result r = outputreached(); !r)

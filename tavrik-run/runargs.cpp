@@ -287,7 +287,9 @@ result checkfiles(const runargs &a)
 {
     const bool report = a.text || !a.peeks.empty() || a.reportregs || a.reporttstates;
     const auto option = [](std::size_t row) { return std::string("--") + runfiles[row].name; };
-    constexpr auto order = saveorder();
+    // Worked out as it runs: in the sanitizers' build a function's address
+    // (the rows' makers, which saveorder compares) is no constant.
+    const auto order = saveorder();
     std::string tostdout; // the option of the file that goes there
     for (std::size_t k = 0; k < filecount; ++k) {
         const std::size_t i = order[k];

@@ -5,15 +5,15 @@
 #include "outputs.h"
 #include "snafile.h"
 
-result makepng(const spectrum &zx, outputs *out, madebytes *made)
+result makepng(const spectrum &zx, const ran &run, outputs *out, madebytes *made)
 {
-    out->cam.rgb(zx, out->picture);
+    runpicture(zx, run, &out->cam, out->picture);
     made->data = out->png;
     made->len = encodepng(out->picture, picturew, pictureh, out->png, sizeof out->png);
     return made->len ? result() : result::failed("libpng cannot encode the screen");
 }
 
-result makesna(const spectrum &zx, outputs *out, madebytes *made)
+result makesna(const spectrum &zx, const ran &, outputs *out, madebytes *made)
 {
     if (const result r = savable(zx); !r)
         return r;

@@ -29,7 +29,7 @@ struct bytesat {
     std::vector<unsigned char> bytes;
 };
 
-// A register a test sets or expects, as it is written ("HL", "A").
+// A register a test sets or expects, its name as it is written ("HL", "A").
 struct regset {
     regvalue v;
     std::string name;
@@ -41,13 +41,22 @@ struct budget {
     unsigned long tstates = 0;
 };
 
+// One check of a test, which its failure is told by: a register of expect
+// or of keep, or an entry of peek, out or in, by its index there, or the
+// test's tstates, text, png, border or speaker.
+struct check {
+    enum { reg, peek, tstates, text, png, out, in, keep, border, speaker } what;
+    std::size_t index = 0;
+};
+
 // One [[test]]: what it runs, how, and what it checks at the end.
 struct testcase {
     std::string name;
     std::string at;           // "calc.toml:7", where its [[test]] stands
     std::size_t snapshot = 0; // in casefile::snapshots
 
-    // The setup, in this order: the pokes, the registers, the call.
+    // The setup, in this order: the pokes, the registers (in the order the
+    // file writes them, so that a pair and then its byte is both), the call.
     std::vector<poke> pokes;
     std::vector<regset> set;
     long call = -1; // the routine's address; -1: none
@@ -60,8 +69,10 @@ struct testcase {
     unsigned long frames = 0;
     std::vector<keystep> keys; // input, as --wait, --keys and --type
 
-    // The checks.
-    std::vector<regset> expect;
+    // The checks, each in checks in the order the file writes them, in
+    // which their failures are told.
+    std::vector<check> checks;
+    std::vector<regset> expect; // in the order written
     std::vector<bytesat> peeks;
     budget tstates;
     std::vector<std::string> text;   // rows of the screen in a row, trailing spaces dropped
@@ -70,9 +81,8 @@ struct testcase {
     std::vector<portvalues> outs; // every value written to each port, in order
     std::vector<portvalues> ins;  // what each port's reads give, in turn
     std::vector<regset> keep;     // registers the run leaves as it found them; the values unused
-    int border = -1;              // the border colour at the end; -1: not checked
-    speakerrange speaker;         // the speaker's changes, when speakerchecked
-    bool speakerchecked = false;
+    unsigned border = 0;          // the border's colour at the end
+    speakerrange speaker;         // the speaker's changes
 
     bool stops() const
     {

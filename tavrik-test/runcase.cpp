@@ -1,6 +1,7 @@
 // A case set up and run as tavrik-run would run it, each check then told as a failure of its own.
 #include "runcase.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cstdio>
 
@@ -65,34 +66,31 @@ result savepicture(const std::string &name, const unsigned char *rgb, testbench 
     return saved;
 }
 
-void checkregs(const testcase &c, const z80regs &r, std::vector<failure> *failed)
+void checkreg(const regset &e, const z80regs &r, std::vector<failure> *failed)
 {
-    for (const regset &e : c.expect) {
-        const unsigned v = getreg(r, e.v.reg);
-        if (v != e.v.value)
-            failed->push_back({e.name,
-                               e.name + " is " + regtext(e.v.reg, v) + ", expected " +
-                                   regtext(e.v.reg, e.v.value),
-                               {regtext(e.v.reg, e.v.value)},
-                               {regtext(e.v.reg, v)}});
-    }
+    const unsigned v = getreg(r, e.v.reg);
+    if (v != e.v.value)
+        failed->push_back(
+            {e.name,
+             e.name + " is " + regtext(e.v.reg, v) + ", expected " + regtext(e.v.reg, e.v.value),
+             {regtext(e.v.reg, e.v.value)},
+             {regtext(e.v.reg, v)}});
 }
 
-void checkpeeks(const casefile &f, const testcase &c, const spectrum &zx,
-                std::vector<failure> *failed)
+// Each byte that differs is a failure of its own.
+void checkpeek(const casefile &f, const bytesat &p, const spectrum &zx,
+               std::vector<failure> *failed)
 {
-    for (const bytesat &p : c.peeks)
-        for (std::size_t i = 0; i < p.bytes.size(); ++i) {
-            const unsigned addr = p.addr + static_cast<unsigned>(i);
-            if (zx.mem[addr] == p.bytes[i])
-                continue;
-            failed->push_back({"peek at " + addrtext(f.symbols, p.addr),
-                               "the byte at " + addrtext(f.symbols, addr) + " is " +
-                                   bytetext(zx.mem[addr]) + ", expected " + bytetext(p.bytes[i]),
-                               {bytetext(p.bytes[i])},
-                               {bytetext(zx.mem[addr])}});
-            break;
-        }
+    for (std::size_t i = 0; i < p.bytes.size(); ++i) {
+        const unsigned addr = p.addr + static_cast<unsigned>(i);
+        if (zx.mem[addr] == p.bytes[i])
+            continue;
+        failed->push_back({"peek at " + addrtext(f.symbols, p.addr),
+                           "the byte at " + addrtext(f.symbols, addr) + " is " +
+                               bytetext(zx.mem[addr]) + ", expected " + bytetext(p.bytes[i]),
+                           {bytetext(p.bytes[i])},
+                           {bytetext(zx.mem[addr])}});
+    }
 }
 
 void checktime(const testcase &c, unsigned long long tstates, std::vector<failure> *failed)
@@ -112,35 +110,24 @@ void checktime(const testcase &c, unsigned long long tstates, std::vector<failur
                            {std::to_string(tstates)}});
 }
 
-void checkscreen(const casefile &f, const testcase &c, testbench *b, pictureout *out,
-                 std::vector<failure> *failed)
+void checktext(const testcase &c, testbench *b, std::vector<failure> *failed)
+{
+    const std::vector<std::string> screen = screenrows(b->zx.mem, b->text);
+    if (!rowsshown(screen, c.text))
+        failed->push_back({"text",
+                           c.text.size() == 1
+                               ? "no row of the screen is the text expected"
+                               : "no rows of the screen in a row are the " +
+                                     std::to_string(c.text.size()) + " rows expected",
+                           c.text, screen, true});
+}
+
+void checkpicture(const casefile &f, const testcase &c, const ran &run, testbench *b,
+                  pictureout *out, std::vector<failure> *failed)
 {
     const spectrum &zx = b->zx;
-    if (!c.text.empty()) {
-        const std::vector<std::string> screen = screenrows(zx.mem, b->text);
-        if (!rowsshown(screen, c.text))
-            failed->push_back({"text",
-                               c.text.size() == 1
-                                   ? "no row of the screen is the text expected"
-                                   : "no rows of the screen in a row are the " +
-                                         std::to_string(c.text.size()) + " rows expected",
-                               c.text, screen, true});
-    }
-    if (c.picture == testcase::nopicture)
-        return;
     const expectedpicture &p = f.pictures[c.picture];
-    // The screen as the run left it. At a stop within a frame, the beam has
-    // drawn only part of what the program has done: the picture is then
-    // memory and the border as they stand, FLASH in this frame's phase,
-    // which the next frame shows if nothing changes. After frames alone,
-    // the run stands at a frame's end, and the picture is the frame the
-    // beam drew, as tavrik-run --png makes it.
-    if (c.stops()) {
-        picturecolours(zx.mem, zx.border, flashinverted(zx.frames()), b->colours);
-        rgbpicture(b->colours, b->found);
-    } else {
-        b->cam.rgb(zx, b->found);
-    }
+    runpicture(zx, run, &b->cam, b->found); // the screen as the run left it, as tavrik-run --png
     const picturediff d = comparepictures(b->found, p.rgb.data());
     if (!d.pixels)
         return;
@@ -178,19 +165,17 @@ std::string colourtext(unsigned c)
     return std::to_string(c) + " (" + colournames[c] + ")";
 }
 
-// Each register of keep that the run left other than it found it.
-void checkkept(const testcase &c, const z80regs &before, const z80regs &after,
+// A register of keep that the run left other than it found it.
+void checkkept(const regset &k, const z80regs &before, const z80regs &after,
                std::vector<failure> *failed)
 {
-    for (const regset &k : c.keep) {
-        const unsigned was = getreg(before, k.v.reg), is = getreg(after, k.v.reg);
-        if (was != is)
-            failed->push_back(
-                {"keep " + k.name,
-                 k.name + " changed from " + regtext(k.v.reg, was) + " to " + regtext(k.v.reg, is),
-                 {regtext(k.v.reg, was)},
-                 {regtext(k.v.reg, is)}});
-    }
+    const unsigned was = getreg(before, k.v.reg), is = getreg(after, k.v.reg);
+    if (was != is)
+        failed->push_back(
+            {"keep " + k.name,
+             k.name + " changed from " + regtext(k.v.reg, was) + " to " + regtext(k.v.reg, is),
+             {regtext(k.v.reg, was)},
+             {regtext(k.v.reg, is)}});
 }
 
 // A call's return with SP elsewhere than before the call.
@@ -211,12 +196,12 @@ void checkstack(unsigned before, unsigned after, std::vector<failure> *failed)
 
 void checkborder(const testcase &c, const spectrum &zx, std::vector<failure> *failed)
 {
-    if (zx.border != static_cast<unsigned>(c.border))
-        failed->push_back({"border",
-                           "the border is " + colourtext(zx.border) + ", expected " +
-                               colourtext(static_cast<unsigned>(c.border)),
-                           {colourtext(static_cast<unsigned>(c.border))},
-                           {colourtext(zx.border)}});
+    if (zx.border != c.border)
+        failed->push_back(
+            {"border",
+             "the border is " + colourtext(zx.border) + ", expected " + colourtext(c.border),
+             {colourtext(c.border)},
+             {colourtext(zx.border)}});
 }
 
 void checkspeaker(const speakerrange &s, unsigned long long edges, std::vector<failure> *failed)
@@ -234,6 +219,63 @@ void checkspeaker(const speakerrange &s, unsigned long long edges, std::vector<f
                                                                        : allowed + " expected"),
                        {allowed},
                        {std::to_string(edges)}});
+}
+
+// The checks of c, in the order the file writes them; keep's against the
+// registers as the run began, before.
+void checkall(const casefile &f, const testcase &c, const ran &run, const z80regs &before,
+              testbench *b, unsigned long long tstates, pictureout *out,
+              std::vector<failure> *failed)
+{
+    const z80regs r = b->zx.regs();
+    for (const check &k : c.checks)
+        switch (k.what) {
+        case check::reg:
+            checkreg(c.expect[k.index], r, failed);
+            break;
+        case check::peek:
+            checkpeek(f, c.peeks[k.index], b->zx, failed);
+            break;
+        case check::tstates:
+            checktime(c, tstates, failed);
+            break;
+        case check::text:
+            checktext(c, b, failed);
+            break;
+        case check::png:
+            checkpicture(f, c, run, b, out, failed);
+            break;
+        case check::out:
+            checkout(f.symbols, c.outs[k.index], b->ports, k.index, failed);
+            break;
+        case check::in:
+            checkin(f.symbols, c.ins[k.index], b->ports, k.index, failed);
+            break;
+        case check::keep:
+            checkkept(c.keep[k.index], before, r, failed);
+            break;
+        case check::border:
+            checkborder(c, b->zx, failed);
+            break;
+        case check::speaker:
+            checkspeaker(c.speaker, b->ports.edges, failed);
+            break;
+        }
+}
+
+// Why a test's stop was not reached in frames frames.
+std::string notreached(const casefile &f, const testcase &c, const spectrum &zx,
+                       unsigned long frames)
+{
+    // A HALT with interrupts on waits for the next interrupt, which ends it:
+    // no stop of until_halt, though the run may stand at one.
+    const std::string what = c.call >= 0 ? "the routine did not return"
+                             : !c.untilhalt
+                                 ? "the program did not reach " + addrtext(f.symbols, c.until[0])
+                             : zx.halted() ? "the program halted with interrupts on, not off"
+                                           : "the program did not halt with interrupts off";
+    return what + ": the stop was not reached in " + std::to_string(frames) +
+           (frames == 1 ? " frame" : " frames");
 }
 
 // A value of one line, quoted, or a list of them, at the indent given.
@@ -292,7 +334,9 @@ played play(testbench *b, const casefile &f, const testcase &c)
         p.before.sp = stop.retsp;
         p.before.pc = stop.ret;
     }
-    const bool heard = !c.outs.empty() || !c.ins.empty() || c.speakerchecked;
+    const bool heard = !c.outs.empty() || !c.ins.empty() ||
+                       std::any_of(c.checks.begin(), c.checks.end(),
+                                   [](const check &k) { return k.what == check::speaker; });
     if (heard) {
         b->ports.begin(c.outs, c.ins, start);
         zx.listen(&b->ports); // the bench's machine has no other listener
@@ -325,33 +369,14 @@ testresult runcase(testbench *b, const casefile &f, const testcase &c, pictureou
     if (!p.set) {
         failed.push_back({"call", "the routine cannot be called: " + p.set.message(), {}, {}});
     } else {
-        const unsigned long frames = keyframes(c.keys) + c.frames;
         if (c.stops() && p.run.end == ran::frames)
-            failed.push_back(
-                {"stop",
-                 (c.call >= 0   ? std::string("the routine did not return")
-                  : c.untilhalt ? std::string("the program did not halt")
-                                : "the program did not reach " + addrtext(f.symbols, c.until[0])) +
-                     ": the stop was not reached in " + std::to_string(frames) +
-                     (frames == 1 ? " frame" : " frames"),
-                 {},
-                 {}});
+            failed.push_back({"stop", notreached(f, c, zx, keyframes(c.keys) + c.frames), {}, {}});
         else {
+            // A call's stack, checked always, and first: the checks written
+            // stand on the routine's having returned as a routine should.
             if (c.call >= 0)
                 checkstack(p.before.sp, zx.sp(), &failed);
-            checkregs(c, zx.regs(), &failed);
-            checkpeeks(f, c, zx, &failed);
-            checktime(c, p.tstates, &failed);
-            checkscreen(f, c, b, out, &failed);
-            for (std::size_t i = 0; i < c.outs.size(); ++i)
-                checkout(f.symbols, c.outs[i], b->ports, i, &failed);
-            for (std::size_t i = 0; i < c.ins.size(); ++i)
-                checkin(f.symbols, c.ins[i], b->ports, i, &failed);
-            checkkept(c, p.before, zx.regs(), &failed);
-            if (c.border >= 0)
-                checkborder(c, zx, &failed);
-            if (c.speakerchecked)
-                checkspeaker(c.speaker, b->ports.edges, &failed);
+            checkall(f, c, p.run, p.before, b, p.tstates, out, &failed);
         }
     }
     r.passed = failed.empty();

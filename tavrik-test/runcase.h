@@ -29,7 +29,6 @@ struct testbench {
     portwatch ports;
     char text[textmax];
     camera cam;
-    unsigned char colours[picturepixels];
     unsigned char found[picturelen], difference[picturelen];
     unsigned char png[pngroom(picturew, pictureh)];
 };

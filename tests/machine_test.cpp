@@ -56,7 +56,8 @@ std::vector<unsigned char> readport(unsigned port)
 }
 
 // Expects the two machines to be in the same state: registers, memory, ULA,
-// and T-state and interrupt unless sametime is false.
+// and unless sametime is false the T-state, the interrupt, and the clock,
+// instructions and interrupts counted.
 void expectsame(const spectrum &a, const spectrum &b, bool sametime = true)
 {
     const z80regs ra = a.regs(), rb = b.regs();
@@ -77,6 +78,9 @@ void expectsame(const spectrum &a, const spectrum &b, bool sametime = true)
     if (sametime) {
         EXPECT_EQ(a.tstate(), b.tstate());
         EXPECT_EQ(a.interruptdue(), b.interruptdue());
+        EXPECT_EQ(a.clock(), b.clock());
+        EXPECT_EQ(a.instructions(), b.instructions());
+        EXPECT_EQ(a.interrupts(), b.interrupts());
     }
     EXPECT_EQ(std::memcmp(a.mem, b.mem, memlen), 0) << "the memory differs";
 }
@@ -279,6 +283,49 @@ TEST(Frames, AnInstructionThatReachesTstate69888EndsTheFrame)
         EXPECT_EQ(fast.frames(), 1u);
         EXPECT_EQ(fast.tstate(), c.next);
     }
+}
+
+TEST(Frames, AHaltedFetchThatReachesTstate69888EndsTheFrame)
+{
+    // A HALT run at T-state 60000, below the screen, where no fetch waits,
+    // interrupts off: its fetch ends at 60004, and 2471 fetches of 4 more
+    // end at 69888 exactly, where the next frame begins at its T-state 0;
+    // R has counted 2472 fetches, 40 in its low 7 bits. A T-state later,
+    // the last of them runs 1 into the next frame. The same in contended
+    // memory, run at full speed, stepped, or skipped as a watched run skips
+    // a halted Z80's fetches.
+    const struct {
+        const char *what;
+        long at;
+        unsigned addr;
+        long next; // the T-state the next frame goes on from
+        unsigned r;
+    } cases[] = {
+        {"contended, its last fetch ending at 69888", 60000, 0x6000, 0, 40},
+        {"contended, a T-state later", 60001, 0x6000, 1, 40},
+        {"upper, its last fetch ending at 69888", 60000, 0x8000, 0, 40},
+        {"upper, a T-state later", 60001, 0x8000, 1, 40},
+    };
+    enum { fast, stepped, skipped };
+    for (const auto &c : cases)
+        for (const int way : {fast, stepped, skipped}) {
+            SCOPED_TRACE(std::string(c.what) + (way == fast      ? ", at full speed"
+                                                : way == stepped ? ", stepped"
+                                                                 : ", skipped"));
+            spectrum zx;
+            ASSERT_TRUE(zx);
+            zx.poweron(nullptr, c.at);
+            runat(zx, {0x76}, false, c.addr);
+            if (way == fast)
+                zx.runframes(1);
+            while (zx.frames() < 1)
+                if (way == stepped || !zx.skiphalt())
+                    zx.step();
+            EXPECT_EQ(zx.frames(), 1u);
+            EXPECT_EQ(zx.tstate(), c.next);
+            EXPECT_EQ(zx.regs().r, c.r);
+            EXPECT_EQ(zx.clock(), static_cast<unsigned long long>(frametstates + c.next - c.at));
+        }
 }
 
 // What a listener to the ports heard: each access, the port, the value
