@@ -394,7 +394,7 @@ class walker {
             regset r;
             if (!text(e, "keep", &r.name))
                 return false;
-            if (const result named = readreg(r.name, "0", &r.v); !named)
+            if (const result named = findreg(r.name, &r.v.reg); !named)
                 return fail(e, "keep: " + named.message());
             for (const regset &k : *out)
                 if (k.v.reg == r.v.reg)
