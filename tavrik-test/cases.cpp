@@ -348,8 +348,9 @@ class walker {
     {
         const bool in = std::string(what) == "in";
         const auto *a = n.as_array();
-        if (!a)
-            return fail(n, std::string(what) + " is a list, as [{ port = 0xFE, values = [2, 7] }]");
+        if (!a || a->empty())
+            return fail(n, std::string(what) + " is a list of ports, one at least, as [{ port = " +
+                               (in ? "0x1F, values = [0, 16]" : "0xFE, values = [2, 7]") + " }]");
         for (const toml::node &e : *a) {
             const toml::table *t;
             if (!table(e, what, &t) || !known(*t, portkeys, what))

@@ -425,6 +425,9 @@ TEST_F(Cases, PortsRegistersTheStackBorderAndSpeakerAreChecked)
         // its caller had them.
         {clobbers + "keep = [\"BC\", \"IY\", \"AF'\", \"SP\", \"PC\"]", ""},
         {clobbers + "keep = [\"IX\"]", "IX changed from 0x1234 (4660) to 0x0000 (0)"},
+        {"set = { PC = \"sum\", HL = \"table\", B = 4 }\nuntil = \"sumnext\"\nkeep = [\"SP\", "
+         "\"HL\", \"B\"]",
+         ""},
         {clobbers + "keep = [\"ixl\", \"IXH\"]",
          "ixl changed from 0x34 (52) to 0x00 (0) (and 1 more)"},
         // The stack: a call returns with SP as it was, checked always.
@@ -1127,7 +1130,13 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
          "99999999"},
         // The keys of what a run does to the machine, each of the wrong shape.
         {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nout = 1",
-         "cases.toml:10:7: out is a list, as [{ port = 0xFE, values = [2, 7] }]"},
+         "cases.toml:10:7: out is a list of ports, one at least, as [{ port = 0xFE, values = [2, "
+         "7] "
+         "}]"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nin = []",
+         "cases.toml:10:6: in is a list of ports, one at least, as [{ port = 0x1F, values = [0, "
+         "16] "
+         "}]"},
         {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nout = [1]",
          "cases.toml:10:8: out is a table, as { key = value }"},
         {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nout = [{ port = 0xFE }]",
