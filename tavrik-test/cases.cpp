@@ -415,7 +415,6 @@ class walker {
         if (t->empty() || (edges && t->size() != 1))
             return fail(n, "speaker is one of { edges = N } or { min = N, max = N }, or one of "
                            "min and max");
-        r->max = ~0ul;
         if (edges) {
             if (!number(*edges, "edges", ~0ul, &r->min))
                 return false;

@@ -3,8 +3,8 @@
 
 namespace {
 
-constexpr unsigned ulaport = 0x01; // the bit the ULA decodes: its port is every even one
-constexpr unsigned earbit = 0x10;  // the bit of a write to it that drives the speaker
+constexpr unsigned uladecodes = 0x01; // the bit the ULA decodes: its port is every even one
+constexpr unsigned earbit = 0x10;     // the bit of a write to it that drives the speaker
 
 // "0x07 (7) at T-state 123 by 0x8005 (beep+5)"
 std::string accesstext(const symboltable &names, const portaccess &a)
@@ -76,12 +76,13 @@ void checkin(const symboltable &names, const portvalues &n, const portwatch &wat
     std::vector<std::string> found;
     for (const portaccess &a : r)
         found.push_back(accesstext(names, a));
-    failed->push_back(
-        {"in " + port,
-         port + (r.empty() ? " was never read" : " was read " + counted(r.size(), "time")) + ", " +
-             counted(n.values.size(), "value") + " given: the " + ordinal(r.size() + 1) + ", " +
-             bytetext(n.values[r.size()]) + ", was never read",
-         values(n.values), found, true});
+    const std::string given = counted(n.values.size(), "value") + " given";
+    failed->push_back({"in " + port,
+                       r.empty() ? port + " was never read, " + given
+                                 : port + " was read " + counted(r.size(), "time") + ", " + given +
+                                       ": the " + ordinal(r.size() + 1) + ", " +
+                                       bytetext(n.values[r.size()]) + ", was never read",
+                       values(n.values), found, true});
 }
 
 void portwatch::begin(const std::vector<portvalues> &o, const std::vector<portvalues> &i,
@@ -99,7 +100,7 @@ void portwatch::begin(const std::vector<portvalues> &o, const std::vector<portva
 
 void portwatch::out(unsigned port, unsigned value, unsigned pc, unsigned long long clock)
 {
-    if ((port & ulaport) == 0) {
+    if ((port & uladecodes) == 0) {
         const unsigned to = value & earbit;
         edges += to != ear;
         ear = to;

@@ -39,7 +39,8 @@ struct portaccess {
 
 // The times the speaker may change in a run, min to max.
 struct speakerrange {
-    unsigned long min = 0, max = 0;
+    static constexpr unsigned long unbounded = ~0ul; // a max that none reaches
+    unsigned long min = 0, max = unbounded;
 };
 
 // What a run does to the ports, heard as it goes: each write to an out's

@@ -208,15 +208,23 @@ void checkspeaker(const speakerrange &s, unsigned long long edges, std::vector<f
 {
     if (edges >= s.min && edges <= s.max)
         return;
-    const std::string allowed = s.min == s.max  ? std::to_string(s.min)
-                                : s.max == ~0ul ? "at least " + std::to_string(s.min)
-                                : s.min == 0
-                                    ? "at most " + std::to_string(s.max)
-                                    : std::to_string(s.min) + " to " + std::to_string(s.max);
+    // "expected 880", "at least 1 expected", "at most 10 expected", "expected 1 to 10"
+    std::string allowed, told;
+    if (s.min == s.max) {
+        allowed = std::to_string(s.min);
+        told = "expected " + allowed;
+    } else if (s.max == speakerrange::unbounded) {
+        allowed = "at least " + std::to_string(s.min);
+        told = allowed + " expected";
+    } else if (s.min == 0) {
+        allowed = "at most " + std::to_string(s.max);
+        told = allowed + " expected";
+    } else {
+        allowed = std::to_string(s.min) + " to " + std::to_string(s.max);
+        told = "expected " + allowed;
+    }
     failed->push_back({"speaker",
-                       "the speaker changed " + counted(edges, "time") + ", " +
-                           (s.min == s.max || (s.min && s.max != ~0ul) ? "expected " + allowed
-                                                                       : allowed + " expected"),
+                       "the speaker changed " + counted(edges, "time") + ", " + told,
                        {allowed},
                        {std::to_string(edges)}});
 }

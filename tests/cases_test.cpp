@@ -416,7 +416,7 @@ TEST_F(Cases, PortsRegistersTheStackBorderAndSpeakerAreChecked)
         {fire + "in = [{ port = 0x1F, values = [0, 16, 16] }]",
          "port 0x1F was read 2 times, 3 values given: the 3rd, 0x10 (16), was never read"},
         {fire + "set = { A = 1 }\nin = [{ port = 0x001F, mask = 0xFFFF, values = [0] }]",
-         "port 0x001F was never read, 1 value given: the 1st, 0x00 (0), was never read"},
+         "port 0x001F was never read, 1 value given"},
         {twoports + "in = [{ port = 0x1F, values = [0x12] }]\nexpect = { B = 0x12, A = 0xBF }", ""},
         {twoports + "in = [{ port = 0x1F, values = [0x12] }, { port = 0xFE, values = [0x55] }]\n"
                     "expect = { B = 0x12, A = 0x55 }",
