@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "failure.h"
 #include "harness.h"
 #include "picture.h"
 #include "report.h"
@@ -374,10 +375,12 @@ TEST_F(Cases, PortsRegistersTheStackBorderAndSpeakerAreChecked)
     // in a,(0x1f); ld b,a; in a,(0xfe); ret
     const std::string twoports = "call = 0x9000\npoke = [{ at = 0x9000, bytes = [0xDB, 0x1F, "
                                  "0x47, 0xDB, 0xFE, 0xC9] }]\n";
-    const struct {
+    struct row {
         std::string test;
-        std::string message; // "" for a test that passes
-    } cases[] = {
+        std::string message;   // "" for a test that passes
+        std::string line = ""; // lines its YAML holds, or ""
+    };
+    std::vector<row> cases = {
         // out: every value written to the port, in order; a port up to 0xFF
         // the address's low byte, a larger one the whole address (OUT (n),A
         // puts A in the high byte), a mask the bits that decide.
@@ -404,6 +407,11 @@ TEST_F(Cases, PortsRegistersTheStackBorderAndSpeakerAreChecked)
         {beep1 + "out = [{ port = 0x00, mask = 0x00, values = [] }]",
          "port 0x00, mask 0x00 was written 2 values, none expected: the 1st, 0x10 (16) at T-state "
          "15 by 0x801E (beep+2)"},
+        // The writes found are those expected and 16 more, then their count.
+        {"call = \"beep\"\nset = { B = 10 }\nout = [{ port = 0xFE, values = [16, 0] }]",
+         "port 0xFE was written 20 values, 2 expected: the 3rd, 0x10 (16) at T-state 61 by 0x801E "
+         "(beep+2)",
+         "      - \"0x00 (0) at T-state 398 by 0x8021 (beep+5)\"\n      - \"and 2 more\"\n"},
         // A run of frames alone, most of them at full speed, is heard too.
         {"poke = [{ at = 0x8000, bytes = [0x3E, 16, 0xD3, 0xFE, 0xAF, 0xD3, 0xFE, 0x76] }]\n"
          "frames = 3\nout = [{ port = 0xFE, values = [16] }]",
@@ -462,17 +470,24 @@ TEST_F(Cases, PortsRegistersTheStackBorderAndSpeakerAreChecked)
          "the routine returned with SP 0x7FFE (32766), not 0x8000 (32768) as before the call: 2 "
          "bytes left on the stack (and 1 more)"},
     };
+    // The border's colours by name, each expected of one left black.
+    const char *colours[] = {"blue", "red", "magenta", "green", "cyan", "yellow", "white"};
+    for (unsigned c = 1; c <= 7; ++c)
+        cases.push_back(
+            {beep1 + "border = " + std::to_string(c),
+             "the border is 0 (black), expected " + std::to_string(c) + " (" + colours[c - 1] + ")",
+             ""});
     std::string file = "snapshot = \"calc.sna\"\nsymbols = \"calc.sym\"\n";
-    for (std::size_t i = 0; i < std::size(cases); ++i)
+    for (std::size_t i = 0; i < cases.size(); ++i)
         file += "[[test]]\nname = \"" + std::to_string(i) + "\"\n" + cases[i].test + "\n";
     put("cases.toml", file);
     const outcome o = tavriktest({"cases.toml"});
     EXPECT_EQ(o.err, "");
     tap t;
     ASSERT_TRUE(readtap(o.out, &t)) << o.out;
-    ASSERT_EQ(t.tests.size(), std::size(cases));
+    ASSERT_EQ(t.tests.size(), cases.size());
     std::size_t failed = 0;
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].test);
         const bool passes = cases[i].message.empty();
         EXPECT_EQ(t.tests[i].first, passes) << (passes ? t.yaml[failed] : "");
@@ -480,6 +495,7 @@ TEST_F(Cases, PortsRegistersTheStackBorderAndSpeakerAreChecked)
             continue;
         const std::string &y = t.yaml[failed++];
         EXPECT_EQ(y.substr(0, y.find('\n')), "message: \"" + cases[i].message + "\"");
+        EXPECT_NE(y.find(cases[i].line), std::string::npos) << y;
     }
 }
 
@@ -978,6 +994,25 @@ TEST_F(Reports, EachByteThatIsNoUTF8IsShownAsU_FFFD)
         EXPECT_EQ(xpath("report.xml", "concat(//testsuite/@name, '|', //testcase/@name, '|', "
                                       "//testcase/@classname)"),
                   "in" + n.shown + ".toml|" + n.shown + "|in" + n.shown + ".toml");
+    }
+}
+
+// The ordinals and counts of the messages, the teens and the hundreds among them.
+TEST(Failures, OrdinalsAndCountsAreWrittenOut)
+{
+    const struct {
+        unsigned long long n;
+        const char *ordinal, *counted;
+    } rows[] = {
+        {0, "0th", "0 values"},       {1, "1st", "1 value"},        {2, "2nd", "2 values"},
+        {3, "3rd", "3 values"},       {4, "4th", "4 values"},       {11, "11th", "11 values"},
+        {12, "12th", "12 values"},    {13, "13th", "13 values"},    {21, "21st", "21 values"},
+        {22, "22nd", "22 values"},    {23, "23rd", "23 values"},    {101, "101st", "101 values"},
+        {111, "111th", "111 values"}, {112, "112th", "112 values"}, {113, "113th", "113 values"},
+    };
+    for (const auto &r : rows) {
+        EXPECT_EQ(ordinal(r.n), r.ordinal);
+        EXPECT_EQ(counted(r.n, "value"), r.counted);
     }
 }
 
