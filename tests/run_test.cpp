@@ -339,6 +339,11 @@ TEST_F(Run, ACalledRoutineIsAUnitTest)
                   std::string::npos)
             << out;
     }
+    // A RET NZ not taken, just before the return address, runs on into it:
+    // no return, until double returns with SP back.
+    EXPECT_EQ(shows({"--reg", "SP=0x9000", "--reg", "AF=0x0040", "--poke", "0x7FFF,0xC0", "--call",
+                     "0x7FFF", "--tstates", "routines.sna"}),
+              "T-states: 26, instructions: 3, interrupts: 0\n");
     // Its memory, poked first and peeked after.
     EXPECT_EQ(shows({"--call", "32832", "--poke", "40000,7,0xfe", "--poke", "40002,9", "--peek",
                      "40000:3", "--tstates", "routines.sna"}),
