@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "cycles.h"
+#include "observer.h"
 #include "screen.h"
 
 // The machine as a 48K Spectrum's code sees it:
@@ -223,6 +224,13 @@ class spectrum {
         return elapsed + static_cast<unsigned long long>(frametstate - origin);
     }
 
+    // Tells o of every instruction and interrupt from now on, until
+    // observe(nullptr); a power-on or a load leaves it as it is.
+    void observe(observer *o)
+    {
+        seen = o;
+    }
+
     // Adds l to what sees the ports, after those there (a read's value goes
     // through each in turn), or takes it away; at most maxlisteners at once,
     // and listen() is false, doing nothing, past them. Listeners stay through
@@ -276,6 +284,8 @@ class spectrum {
     unsigned heard(unsigned port, unsigned value, long at) const;
     void changed(unsigned at, unsigned was);
     int instruction();
+    int run();
+    int observed();
     int interrupt();
     void nextframe();
     bool runframe(bool untilstopped);
@@ -313,6 +323,7 @@ class spectrum {
     // What the ULA's port reads with no key down and no tape: bit 6 the
     // EAR input as the board feeds the last write back; all 1s before any.
     unsigned char ulaidle = 0xff;
+    observer *seen = nullptr;
 };
 
 #endif
