@@ -3,6 +3,7 @@
 #include "session.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -99,17 +100,35 @@ class session {
             const unsigned pc = zx.pc(), sp = zx.sp();
             const stepped s = rec.watch ? rec.watch->step(zx) : zx.step();
             if (stop.call)
-                wentback = !s.interrupt && backfrom(pc, sp);
+                wentback = s.interrupt ? interrupted() : backfrom(pc, sp);
         }
         return false;
     }
 
     // Whether the instruction just run at pc, SP sp before it, went back
-    // as a return does: a pop taken (SP 2 up), or a jump to a pair.
-    bool backfrom(unsigned pc, unsigned sp) const
+    // as a return does: a pop taken (SP 2 up) of a word that no interrupt
+    // pushed, or a jump to a pair. The return of an interrupt's routine goes
+    // back to where the interrupt came, which may be the return address
+    // when the routine loops through it: that is no return of the routine.
+    bool backfrom(unsigned pc, unsigned sp)
     {
         const goesback how = wayback(zx.mem, pc);
-        return how == goesback::jump || (how == goesback::pop && zx.sp() == ((sp + 2) & 0xffffu));
+        if (how != goesback::pop || zx.sp() != ((sp + 2) & 0xffffu))
+            return how == goesback::jump;
+        if (pending && interrupts[pending - 1] == sp) {
+            --pending;
+            return false;
+        }
+        return true;
+    }
+
+    // An interrupt just taken: where its acknowledge pushed PC. Nested
+    // deeper than the slots kept, the innermost are not told apart.
+    bool interrupted()
+    {
+        if (pending < std::size(interrupts))
+            interrupts[pending++] = zx.sp();
+        return false;
     }
 
     void picture(unsigned long frames)
@@ -135,6 +154,10 @@ class session {
     // The instruction just run went back to where a return address led,
     // which a call's return with the stack moved is told by.
     bool wentback = false;
+    // The stack's slots of the interrupts taken and not yet returned from,
+    // the latest last.
+    unsigned interrupts[4] = {};
+    std::size_t pending = 0;
     unsigned long since = 0, pictures = 0; // frames since the last picture, pictures added
 };
 

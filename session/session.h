@@ -52,7 +52,8 @@ struct stops {
     // at ret with SP back at retsp, or with SP anywhere just after a return
     // (RET, RET cc, RETI, RETN, JP (HL), JP (IX), JP (IY)), which a routine
     // that leaves the stack moved comes back by. A call of ret, a jump to
-    // it or a run into it, with SP elsewhere, is no return.
+    // it or a run into it, with SP elsewhere, or an interrupt's return to
+    // it, is no return.
     bool call = false;
     unsigned ret = 0, retsp = 0;
 };

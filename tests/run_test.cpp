@@ -848,6 +848,11 @@ const refusal refusals[] = {
     // Stops not reached, in the frames of the keys and the run.
     {{"--call", "32896", "-n", "2", "routines.sna"},
      "tavrik-run: --call: the routine at 32896 (0x8080) did not return in 2 frames\n"},
+    // JR $ at the return address, interrupts on: each interrupt's routine
+    // returns there, and that is no return of the call.
+    {{"--reg", "IFF1=1", "--reg", "PC=32768", "--poke", "32768,0x18,0xFE", "--call", "32768", "-n",
+      "2", "routines.sna"},
+     "tavrik-run: --call: the routine at 32768 (0x8000) did not return in 2 frames\n"},
     {{"--reg", "PC=32896", "--until-pc", "0x9000", "--until-pc", "0", "-k", "a", "-n", "1",
       "routines.sna"},
      "tavrik-run: --until-pc: the program did not reach 36864 (0x9000), 0 (0x0000) in 9 "
