@@ -519,6 +519,49 @@ TEST_F(Cases, SetAndTheChecksGoInTheOrderWritten)
         << t.yaml.back();
 }
 
+// A peek lists its first 16 bytes that differ, each a failure, and tells the
+// rest in one, counted, so that a screen all wrong is a report to read; the
+// message counts them all. Each peek at 0x9000 of n bytes of 1 differs in
+// every byte (RET, then zeros).
+TEST_F(Cases, APeekListsItsFirstBytesThatDifferAndCountsTheRest)
+{
+    const struct {
+        std::size_t bytes;
+        const char *rest; // the last failure's message
+    } cases[] = {
+        {16, "the byte at 0x900F is 0x00 (0), expected 0x01 (1)"},
+        {17, "1 more byte differs, at 0x9010"},
+        {6912, "6896 more bytes differ, the next at 0x9010 and the last at 0xAAFF"},
+    };
+    std::string file = "snapshot = \"calc.sna\"\n";
+    for (const auto &c : cases) {
+        std::string ones = "1";
+        for (std::size_t i = 1; i < c.bytes; ++i)
+            ones += ", 1";
+        file += "[[test]]\nname = \"" + std::to_string(c.bytes) +
+                "\"\ncall = 0x9000\npoke = [{ at = 0x9000, bytes = [0xC9] }]\npeek = [{ at = "
+                "0x9000, bytes = [" +
+                ones + "] }]\n";
+    }
+    put("cases.toml", file);
+    const outcome o = tavriktest({"cases.toml"});
+    EXPECT_EQ(o.status, 1) << o.err;
+    tap t;
+    ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+    ASSERT_EQ(t.yaml.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.bytes);
+        const std::string &y = t.yaml[i];
+        EXPECT_EQ(y.substr(0, y.find('\n')),
+                  "message: \"the byte at 0x9000 is 0xC9 (201), expected 0x01 (1) (and " +
+                      std::to_string(c.bytes - 1) + " more)\"");
+        EXPECT_EQ(checksof(y).size(), std::min<std::size_t>(c.bytes, 17)) << y;
+        const std::size_t last = y.rfind("    message: \"") + 14;
+        EXPECT_EQ(y.substr(last, y.find('"', last) - last), c.rest) << y;
+    }
+}
+
 // What a test may hold at its edges, taken as it stands: a poke and a peek
 // to the top of memory, until_halt = false beside a call, a row of spaces
 // on a blank screen, frames = 0, which checks the snapshot as loaded, and
