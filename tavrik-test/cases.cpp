@@ -135,11 +135,15 @@ class walker {
         return *t || fail(n, std::string(what) + " is a table, as { key = value }");
     }
 
-    bool text(const toml::node &n, const char *what, std::string *s)
+    // A string, with no NUL: a file's name, a name of the symbols and the
+    // keys end at one, and "calc.sna\0x" would be taken for calc.sna.
+    bool text(const toml::node &n, const std::string &what, std::string *s)
     {
         const auto *v = n.as_string();
         if (!v)
-            return fail(n, std::string(what) + " is a string, in quotes");
+            return fail(n, what + " is a string, in quotes");
+        if (v->get().find('\0') != std::string::npos)
+            return fail(n, what + " holds a NUL (\\u0000), which would cut it short");
         *s = v->get();
         return true;
     }
@@ -158,7 +162,10 @@ class walker {
     bool address(const toml::node &n, const char *what, unsigned *addr)
     {
         if (n.is_string()) {
-            if (const result r = file->symbols.resolve(n.as_string()->get(), addr); !r)
+            std::string name;
+            if (!text(n, what, &name))
+                return false;
+            if (const result r = file->symbols.resolve(name, addr); !r)
                 return fail(n, std::string(what) + ": " + r.message());
             return true;
         }
@@ -313,7 +320,7 @@ class walker {
                 if (!number(v, "wait", mostframes, &frames))
                     return false;
                 keys->push_back({{}, frames});
-            } else if (!text(v, k.str() == "keys" ? "keys" : "type", &s)) {
+            } else if (!text(v, std::string(k.str()), &s)) {
                 return false;
             } else if (const result r = k.str() == "keys" ? readkeys(s.c_str(), keys)
                                                           : typetext(s.c_str(), keys);
