@@ -116,16 +116,14 @@ class walker {
         return false;
     }
 
-    // Every key of t is one of keys.
+    // Every key of t is one of keys; the first written that is not is refused.
     bool known(const toml::table &t, std::initializer_list<const char *> keys, const char *whose)
     {
-        for (auto &&entry : t) {
-            const toml::key &k = entry.first;
+        for (const auto &[k, v] : aswritten(t))
             if (std::none_of(keys.begin(), keys.end(),
-                             [&](const char *key) { return k.str() == key; }))
-                return fail(k.source(), "unknown key '" + std::string(k.str()) + "' in " + whose +
-                                            " (its keys: " + list(keys) + ")");
-        }
+                             [k = k](const char *key) { return k->str() == key; }))
+                return fail(k->source(), "unknown key '" + std::string(k->str()) + "' in " + whose +
+                                             " (its keys: " + list(keys) + ")");
         return true;
     }
 
