@@ -146,12 +146,16 @@ class walker {
         return true;
     }
 
+    // A whole number from 0 to max; to nobound, any TOML holds from 0 on.
+    static constexpr unsigned long nobound = ~0ul;
     bool number(const toml::node &n, const char *what, unsigned long max, unsigned long *v)
     {
         const auto *i = n.as_integer();
         if (!i || i->get() < 0 || static_cast<unsigned long long>(i->get()) > max)
-            return fail(n, std::string(what) + " takes a whole number from 0 to " +
-                               std::to_string(max));
+            return fail(n, std::string(what) +
+                               (max == nobound
+                                    ? " takes a whole number, 0 or more"
+                                    : " takes a whole number from 0 to " + std::to_string(max)));
         *v = static_cast<unsigned long>(i->get());
         return true;
     }
@@ -340,7 +344,7 @@ class walker {
         const toml::key &k = first.first;
         const toml::node &v = first.second;
         b->kind = k.str() == "max" ? budget::max : budget::exact;
-        return number(v, "tstates", ~0ul, &b->tstates);
+        return number(v, "tstates", nobound, &b->tstates);
     }
 
     bool rows(const toml::node &n, std::vector<std::string> *out)

@@ -1031,7 +1031,7 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
          "cases.toml:15:41: peek takes a whole number from 0 to 255"},
         {"[0xD2, 0x04]", "[]", "cases.toml:15:34: peek is a list of bytes, as [1, 2, 0xFF]"},
         {"max = 26", "max = -1",
-         "cases.toml:16:19: tstates takes a whole number from 0 to 18446744073709551615"},
+         "cases.toml:16:19: tstates takes a whole number, 0 or more"},
         {"png = \"hello.png\"", "png = \"calc.sna\"",
          "cases.toml:23:7: png calc.sna: libpng cannot read it: Not a PNG file"},
         {"set = { HL = 0x04D2 }", "set = { HL = 0x04D2 }\npoke = [{ at = 16383, bytes = [1] }]",
