@@ -200,7 +200,7 @@ class walker {
         snapshotimage s;
         s.path = at;
         if (const result r = readsnapshot(at.c_str(), s.sna.data()); !r)
-            return fail(n, "snapshot " + r.message());
+            return fail(n, "snapshot: " + r.message());
         *index = file->snapshots.size();
         file->snapshots.push_back(s);
         return true;
@@ -383,7 +383,7 @@ class walker {
         expectedpicture p;
         p.path = at;
         if (const result r = readpicture(at.c_str(), p.rgb.data()); !r)
-            return fail(n, "png " + r.message());
+            return fail(n, "png: " + r.message());
         *index = file->pictures.size();
         file->pictures.push_back(p);
         return true;

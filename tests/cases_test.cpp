@@ -988,7 +988,7 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
          "cases.toml:9:1: unknown key 'tstate' in a test (its keys: name, snapshot, call, until, "
          "until_halt, frames, set, poke, input, expect, peek, tstates, text, png)"},
         {"snapshot = \"calc.sna\"", "snapshot = \"gone.sna\"",
-         "cases.toml:1:12: snapshot gone.sna: No such file or directory"},
+         "cases.toml:1:12: snapshot: gone.sna: No such file or directory"},
         {"call = \"addhl\"", "call = \"addh\"",
          "cases.toml:6:8: call: no symbol addh in calc.sym or hello.sym"},
         {"\"hello.sym\"]", "\"hello.sym\", \"dup.sym\"]",
@@ -1033,7 +1033,7 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         {"max = 26", "max = -1",
          "cases.toml:16:19: tstates takes a whole number, 0 or more"},
         {"png = \"hello.png\"", "png = \"calc.sna\"",
-         "cases.toml:23:7: png calc.sna: libpng cannot read it: Not a PNG file"},
+         "cases.toml:23:7: png: calc.sna: libpng cannot read it: Not a PNG file"},
         {"set = { HL = 0x04D2 }", "set = { HL = 0x04D2 }\npoke = [{ at = 16383, bytes = [1] }]",
          "cases.toml:15:16: poke writes RAM, 16384 to 65535: the ROM cannot be written"},
         {"set = { HL = 0x04D2 }", "set = { HL = 0x04D2 }\npoke = [{ at = 65535, bytes = [1, 2] }]",
