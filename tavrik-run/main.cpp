@@ -73,6 +73,9 @@ result mayreplace(const runargs &a, const std::string &rompath)
     for (const char *file : a.symbolfiles)
         if (const result r = reads.add(file, "a symbol file"); !r)
             return r;
+    for (const char *file : a.listingfiles)
+        if (const result r = reads.add(file, "a listing"); !r)
+            return r;
     for (std::size_t i = 0; i < filecount; ++i) {
         const char *file = a.files[i];
         if (!file)
