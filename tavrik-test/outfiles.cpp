@@ -124,14 +124,22 @@ result runreads(const std::string &rom, const std::vector<const char *> &symbolf
 
 result claimfiles(const testargs &a, const filesread &reads, std::vector<const char *> *written)
 {
-    for (const testfile &f : testfiles)
-        if (const char *file = a.*f.name) {
-            if (const result r = reads.spares(file, f.what); !r)
-                return r;
-            if (const result r = f.replaces(file); !r)
-                return r;
-            written->push_back(file);
-        }
+    std::vector<const testfile *> claimed;
+    for (const testfile &f : testfiles) {
+        const char *file = a.*f.name;
+        if (!file)
+            continue;
+        if (const result r = reads.spares(file, f.what); !r)
+            return r;
+        for (const testfile *g : claimed)
+            if (sameplace(file, a.*g->name))
+                return result::failed(
+                    "it is " + std::string(g->what) + "; give " + f.what + " another name", file);
+        if (const result r = f.replaces(file); !r)
+            return r;
+        claimed.push_back(&f);
+        written->push_back(file);
+    }
     return {};
 }
 

@@ -42,8 +42,8 @@ result runreads(const std::string &rom, const std::vector<const char *> &symbolf
                 filesread *reads);
 
 // Checks each file of testfiles that a's command line names against the
-// files read, and what it would replace, and adds it to *written. Fails
-// naming the first that may not be written.
+// files read, the others it writes, and what it would replace, and adds it
+// to *written. Fails naming the first that may not be written.
 result claimfiles(const testargs &a, const filesread &reads, std::vector<const char *> *written);
 
 // The folder --out names, as the pictures' names begin with it: "" for

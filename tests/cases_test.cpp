@@ -1030,8 +1030,7 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         {"[0xD2, 0x04]", "[0xD2, 256]",
          "cases.toml:15:41: peek takes a whole number from 0 to 255"},
         {"[0xD2, 0x04]", "[]", "cases.toml:15:34: peek is a list of bytes, as [1, 2, 0xFF]"},
-        {"max = 26", "max = -1",
-         "cases.toml:16:19: tstates takes a whole number, 0 or more"},
+        {"max = 26", "max = -1", "cases.toml:16:19: tstates takes a whole number, 0 or more"},
         {"png = \"hello.png\"", "png = \"calc.sna\"",
          "cases.toml:23:7: png: calc.sna: libpng cannot read it: Not a PNG file"},
         {"set = { HL = 0x04D2 }", "set = { HL = 0x04D2 }\npoke = [{ at = 16383, bytes = [1] }]",
@@ -1203,6 +1202,11 @@ TEST_F(Cases, TheReportIsNoFileTheRunReads)
         {{"--junit", "hello.png", "cases.toml"},
          "hello.png: it is a picture a test expects" + again},
         {{"--junit", "my.rom", "cases.toml"}, "my.rom: it is the ROM" + again},
+        // Nor is one file two that the run writes, however it is spelt.
+        {{"--junit", "r.xml", "--coverage", "r.xml", "cases.toml"},
+         "r.xml: it is the report; give the coverage another name\n"},
+        {{"--coverage", "sub/../r.xml", "--junit", "./r.xml", "cases.toml"},
+         "sub/../r.xml: it is the report; give the coverage another name\n"},
     };
     put("dup.sym", "other:\tequ $9000\n");
     for (const auto &r : refused) {
