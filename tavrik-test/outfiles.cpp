@@ -2,6 +2,7 @@
 #include "outfiles.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -143,9 +144,9 @@ result claimfiles(const testargs &a, const filesread &reads, std::vector<const c
     return {};
 }
 
-result picturefolder(const char *out, std::string *folder)
+result picturefolder::make(const char *out)
 {
-    folder->clear();
+    folder.clear();
     if (!out)
         return {};
     std::string name = out;
@@ -165,9 +166,17 @@ result picturefolder(const char *out, std::string *folder)
     } else if (mkdir(name.c_str(), foldermode) != 0) {
         return result::failed(std::string("the folder cannot be made: ") + std::strerror(errno),
                               out);
+    } else {
+        made = name;
     }
-    *folder = name.back() == '/' ? name : name + "/";
+    folder = name.back() == '/' ? name : name + "/";
     return {};
+}
+
+picturefolder::~picturefolder()
+{
+    if (!made.empty())
+        rmdir(made.c_str()); // empty as it was made, or kept if anything went in
 }
 
 result picturestems(const std::vector<casefile> &files, const std::string &folder,

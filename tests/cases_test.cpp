@@ -1362,6 +1362,23 @@ TEST_F(Cases, TheOutFolder)
         EXPECT_EQ(o.out, "");
         EXPECT_TRUE(tree() == before) << "a file changed or was left";
     }
+    // A run refused for another cause leaves no folder made.
+    const std::vector<std::string> others[] = {
+        {"--rom", rom, "--junit", "cases.toml", "cases.toml"},
+        {"--rom", "gone.rom", "cases.toml"},
+    };
+    for (std::vector<std::string> args : others) {
+        SCOPED_TRACE(typed(args));
+        args.insert(args.begin(), {"--out", "made"});
+        const outcome o = exec(TEST_PATH, args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_FALSE(fs::exists(work / "made"));
+    }
+    // The folder is made first, so that the report may go in it.
+    const outcome inside = tavriktest({"--out", "made", "--junit", "made/r.xml", "cases.toml"});
+    EXPECT_EQ(inside.status, 1) << inside.err;
+    EXPECT_EQ(xpath("made/r.xml", "count(//testcase)"), "3");
 
     // Two tests whose pictures cannot be saved, each for a name of its own.
     fs::copy_file(work / "other.png", work / "a.png");
