@@ -38,17 +38,14 @@ result unclaimed(const std::string &stem, const filesread &reads,
     return {};
 }
 
-} // namespace
-
-namespace {
-
-// The first byte of the regular file at name past a UTF-8 byte order mark
-// and blanks, into *first: EOF for an empty file, and for nothing there, a
-// link or what a save refuses itself, which *regular says is no file.
-result firstbyte(const char *name, int *first, bool *regular)
+// The first bytes of the regular file at name past a UTF-8 byte order
+// mark and blanks, up to three, into *start: none for an empty file, and
+// for nothing there, a link or what a save refuses itself, which *regular
+// says is no file.
+result firstbytes(const char *name, std::string *start, bool *regular)
 {
     struct stat st;
-    *first = EOF;
+    start->clear();
     *regular = false;
     if (lstat(name, &st) != 0)
         return errno == ENOENT ? result() : result::failed(std::strerror(errno), name);
@@ -58,17 +55,20 @@ result firstbyte(const char *name, int *first, bool *regular)
     std::FILE *f = std::fopen(name, "rb");
     if (!f)
         return result::failed(std::strerror(errno), name);
-    // The first byte past a UTF-8 byte order mark and blanks.
     int c = std::fgetc(f);
     if (c == 0xEF && std::fgetc(f) == 0xBB && std::fgetc(f) == 0xBF)
         c = std::fgetc(f);
     while (c == ' ' || c == '\t' || c == '\r' || c == '\n')
         c = std::fgetc(f);
+    for (; c != EOF; c = std::fgetc(f)) {
+        *start += static_cast<char>(c);
+        if (start->size() == 3)
+            break;
+    }
     const bool read = !std::ferror(f);
     const int err = errno;
     if (std::fclose(f) != 0 || !read)
         return result::failed(std::strerror(read ? errno : err), name);
-    *first = c;
     return {};
 }
 
@@ -76,22 +76,22 @@ result firstbyte(const char *name, int *first, bool *regular)
 
 result replacesreport(const char *name)
 {
-    int c;
+    std::string start;
     bool regular;
-    if (const result r = firstbyte(name, &c, &regular); !r || !regular)
+    if (const result r = firstbytes(name, &start, &regular); !r || !regular)
         return r;
-    if (c == EOF || c == '<')
+    if (start.empty() || start[0] == '<')
         return {};
     return result::failed("it exists and is no JUnit report; give the report another name", name);
 }
 
 result replacescoverage(const char *name)
 {
-    int c;
+    std::string start;
     bool regular;
-    if (const result r = firstbyte(name, &c, &regular); !r || !regular)
+    if (const result r = firstbytes(name, &start, &regular); !r || !regular)
         return r;
-    if (c == EOF || c == '<' || c == 'T' || c == 'S')
+    if (start.empty() || start[0] == '<' || start == "TN:" || start == "SF:")
         return {};
     return result::failed("it exists and is no coverage file; give the coverage another name",
                           name);

@@ -17,8 +17,8 @@
 // it. Fails naming name.
 result replacesreport(const char *name);
 
-// The same for the coverage: nothing, an empty file, or one whose first
-// byte is a tracefile's (TN: or SF:) or XML's.
+// The same for the coverage: nothing, an empty file, or one that begins
+// as a tracefile does (TN: or SF:) or XML does ('<').
 result replacescoverage(const char *name);
 
 // A file a run writes that the command line names: where testargs keeps
