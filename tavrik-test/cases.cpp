@@ -291,13 +291,13 @@ class walker {
     // A call pushes its return address below the SP it starts with: the
     // last that set writes, if it writes one (a snapshot's SP, which an
     // emulator runs, always takes it).
-    bool callable(const testcase &c, const std::vector<const toml::node *> &values)
+    bool returnpushable(const testcase &c, const std::vector<const toml::node *> &values)
     {
         for (std::size_t i = c.set.size(); i-- > 0;) {
             if (std::strcmp(regname(c.set[i].v.reg), "SP") != 0)
                 continue;
-            const std::string why = uncallable(c.set[i].v.value);
-            return why.empty() || fail(*values[i], "call: " + why);
+            const result r = callable(c.set[i].v.value);
+            return r || fail(*values[i], "call: " + r.message());
         }
         return true;
     }
@@ -438,7 +438,7 @@ class walker {
             if (!address(*v, "call", &addr))
                 return false;
             c.call = addr;
-            if (!callable(c, setvalues))
+            if (!returnpushable(c, setvalues))
                 return false;
         }
         if (const toml::node *v = t->get("until")) {
