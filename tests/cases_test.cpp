@@ -151,6 +151,12 @@ class Cases : public Reports {
         const outcome other = exec(RUN_PATH, {"--rom", rom, "-n", "10", "--poke", "22928,0",
                                               "--png", "other.png", "hello.sna"});
         ASSERT_EQ(other.status, 0) << other.err;
+        // calc's screen once store has run, with one pixel more: the top
+        // left of the screen's.
+        const outcome one =
+            exec(RUN_PATH, {"--rom", rom, "--symbols", "calc.sym", "--call", "store", "--poke",
+                            "16384,128", "--png", "one.png", "calc.sna"});
+        ASSERT_EQ(one.status, 0) << one.err;
     }
 
     // The program name (in Z80_BUILD_DIR, with its symbol file) linked at
@@ -217,9 +223,14 @@ TEST_F(Cases, OneThingWrongFailsWithItsMessage)
         {"hello.png", "other.png", "hello prints its line",
          "64 pixels differ from other.png, the first at x 160, y 120; other.diff.png shows them, "
          "other.found.png the screen found"},
+        {"max = 26 }", "max = 26 }\npng = \"one.png\"", store,
+         "1 pixel differs from one.png, the first at x 32, y 24; one.diff.png shows them, "
+         "one.found.png the screen found"},
         {"until = \"wait\"", "until = \"wait+1\"\nframes = 2", "hello prints its line",
          "the program did not reach 0x8014 (wait+1): the stop was not reached in 2 "
          "frames"},
+        {"until = \"wait\"", "until = \"wait+1\"\nframes = 1", "hello prints its line",
+         "the program did not reach 0x8014 (wait+1): the stop was not reached in 1 frame"},
         // until_halt stops at a HALT with interrupts off only: hello's loop
         // never halts, and a loop of HALT with them on halts again and again.
         {"until = \"wait\"", "until_halt = true\nframes = 2", "hello prints its line",
