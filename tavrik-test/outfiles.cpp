@@ -155,10 +155,10 @@ result picturefolder::make(const char *out)
     struct stat st;
     if (stat(name.c_str(), &st) == 0) {
         if (!S_ISDIR(st.st_mode))
-            return result::failed(
-                std::string("--out names the folder for the pictures, and this is ") +
-                    (kindof(st.st_mode) ? kindof(st.st_mode) : "a file"),
-                out);
+            return result::failed(std::string("it is ") +
+                                      (kindof(st.st_mode) ? kindof(st.st_mode) : "a file") +
+                                      ", not a folder",
+                                  out);
     } else if (errno != ENOENT) {
         return result::failed(std::strerror(errno), out);
     } else if (lstat(name.c_str(), &st) == 0) {

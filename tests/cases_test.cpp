@@ -1356,11 +1356,8 @@ TEST_F(Cases, TheOutFolder)
     } refused[] = {
         {"new/diffs",
          "tavrik-test: new/diffs: the folder cannot be made: No such file or directory\n"},
-        {"cases.toml",
-         "tavrik-test: cases.toml: --out names the folder for the pictures, and this is a file\n"},
-        {"/dev/null",
-         "tavrik-test: /dev/null: --out names the folder for the pictures, and this is a "
-         "device\n"},
+        {"cases.toml", "tavrik-test: cases.toml: it is a file, not a folder\n"},
+        {"/dev/null", "tavrik-test: /dev/null: it is a device, not a folder\n"},
         {"dangling",
          "tavrik-test: dangling: it is a symbolic link that leads nowhere, not a folder\n"},
     };
