@@ -1,21 +1,17 @@
 // The cases file parsed by toml++, then walked key by key, each value checked where it stands.
 #include "cases.h"
 
-#include <sys/stat.h>
-
 #include <toml++/toml.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <initializer_list>
 #include <new>
 #include <string_view>
 
-#include "filekind.h"
 #include "picture.h"
+#include "readwhole.h"
 #include "session.h"
 #include "snapshotfile.h"
 
@@ -39,40 +35,9 @@ std::string list(std::initializer_list<const char *> keys)
 }
 
 // The largest cases file read: a thousand tests take some 150 KB, and
-// the files a program generates a few times that.
+// the files a program generates a few times that. An endless one, a pipe
+// that never ends, is refused once it is past it.
 constexpr std::size_t casesmost = 4 * 1024 * 1024;
-
-// The file's text, read whole, or refused past casesmost bytes, so that an
-// endless one (/dev/zero) ends; failures name the file. A folder opens, and
-// is refused as one; a pipe or a device is read as it comes.
-result readtext(const char *path, std::string *text)
-{
-    std::FILE *f = std::fopen(path, "rb");
-    if (!f)
-        return result::failed(std::strerror(errno), path);
-    struct stat st;
-    std::string refused;
-    if (fstat(fileno(f), &st) != 0)
-        refused = std::strerror(errno);
-    else if (S_ISDIR(st.st_mode))
-        refused = notafile(st.st_mode);
-    char buf[16384];
-    std::size_t n;
-    while (refused.empty() && text->size() <= casesmost &&
-           (n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text->append(buf, n);
-    const int readerr = refused.empty() && std::ferror(f) ? errno : 0;
-    const bool closed = std::fclose(f) == 0;
-    if (readerr || !closed)
-        refused = std::strerror(readerr ? readerr : errno);
-    if (!refused.empty())
-        return result::failed(refused, path);
-    if (text->size() > casesmost)
-        return result::failed("it is larger than " + std::to_string(casesmost >> 20) +
-                                  " MiB, which no cases file is",
-                              path);
-    return {};
-}
 
 // The folder of a path with its '/', or "" for one in the current folder.
 std::string folderof(const std::string &path)
@@ -545,7 +510,7 @@ result readcasefile(const char *path, const symboltable &given, const listings &
     f->symbols = given;
     f->listed = givenlistings;
     std::string text;
-    if (const result r = readtext(path, &text); !r)
+    if (const result r = readupto(path, casesmost, &text, "cases file"); !r)
         return r;
     // toml++ as Debian builds it tells a parse error by an exception: it is
     // caught here, where it is thrown, and told as every refusal is; and so

@@ -1117,8 +1117,9 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
     }
 }
 
-// A cases file is a file read up to 4 MiB, and one larger is refused, so
-// that an endless one ends before it fills memory; a folder is none.
+// A cases file is a file, or a pipe, read up to 4 MiB, and one larger is
+// refused, so that an endless one ends before it fills memory; a folder
+// or a device is none.
 TEST_F(Cases, ACasesFileIsAFileOfAtMost4MiB)
 {
     constexpr std::size_t most = 4 * 1024 * 1024;
@@ -1132,7 +1133,7 @@ TEST_F(Cases, ACasesFileIsAFileOfAtMost4MiB)
         const char *file, *why;
     } refused[] = {
         {"big.toml", "it is larger than 4 MiB, which no cases file is"},
-        {"/dev/zero", "it is larger than 4 MiB, which no cases file is"},
+        {"/dev/zero", "it is a device, not a file"},
         {"dir", "it is a folder, not a file"},
     };
     for (const auto &r : refused) {
@@ -1140,6 +1141,11 @@ TEST_F(Cases, ACasesFileIsAFileOfAtMost4MiB)
         EXPECT_EQ(o.status, 2);
         EXPECT_EQ(o.err, std::string("tavrik-test: ") + r.file + ": " + r.why + "\n");
     }
+    const outcome endless =
+        exec("sh", {"-c", "yes '#' | \"$0\" --rom \"$1\" /dev/stdin", TEST_PATH, rom});
+    EXPECT_EQ(endless.status, 2);
+    EXPECT_EQ(endless.err,
+              "tavrik-test: /dev/stdin: it is larger than 4 MiB, which no cases file is\n");
 }
 
 // A report that cannot be written: refused before any test runs where the
