@@ -9,6 +9,7 @@
 #include "cases.h"
 #include "laststeps.h"
 #include "picture.h"
+#include "ports.h"
 #include "report.h"
 #include "result.h"
 #include "screen.h"
@@ -21,10 +22,11 @@ struct testbench {
     spectrum zx;
     unsigned char rom[romlen];
 
-    // The room: the stops' addresses, the last instructions, the screen's
-    // text and pictures, the PNG of one.
+    // The room: the stops' addresses, the last instructions, the ports'
+    // accesses, the screen's text and pictures, the PNG of one.
     std::bitset<memlen> untilpcs;
     laststeps last;
+    portwatch ports;
     char text[textmax];
     camera cam;
     unsigned char found[picturelen], difference[picturelen];
