@@ -518,7 +518,7 @@ TEST_F(Snapshots, WhatIsNoSnapshotOfA48KIsRefused)
         put("cases.toml",
             "snapshot = \"" + std::string(c.file) + "\"\n[[test]]\nname = \"runs\"\nframes = 1\n");
         const outcome t = exec(TEST_PATH, {"--rom", rom, "cases.toml"});
-        EXPECT_EQ(t.err, "tavrik-test: cases.toml:1:12: snapshot " + std::string(c.file) + ": " +
+        EXPECT_EQ(t.err, "tavrik-test: cases.toml:1:12: snapshot: " + std::string(c.file) + ": " +
                              said("tavrik-test") + "\n");
         EXPECT_EQ(t.status, 2);
         EXPECT_NE(t.out.find("not ok 1 - cases.toml"), std::string::npos) << t.out;
