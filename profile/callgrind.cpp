@@ -1,0 +1,132 @@
+// Each program's routines in address order, with their costs, then their calls, at each address.
+#include "callgrind.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const std::string unlisted = "???"; // the file of code no listing names, as callgrind names it
+
+// A name on a line of its own: a line end or another control character in
+// it would end the line or garble it, and is shown as '?'.
+std::string oneline(const std::string &text)
+{
+    std::string s = text;
+    for (char &c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return s;
+}
+
+void costline(std::string *out, unsigned addr, unsigned long line, const cost &c)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "0x%04X %lu %llu %llu\n", addr, line, c.tstates,
+                  c.instructions);
+    *out += text;
+}
+
+} // namespace
+
+callgrind::callgrind(const std::string &creator, const std::string &command)
+{
+    out = "# callgrind format\n"
+          "version: 1\n"
+          "creator: " +
+          oneline(creator) +
+          "\n"
+          "cmd: " +
+          oneline(command) +
+          "\n"
+          "positions: instr line\n"
+          "event: Tstates : T-states\n"
+          "event: Instructions : Instructions\n"
+          "events: Tstates Instructions\n";
+}
+
+void callgrind::name(const char *spec, std::map<std::string, unsigned> &ids,
+                     const std::string &text)
+{
+    const auto [at, fresh] = ids.try_emplace(oneline(text), ids.size() + 1);
+    out += spec;
+    out += "=(" + std::to_string(at->second) + ")";
+    if (fresh)
+        out += " " + at->first;
+    out += "\n";
+}
+
+void callgrind::add(const std::string &object, const profile &p, const routinemap &map,
+                    const sourcelines &lines)
+{
+    const auto lineof = [&lines](unsigned addr) { return lines ? lines(addr) : sourceline(); };
+    const std::vector<routinespan> spans = map.cut(p.entries(), p.jumps());
+    std::vector<unsigned> spanof(memlen);
+    for (std::size_t i = 0; i < spans.size(); ++i)
+        std::fill(spanof.begin() + spans[i].first, spanof.begin() + spans[i].last + 1,
+                  static_cast<unsigned>(i));
+    // A routine's file: that of its first address a listing names.
+    std::vector<const std::string *> fileof(spans.size(), nullptr);
+    const auto routinefile = [&](unsigned span) -> const std::string & {
+        if (!fileof[span]) {
+            fileof[span] = &unlisted;
+            for (unsigned a = spans[span].first; a <= spans[span].last; ++a)
+                if (const sourceline l = lineof(a); l.file) {
+                    fileof[span] = l.file;
+                    break;
+                }
+        }
+        return *fileof[span];
+    };
+    std::vector<const callcost *> calls;
+    for (const callcost &c : p.calls())
+        calls.push_back(&c);
+    std::sort(calls.begin(), calls.end(), [](const callcost *a, const callcost *b) {
+        return a->site != b->site ? a->site < b->site : a->target < b->target;
+    });
+
+    out += "\n";
+    name("ob", objects, object);
+    auto call = calls.begin();
+    for (unsigned span = 0; span < spans.size(); ++span) {
+        const routinespan &r = spans[span];
+        const std::string *file = nullptr; // the current one, once the routine has begun
+        for (unsigned a = r.first; a <= r.last; ++a) {
+            const cost &c = p.at(a);
+            const bool calling = call != calls.end() && (*call)->site == a;
+            if (c == cost() && !calling)
+                continue;
+            const sourceline l = lineof(a);
+            if (!file) {
+                file = &routinefile(span);
+                name("fl", files, *file);
+                name("fn", functions, r.name);
+            }
+            if (l.file && *l.file != *file) {
+                file = l.file;
+                name("fi", files, *file);
+            }
+            if (!(c == cost()))
+                costline(&out, a, l.line, c);
+            for (; call != calls.end() && (*call)->site == a; ++call) {
+                const callcost &k = **call;
+                const unsigned callee = spanof[k.target];
+                name("cfi", files, routinefile(callee));
+                name("cfn", functions, spans[callee].name);
+                char text[48];
+                std::snprintf(text, sizeof text, "calls=%llu 0x%04X %lu\n", k.count, k.target,
+                              lineof(k.target).line);
+                out += text;
+                costline(&out, a, l.line, k.inclusive);
+            }
+        }
+    }
+    sum += p.total();
+}
+
+std::string callgrind::text() const
+{
+    return out + "\ntotals: " + std::to_string(sum.tstates) + " " +
+           std::to_string(sum.instructions) + "\n";
+}
