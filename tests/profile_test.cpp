@@ -1,4 +1,6 @@
 // Profiles of hand-worked programs, read back by callgrind_annotate: each routine's costs exact.
+#include <bitset>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -70,10 +72,12 @@ class Profile : public Folder {
     }
 
     // Runs the routine called routine from base, as tavrik-run --call
-    // does in a bare template, the stack at sp, regs set first; its costs
-    // go to *p. Yields the T-states the run took.
+    // does in a bare template, the stack at sp, regs set first, until it
+    // returns or frames end; its costs go to *p, its frames ended at the
+    // end unless open. Yields the T-states the run took.
     unsigned long long call(profile *p, const std::string &routine, unsigned sp = 0xff00,
-                            const std::vector<std::pair<std::string, std::string>> &regs = {})
+                            const std::vector<std::pair<std::string, std::string>> &regs = {},
+                            unsigned long frames = 3, bool open = false)
     {
         spectrum &zx = *machine;
         zx.poweron(nullptr, callat);
@@ -95,9 +99,10 @@ class Profile : public Folder {
         records rec;
         rec.watch = &watching;
         const unsigned long long start = zx.clock();
-        const ran run = runsession(zx, {}, 3, stop, rec);
-        watching.end(zx);
-        EXPECT_EQ(run.end, ran::returned) << routine;
+        const ran run = runsession(zx, {}, frames, stop, rec);
+        if (!open)
+            watching.end(zx);
+        EXPECT_EQ(run.end, open ? ran::frames : ran::returned) << routine;
         return zx.clock() - start;
     }
 
@@ -108,12 +113,18 @@ class Profile : public Folder {
         return addr;
     }
 
-    // The profile p as a file, read by callgrind_annotate.
-    annotated annotate(const profile &p, const routinemap &map)
+    // The profile p as a file.
+    static std::string text(const profile &p, const routinemap &map)
     {
         callgrind file("profile_test", "profiled");
         file.add("profiled.sna", p, map, {});
-        put("profiled.out", file.text());
+        return file.text();
+    }
+
+    // The profile p as a file, read by callgrind_annotate.
+    annotated annotate(const profile &p, const routinemap &map)
+    {
+        put("profiled.out", text(p, map));
         annotated a;
         // "522 (100.0%)  42 (100.0%)  < ???:base (1x) [profiled.sna]", each
         // percentage left out where its figure is 0.
@@ -159,6 +170,85 @@ class Profile : public Folder {
 };
 std::string *Profile::program = nullptr;
 symboltable *Profile::names = nullptr;
+
+TEST(Routines, AreTheLabelsTheRunEnteredElseRangesFromItsEntries)
+{
+    // Labels as z80asm writes them, and what the runs did: the addresses
+    // they entered code at, and their jumps from one label's code to
+    // another's (0: code no label holds).
+    const struct {
+        const char *labels;
+        std::vector<unsigned> entered;
+        std::vector<std::pair<unsigned, unsigned>> jumps; // by the labels' addresses
+        std::vector<std::string> routines;                // "first-last name"
+    } cases[] = {
+        // No names: ranges from each area's start and from each entry.
+        {"", {}, {}, {"0000-3FFF rom 0000-3FFF", "4000-FFFF ram 4000-FFFF"}},
+        {"",
+         {0x38, 0x8000, 0x8010},
+         {},
+         {"0000-0037 rom 0000-0037", "0038-3FFF rom 0038-3FFF", "4000-7FFF ram 4000-7FFF",
+          "8000-800F ram 8000-800F", "8010-FFFF ram 8010-FFFF"}},
+        // A label's code is a routine where an entry is in it, at its address or past it;
+        // a label reached only from the one above it is a place in that routine.
+        {"main:\tequ $8000\nloop:\tequ $8004\nsub:\tequ $8010\n",
+         {0x8000, 0x8012},
+         {{0x8000, 0x8004}, {0x8004, 0x8004}},
+         {"0000-3FFF rom 0000-3FFF", "4000-7FFF ram 4000-7FFF", "8000-800F main", "8010-FFFF sub"}},
+        // One reached from another routine is one.
+        {"main:\tequ $8000\nloop:\tequ $8004\nsub:\tequ $8010\n",
+         {0x8000, 0x8010},
+         {{0x8010, 0x8004}},
+         {"0000-3FFF rom 0000-3FFF", "4000-7FFF ram 4000-7FFF", "8000-8003 main", "8004-800F loop",
+          "8010-FFFF sub"}},
+        // And so is one reached from the routine above that, once a cut between the two
+        // makes that another: b from d, then c from a, no more a's routine above c.
+        {"a:\tequ $8000\nb:\tequ $8004\nc:\tequ $8008\nd:\tequ $8010\n",
+         {0x8000, 0x8010},
+         {{0x8000, 0x8008}, {0x8010, 0x8004}},
+         {"0000-3FFF rom 0000-3FFF", "4000-7FFF ram 4000-7FFF", "8000-8003 a", "8004-8007 b",
+          "8008-800F c", "8010-FFFF d"}},
+        // From code no label holds, always.
+        {"a:\tequ $8000\nb:\tequ $8004\n",
+         {0x8000},
+         {{0x7000, 0x8004}},
+         {"0000-3FFF rom 0000-3FFF", "4000-7FFF ram 4000-7FFF", "8000-8003 a", "8004-FFFF b"}},
+        // A name of the RAM holds none of the ROM's code, nor one of the ROM the RAM's.
+        {"PRINT:\tequ $0010\nSCREEN:\tequ $4000\n",
+         {0x0010, 0x0038, 0x4000, 0x8000},
+         {},
+         {"0000-000F rom 0000-000F", "0010-3FFF PRINT", "4000-FFFF SCREEN"}},
+        {"PRINT:\tequ $0010\n",
+         {0x0010, 0x8000},
+         {},
+         {"0000-000F rom 0000-000F", "0010-3FFF PRINT", "4000-7FFF ram 4000-7FFF",
+          "8000-FFFF ram 8000-FFFF"}},
+        {"main:\tequ $8000\n",
+         {0x38, 0x8000},
+         {},
+         {"0000-0037 rom 0000-0037", "0038-3FFF rom 0038-3FFF", "4000-7FFF ram 4000-7FFF",
+          "8000-FFFF main"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.labels);
+        symboltable names;
+        ASSERT_TRUE(names.add("labels.sym", c.labels));
+        const routinemap map(&names);
+        std::bitset<memlen> entered;
+        for (const unsigned addr : c.entered)
+            entered.set(addr);
+        std::vector<labeljump> jumps;
+        for (const auto &[from, to] : c.jumps)
+            jumps.push_back({map.labelof(from), map.labelof(to)});
+        std::vector<std::string> routines;
+        for (const routinespan &r : map.cut(entered, jumps)) {
+            char span[16];
+            std::snprintf(span, sizeof span, "%04X-%04X ", r.first, r.last);
+            routines.push_back(span + r.name);
+        }
+        EXPECT_EQ(routines, c.routines);
+    }
+}
 
 TEST_F(Profile, EachRoutinesCostsAreItsOwnAndItsCalls)
 {
@@ -227,6 +317,46 @@ TEST_F(Profile, EachRoutinesCostsAreItsOwnAndItsCalls)
             EXPECT_EQ(a.callers, c.callers);
         }
     }
+}
+
+TEST_F(Profile, AnInterruptIsACallFromTheInstructionItInterrupted)
+{
+    // Waiter halts until the frame interrupt, whose acknowledge (19
+    // T-states in IM 2) begins isr's costs: a call from the HALT, where the
+    // Z80 stood, which holds every T-state of the wait.
+    const routinemap map(names);
+    profile p(map);
+    const unsigned long long tstates = call(&p, "waiter");
+    const annotated a = annotate(p, map);
+    EXPECT_EQ(a.total, (cost{tstates, 12}));
+    EXPECT_EQ(a.self,
+              (std::map<std::string, cost>{{"waiter", {tstates - 58, 8}}, {"isr", {58, 4}}}));
+    EXPECT_EQ(a.inclusive.at("isr"), (cost{58, 4}));
+    EXPECT_EQ(a.inclusive.at("waiter"), (cost{tstates, 12}));
+    EXPECT_EQ(a.callers.at({"waiter", "isr"}), (annotated::calls{1, {58, 4}}));
+    char call[64];
+    std::snprintf(call, sizeof call, "\ncalls=1 0x%04X 0\n0x%04X 0 58 4\n", address("isr"),
+                  address("isr") - 2); // the HALT, before the RET
+    EXPECT_NE(text(p, map).find(call), std::string::npos) << call << text(p, map);
+}
+
+TEST_F(Profile, RoutinesThatNeverReturnLeaveNoFramesBehind)
+{
+    // Spin calls drop for ever, which drops its return address and jumps
+    // back: a frame a turn, ended with its jump, so that the stack holds
+    // the call from base alone between the turns, however many.
+    const routinemap map(names);
+    profile p(map);
+    const unsigned long long tstates = call(&p, "spin", 0xff00, {}, 2, true);
+    EXPECT_LE(p.depth(), 2u);
+    p.finish();
+    const annotated a = annotate(p, map);
+    const annotated::calls turns = a.callers.at({"spin", "drop"});
+    EXPECT_EQ(a.total.tstates, tstates);
+    EXPECT_GT(turns.count, 3000u);
+    EXPECT_LE(turns.inclusive.tstates, 22 * turns.count);
+    EXPECT_GE(turns.inclusive.tstates, 22 * (turns.count - 1));
+    EXPECT_EQ(a.inclusive.at("spin"), a.total);
 }
 
 } // namespace
