@@ -18,12 +18,6 @@ constexpr unsigned firstchar = 32, lastchar = 127;
 constexpr unsigned poundchar = 96, copyrightchar = 127; // the Spectrum's own at these codes
 constexpr unsigned blocks = 16; // the ROM's block graphics, codes 128 to 143
 
-// The bitmap byte that holds pixel x, y: the ULA's row order.
-unsigned bitmapbyte(unsigned x, unsigned y)
-{
-    return bitmapaddr | (y & 0xc0) << 5 | (y & 7) << 8 | (y & 0x38) << 2 | x >> 3;
-}
-
 // The bitmap of block graphic 128 + code: bit 0 of code the top right
 // quadrant, 1 the top left, 2 the bottom right, 3 the bottom left.
 unsigned char blockrow(unsigned code, unsigned row)
@@ -87,7 +81,7 @@ const char *celltext(const unsigned char cell[8], const unsigned char *mem, unsi
 
 unsigned screenattr(const unsigned char *mem, unsigned x, unsigned y)
 {
-    return mem[attraddr + y / 8 * 32 + x / 8];
+    return mem[attrbyte(x, y)];
 }
 
 unsigned screenpixel(const unsigned char *mem, unsigned x, unsigned y, bool flashinverted)
@@ -213,16 +207,26 @@ unsigned long lastframe(const spectrum &zx)
 
 } // namespace
 
+bool flashinverted(const spectrum &zx)
+{
+    return flashinverted(zx.framestart() ? lastframe(zx) : zx.frames());
+}
+
+void heldpicture(const spectrum &zx, unsigned char colours[picturepixels])
+{
+    picturecolours(zx.mem, zx.border, flashinverted(zx), colours);
+}
+
+const unsigned char *camera::held(const spectrum &zx)
+{
+    heldpicture(zx, picture);
+    return picture;
+}
+
 const unsigned char *camera::colours(const spectrum &zx)
 {
-    if (zx.stopped()) {
-        // Every frame from now on shows the memory as it stands, in the FLASH
-        // phase of the frame a screen shows now: the last whole one at a
-        // frame's start, as a running machine's picture is, else this one.
-        const unsigned long shown = zx.framestart() ? lastframe(zx) : zx.frames();
-        picturecolours(zx.mem, zx.border, flashinverted(shown), picture);
-        return picture;
-    }
+    if (zx.stopped()) // every frame from now on shows the memory as it stands
+        return held(zx);
     const auto now = [this, &zx] { // the screen and border as they stand
         std::memcpy(screen, zx.mem + screenstart, screenlen);
         screen[screenlen] = static_cast<unsigned char>(zx.border);

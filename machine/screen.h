@@ -18,6 +18,17 @@ constexpr unsigned screenstart = 16384, screenlen = 6912;
 constexpr unsigned bitmapaddr = screenstart, attraddr = 22528, attrlen = 768;
 constexpr unsigned textcols = screenw / 8, textrows = screenh / 8; // the 8 x 8 cells
 
+// The addresses of the bitmap byte that holds pixel x, y (its rows in the
+// ULA's order) and of its cell's attribute.
+constexpr unsigned bitmapbyte(unsigned x, unsigned y)
+{
+    return bitmapaddr | (y & 0xc0) << 5 | (y & 7) << 8 | (y & 0x38) << 2 | x >> 3;
+}
+constexpr unsigned attrbyte(unsigned x, unsigned y)
+{
+    return attraddr + y / 8 * textcols + x / 8;
+}
+
 unsigned screenattr(const unsigned char *mem, unsigned x, unsigned y);
 
 // The colour the ULA shows for pixel x, y: 0 to 7, plus 8 when bright. In a
@@ -38,6 +49,11 @@ rgb fusecolour(unsigned colour);
 // is true in the swapped phase after frames frames (zx.frames()).
 constexpr unsigned long flashframes = 16;
 bool flashinverted(unsigned long frames);
+
+// The phase of the frame zx's last instruction ran in, which a picture of
+// memory as it stands shows: the frame that runs, or, at a frame's start,
+// the last whole one, which that instruction ran past the end of.
+bool flashinverted(const spectrum &zx);
 
 // The whole picture as Fuse shows it: the screen in a border of the border
 // colour, 32 pixels at its left and right and 24 above and below.
@@ -62,16 +78,25 @@ struct beamview {
     unsigned char border[pictureh][picturew / 8];
 };
 
-// Takes the picture of a machine as the beam has drawn it, one picture at a
-// time, in rooms of its own (100 KiB: keep it off small stacks).
+// The screen and the border as zx's memory holds them now, in the FLASH
+// phase of the frame a screen shows at this moment: the last whole one at a
+// frame's start, else the one that runs. It is what the beam draws from
+// here on while nothing changes, though it may not have drawn it yet.
+void heldpicture(const spectrum &zx, unsigned char colours[picturepixels]);
+
+// Takes the picture of a machine as the beam has drawn it, or as its memory
+// holds it, one picture at a time, in rooms of its own (100 KiB: keep it
+// off small stacks).
 class camera {
   public:
     // The picture of zx as the beam has drawn it, in colours as
     // picturecolours gives them: the frame that runs where the beam has
-    // come, the last one below; memory as it stands once zx has stopped for
-    // good, in the FLASH phase of the last whole frame at a frame's start,
-    // else of the frame that runs. It stands in the camera until the next.
+    // come, the last one below; once zx has stopped for good, the picture
+    // heldpicture gives. It stands in the camera until the next.
     const unsigned char *colours(const spectrum &zx);
+
+    // The picture heldpicture gives, standing in the camera until the next.
+    const unsigned char *held(const spectrum &zx);
 
     // The same picture in Fuse's colours, into out.
     void rgb(const spectrum &zx, unsigned char out[picturelen]);

@@ -5,12 +5,16 @@
 #include <array>
 #include <cstring>
 
+#include "branches.h"
 #include "ula.h"
 
 namespace {
-constexpr Z80EX_BYTE nokey = 0xff;   // the keyboard's half-rows with no key down
 constexpr Z80EX_BYTE idlebus = 0xff; // what the data bus holds when no device drives it
-constexpr int haltstep = 4;          // the T-states of a HALT, and of each fetch while halted
+constexpr unsigned keybits = 0x1f;   // the ULA's port's bits 0-4: the keys of a half-row, 0 down
+constexpr unsigned earin = 0x40;     // its bit 6, the EAR input
+constexpr unsigned micout = 0x08, earout = 0x10; // the bits a write to it sets MIC and EAR with
+constexpr unsigned char nokey = 0xff; // the ULA's port with no key down and the EAR input 1
+constexpr int haltstep = 4;           // the T-states of a HALT, and of each fetch while halted
 constexpr unsigned halt = 0x76;
 
 // ulawait for every T-state a frame runs, worked out as the program is
@@ -78,6 +82,7 @@ void spectrum::poweron(const unsigned char *rom, long at)
     z80ex_set_reg(cpu, regAF_, 0xffff);
     z80ex_set_reg(cpu, regSP, 0xffff);
     border = 0;
+    ulaidle = nokey; // up to the first write, as Fuse's 48K has it (peripherals/ula.c, ula_init)
     framecount = 0;
     frametstate = at;
     framebegan = at;
@@ -186,8 +191,9 @@ void spectrum::internal(long n)
 
 // A port's access, 4 T-states: the ULA (an even port) waits the Z80 from
 // its second T-state, a port in contended memory's addresses at each; the
-// value is written after the first, read at the last.
-void spectrum::io(unsigned port, bool write, unsigned value)
+// value is written after the first, read at the last: yields the T-state
+// of the frame it is read at, as Fuse's readport reads it.
+long spectrum::io(unsigned port, bool write, unsigned value)
 {
     if (gap)
         port = gapsbefore(port);
@@ -199,6 +205,7 @@ void spectrum::io(unsigned port, bool write, unsigned value)
         if ((value & 7u) != border)
             changed(screenlen, border);
         border = value & 7u;
+        ulaidle = idlefor(value);
         if (onula)
             onula(ulacontext, clock(), value);
     }
@@ -214,8 +221,48 @@ void spectrum::io(unsigned port, bool write, unsigned value)
     } else {
         frametstate += 2;
     }
+    const long at = frametstate;
     frametstate += 1;
     busaddr = port;
+    return at;
+}
+
+// What the ULA's port reads with no key down and no tape after value was
+// written to it: the board feeds its EAR output back to the EAR input, and
+// an issue 2 its MIC output too.
+unsigned char spectrum::idlefor(unsigned value) const
+{
+    const unsigned fed = issue == boardissue::two ? earout | micout : earout;
+    return static_cast<unsigned char>(value & fed ? nokey : nokey & ~earin);
+}
+
+void spectrum::setula(unsigned value)
+{
+    border = value & 7u;
+    ulaidle = idlefor(value);
+}
+
+// The ULA's port read at T-state at: the half-rows the port's high byte
+// selects (a 0 in bit 8 + r selects half-row r), and the EAR input, which
+// a playing tape's level turns over (Fuse's peripherals/ula.c, ula_read).
+Z80EX_BYTE spectrum::ulaport(unsigned port, long at) const
+{
+    unsigned down = 0;
+    for (unsigned row = 0; row < halfrows; ++row)
+        if ((port >> (8 + row) & 1) == 0)
+            down |= keys[row];
+    unsigned v = ulaidle & ~(down & keybits);
+    if (ontape && ontape(tapecontext, elapsed + static_cast<unsigned long long>(at - origin)))
+        v ^= earin;
+    return static_cast<Z80EX_BYTE>(v);
+}
+
+// A port that no device answers, read at T-state at: the data bus as the
+// ULA leaves it, the byte it fetches for the picture then or idle.
+Z80EX_BYTE spectrum::floatingbus(long at) const
+{
+    const unsigned addr = ulafetch(at - intat);
+    return addr == nofetch ? idlebus : mem[addr];
 }
 
 // Notes a change to the screen or the border for the beam.
@@ -233,6 +280,30 @@ void spectrum::changed(unsigned at, unsigned was)
 // of its own, as the disassembler shows it: else memory full of DD would
 // never end one, and a machine saved there runs the same as the one it was.
 inline int spectrum::instruction()
+{
+    return seen ? observed() : run();
+}
+
+// An instruction as instruction() runs it, its observer told of it: its
+// address and its T-states, and for a conditional one whether it goes,
+// from the flags and B before it runs.
+int spectrum::observed()
+{
+    const unsigned long long before = instructioncount;
+    const unsigned pc = z80ex_get_reg(cpu, regPC);
+    ranstep s = {pc, 0, ranstep::plain};
+    if (branchat(mem, pc) != branchkind::none)
+        s.branch =
+            branchgoes(mem, pc, z80ex_get_reg(cpu, regAF), highbyte(z80ex_get_reg(cpu, regBC)))
+                ? ranstep::went
+                : ranstep::fell;
+    s.tstates = run();
+    if (instructioncount != before)
+        seen->ran(s);
+    return s.tstates;
+}
+
+inline int spectrum::run()
 {
     const long start = frametstate;
     if (lastop != halt || !halted()) // a halted Z80's fetch of its HALT again is none
@@ -259,6 +330,7 @@ int spectrum::interrupt()
 {
     static constexpr gaps acknowledge = acknowledgement();
     const long start = frametstate;
+    const unsigned pc = seen ? unsigned{z80ex_get_reg(cpu, regPC)} : 0;
     waited = 0;
     gap = &acknowledge;
     accesses = 0;
@@ -269,7 +341,10 @@ int spectrum::interrupt()
     inttaken = true;
     ++interruptcount;
     after(start, s);
-    return static_cast<int>(frametstate - start);
+    const int tstates = static_cast<int>(frametstate - start);
+    if (seen)
+        seen->interrupted(pc, tstates);
+    return tstates;
 }
 
 // The Z80's own T-states at the end of a z80ex step begun at T-state from,
@@ -439,14 +514,8 @@ void spectrum::memwrite(Z80EX_CONTEXT *, Z80EX_WORD addr, Z80EX_BYTE value, void
 Z80EX_BYTE spectrum::portread(Z80EX_CONTEXT *, Z80EX_WORD port, void *zx)
 {
     spectrum *m = static_cast<spectrum *>(zx);
-    m->io(port, false, 0);
-    if (port & 1)
-        return idlebus;
-    unsigned down = 0;
-    for (unsigned row = 0; row < halfrows; ++row)
-        if ((port >> (8 + row) & 1) == 0)
-            down |= m->keys[row];
-    return static_cast<Z80EX_BYTE>(nokey & ~(down & 0x1fu));
+    const long at = m->io(port, false, 0);
+    return port & 1 ? m->floatingbus(at) : m->ulaport(port, at);
 }
 
 void spectrum::portwrite(Z80EX_CONTEXT *, Z80EX_WORD port, Z80EX_BYTE value, void *zx)
@@ -454,6 +523,10 @@ void spectrum::portwrite(Z80EX_CONTEXT *, Z80EX_WORD port, Z80EX_BYTE value, voi
     static_cast<spectrum *>(zx)->io(port, true, value);
 }
 
+// The data bus as the interrupt's acknowledge reads it: IM 2's vector's low
+// byte, IM 0's instruction. INT comes in the top border, where the ULA
+// fetches nothing, so the bus is idle: RST 38 in IM 0, the vector at
+// I * 256 + 255 in IM 2, as Fuse's z80/z80.c (z80_interrupt) takes them.
 Z80EX_BYTE spectrum::intvector(Z80EX_CONTEXT *, void *)
 {
     return idlebus;

@@ -7,14 +7,21 @@
 #include <cstddef>
 
 #include "cycles.h"
+#include "observer.h"
 #include "screen.h"
 
 // The machine as a 48K Spectrum's code sees it:
 //   - 64 KiB of memory: the ROM at 0..16383, which writes do not change,
 //     and the RAM at 16384..65535;
-//   - the ULA on every even port: reads give the keyboard's half-rows that
-//     the address's high byte selects, writes set the border colour (bits
-//     0-2), MIC (bit 3) and the speaker (EAR, bit 4); other ports read 0xff;
+//   - the ULA on every even port: writes set the border colour (bits 0-2),
+//     MIC (bit 3) and the speaker (EAR, bit 4); reads give the keyboard's
+//     half-rows that the address's high byte selects (bits 0-4, 0 for a
+//     key down), 1 in bits 5 and 7, and in bit 6 the EAR input: a tape's
+//     level where one plays, else the last write's EAR bit as the board
+//     feeds it back (boardissue), 1 before any write;
+//   - no device on the odd ports: a read gives what the data bus holds, the
+//     byte the ULA is fetching for the picture at that T-state (ula.h), 0xff
+//     when it fetches none, as in the border;
 //   - the frame interrupt: every 69888 T-states the ULA holds INT for 32;
 //     the Z80 takes it if it accepts interrupts in that time;
 //   - the ULA's timing, as ula.h tells it: the Z80 waits for memory and
@@ -63,6 +70,13 @@ constexpr unsigned highbyte(unsigned w)
 
 // The keyboard's half-rows of 5 keys; keyboard.h names the keys.
 constexpr unsigned halfrows = 8;
+
+// Which of the 48K's boards the machine is: what port 0xfe's bit 6 reads
+// back of the ULA's own output when no tape drives the EAR input. An issue
+// 3 reads the last write's EAR bit (bit 4), as Fuse's 48K does unless told
+// otherwise (a .z80 snapshot can tell it); an issue 2 reads 1 when its MIC
+// bit (bit 3) or its EAR bit was set (Fuse's peripherals/ula.c, ula_write).
+enum class boardissue { two, three };
 
 struct z80regs {
     unsigned af, bc, de, hl;
@@ -184,6 +198,13 @@ class spectrum {
         return elapsed + static_cast<unsigned long long>(frametstate - origin);
     }
 
+    // Tells o of every instruction and interrupt from now on, until
+    // observe(nullptr); a power-on or a load leaves it as it is.
+    void observe(observer *o)
+    {
+        seen = o;
+    }
+
     // Called with each value written to the ULA's port and the clock() of
     // the write, within its instruction.
     using ulalistener = void (*)(void *listener, unsigned long long clock, unsigned value);
@@ -192,6 +213,22 @@ class spectrum {
         onula = f;
         ulacontext = listener;
     }
+
+    // A tape playing into the EAR input: called at each read of the ULA's
+    // port with the clock() of the read, within its instruction, it yields
+    // the tape's level then, which turns bit 6 over. Null, as at the start:
+    // no tape.
+    using earlevel = bool (*)(void *tape, unsigned long long clock);
+    void play(earlevel f, void *tape)
+    {
+        ontape = f;
+        tapecontext = tape;
+    }
+
+    // The ULA as a loaded snapshot leaves it: value the last written to its
+    // port, the border colour and the EAR input's level taken from it, and
+    // nothing noted for the beam or the listener.
+    void setula(unsigned value);
 
     // The changes to the screen in the frame that runs, and in the last
     // one that ended (none before the first).
@@ -209,6 +246,9 @@ class spectrum {
     // whoever drives the machine sets them between frames.
     unsigned char keys[halfrows] = {};
     unsigned border = 0; // the colour last written to the ULA
+    // The board, kept through power-on: it counts from the next write to the
+    // ULA (or setula) on, as in Fuse.
+    boardissue issue = boardissue::three;
 
   private:
     static Z80EX_BYTE memread(Z80EX_CONTEXT *, Z80EX_WORD addr, int m1, void *zx);
@@ -223,9 +263,14 @@ class spectrum {
     void wait();
     void internal(long n);
     void after(long from, int counted);
-    void io(unsigned port, bool write, unsigned value);
+    long io(unsigned port, bool write, unsigned value);
+    Z80EX_BYTE ulaport(unsigned port, long at) const;
+    Z80EX_BYTE floatingbus(long at) const;
+    unsigned char idlefor(unsigned value) const;
     void changed(unsigned at, unsigned was);
     int instruction();
+    int run();
+    int observed();
     int interrupt();
     void nextframe();
     bool runframe(bool untilstopped);
@@ -259,6 +304,12 @@ class spectrum {
     unsigned thisframe = 0;
     ulalistener onula = nullptr;
     void *ulacontext = nullptr;
+    earlevel ontape = nullptr;
+    void *tapecontext = nullptr;
+    // What the ULA's port reads with no key down and no tape: bit 6 the
+    // EAR input as the board feeds the last write back; all 1s before any.
+    unsigned char ulaidle = 0xff;
+    observer *seen = nullptr;
 };
 
 #endif

@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "cmdline.h"
@@ -54,6 +55,24 @@ constexpr regdef regs[] = {
 };
 constexpr unsigned regcount = sizeof regs / sizeof *regs;
 
+// A name as a message shows it: each control character as \u and four hex
+// digits, as TOML writes it, so that a NUL or an escape is seen, not taken.
+std::string shown(const std::string &name)
+{
+    std::string out;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= ' ' && u != 0x7f) {
+            out += c;
+            continue;
+        }
+        char esc[8];
+        std::snprintf(esc, sizeof esc, "\\u%04X", u);
+        out += esc;
+    }
+    return out;
+}
+
 unsigned valueof(const z80regs &r, unsigned reg)
 {
     const regdef &d = regs[reg];
@@ -65,7 +84,8 @@ unsigned valueof(const z80regs &r, unsigned reg)
 result readreg(const std::string &name, const char *value, regvalue *v)
 {
     for (unsigned i = 0; i < regcount; ++i) {
-        if (strcasecmp(name.c_str(), regs[i].name) != 0)
+        // The whole name: one with a NUL in it ("A\0junk") is none.
+        if (name.size() != std::strlen(regs[i].name) || strcasecmp(name.c_str(), regs[i].name) != 0)
             continue;
         unsigned long n;
         if (!readnumber(value, &n) || n > regs[i].max)
@@ -74,8 +94,8 @@ result readreg(const std::string &name, const char *value, regvalue *v)
         *v = {i, static_cast<unsigned>(n)};
         return {};
     }
-    return result::failed("no register is named '" + name + "' (the registers: " + regnames() +
-                          ")");
+    return result::failed("no register is named '" + shown(name) +
+                          "' (the registers: " + regnames() + ")");
 }
 
 std::string regnames()

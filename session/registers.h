@@ -14,8 +14,9 @@ struct regvalue {
 };
 
 // The register name (as --regs shows it, or a byte of a pair: A, F, B, C, D,
-// E, H, L, IXH, IXL, IYH, IYL; in either case) set to the number value, which
-// must fit it. Fails naming nothing.
+// E, H, L, IXH, IXL, IYH, IYL; in either case, the whole of name) set to the
+// number value, which must fit it. Fails naming nothing, a control character
+// of name shown as \u and its four hex digits.
 result readreg(const std::string &name, const char *value, regvalue *v);
 
 // The names readreg takes, one space apart.

@@ -1,4 +1,5 @@
-// Frames run at the machine's full speed, or instruction by instruction when something watches.
+// Frames run at the machine's full speed, or instruction by instruction when something watches;
+// the picture a run leaves.
 #include "session.h"
 
 #include <cstring>
@@ -126,4 +127,10 @@ ran runsession(spectrum &zx, const std::vector<keystep> &keys, unsigned long fra
     s.outcome.instructions = zx.instructions() - instructions;
     s.outcome.interrupts = zx.interrupts() - interrupts;
     return s.outcome;
+}
+
+void runpicture(const spectrum &zx, const ran &r, camera *cam, unsigned char rgbpixels[picturelen])
+{
+    const bool atstop = r.end == ran::halted || r.end == ran::reached || r.end == ran::returned;
+    rgbpicture(atstop ? cam->held(zx) : cam->colours(zx), rgbpixels);
 }

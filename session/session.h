@@ -8,6 +8,7 @@
 
 #include "keys.h"
 #include "result.h"
+#include "screen.h"
 #include "spectrum.h"
 
 // The frames a run takes after its keys unless told otherwise (tavrik-run's
@@ -71,5 +72,15 @@ struct ran {
 // records.
 ran runsession(spectrum &zx, const std::vector<keystep> &keys, unsigned long frames,
                const stops &stop, const records &rec);
+
+// The picture of the screen that the run r leaves zx showing, taken with
+// cam, into rgbpixels in Fuse's colours (rgbpicture's): tavrik-run's --png,
+// and what a test's png is compared with. After frames alone the run stands
+// at a frame's end, and it is the frame the beam drew (camera::colours). At
+// a stop, which comes within a frame, it is the screen and the border as
+// memory holds them (heldpicture): the beam has drawn only part of what the
+// program did in that frame, and nothing of what a routine called just
+// after the interrupt drew.
+void runpicture(const spectrum &zx, const ran &r, camera *cam, unsigned char rgbpixels[picturelen]);
 
 #endif

@@ -3,6 +3,7 @@
 #ifndef TAVRIK_SETUP_H
 #define TAVRIK_SETUP_H
 
+#include <string>
 #include <vector>
 
 #include "registers.h"
@@ -16,10 +17,16 @@ struct poke {
     std::vector<unsigned char> bytes;
 };
 
+// Why a routine cannot be called with SP at sp, or "": the call pushes its
+// return address below SP, which must be RAM (snafile.h's pushable).
+// tavrik-run checks it as it sets a run up, tavrik-test as it reads a
+// test's set, before any run.
+std::string uncallable(unsigned sp);
+
 // Sets zx up, after the snapshot is loaded: the pokes, then the registers,
 // then the call of the routine at call (-1 for none), which *stop then
-// watches the return of. Fails, naming nothing, when the call's return
-// address cannot be pushed.
+// watches the return of. Fails, naming nothing, as uncallable says, when
+// the call's return address cannot be pushed.
 result setup(spectrum &zx, const std::vector<poke> &pokes, const std::vector<regvalue> &regs,
              long call, stops *stop);
 

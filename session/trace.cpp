@@ -16,6 +16,7 @@ namespace {
 // The columns' widths, with their space.
 constexpr int namecol = 16, bytescol = 12, mnemoniccol = 19;
 constexpr std::size_t namemax = 40; // of a name shown, before its +N
+constexpr int notedbytes = sizeof tracedstep::at;
 
 // The bytes noted, which is all an instruction has (z80ex reads no further);
 // 0 past them.
@@ -55,12 +56,12 @@ char *padded(char *p, const char *text, std::size_t len, int width)
 
 // z80ex's disassembler counts an instruction of DD CB or FD CB, always 4
 // bytes, as 5, shows a negative displacement as +#FFFFFFxx, and LD A,R and
-// LD R,A as LD_A_R and LD_R_A: mended here to the bytes the instruction
-// has, -#yy and the mnemonics.
-int mended(const unsigned char *at, int len, char *what)
+// LD R,A as LD_A_R and LD_R_A: mended here to the bytes noted, which are
+// all an instruction has (a count past them would read past the noted
+// bytes), -#yy and the mnemonics.
+int mended(int len, char *what)
 {
-    if ((at[0] == 0xdd || at[0] == 0xfd) && at[1] == 0xcb)
-        len = 4;
+    len = std::min(len, notedbytes);
     for (const char *slip : {"LD_A_R", "LD_R_A"})
         if (std::strcmp(what, slip) == 0) {
             what[2] = ' ';
@@ -123,7 +124,6 @@ std::size_t traceline(const tracedstep &t, const symboltable *names, char *out)
         int t1, t2;
         noted n{&t};
         const int len = mended(
-            t.at,
             z80ex_dasm(what, sizeof what, 0, &t1, &t2, readbyte, static_cast<Z80EX_WORD>(t.pc), &n),
             what);
         whatlen = std::strlen(what);

@@ -114,5 +114,7 @@ void loadsna(const unsigned char sna[snalen], const unsigned char *rom, spectrum
     r.sp = (sp + 2) & 0xffffu;
     r.im = sna[hdim] & 3u; // z80ex, having no mode 3, takes 3 as 0
     zx.setregs(r);
-    zx.border = sna[hdbdr] & 7u;
+    // The file keeps the border alone: Fuse loads it as the last write to the
+    // ULA, MIC and EAR 0 (libspectrum's out_ula), so that EAR reads 0.
+    zx.setula(sna[hdbdr] & 7u);
 }

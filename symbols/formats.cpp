@@ -42,8 +42,8 @@ struct cursor {
         return s.substr(from, at - from);
     }
 
-    // One or more hexadecimal digits, of either case.
-    bool hex(unsigned long *v)
+    // One or more hexadecimal digits, of either case: def's value, and its digits.
+    bool hex(symline *def)
     {
         const std::size_t from = at;
         unsigned long n = 0;
@@ -58,7 +58,8 @@ struct cursor {
                 break;
             n = n > (heldat - d) / 16 ? heldat : n * 16 + d;
         }
-        *v = n;
+        def->value = n;
+        def->digits = s.substr(from, at - from);
         return at > from;
     }
 };
@@ -110,7 +111,7 @@ result z80asmline(std::string_view line, symstate *, std::vector<symline> *names
     if (name.size() < 2 || name.back() != ':')
         return unfit();
     symline def{name.substr(0, name.size() - 1), 0};
-    return fitted(c.blanks() && c.word("equ") && c.blanks() && c.word("$") && c.hex(&def.value) &&
+    return fitted(c.blanks() && c.word("equ") && c.blanks() && c.word("$") && c.hex(&def) &&
                       c.done(),
                   def, names);
 }
@@ -120,8 +121,8 @@ result pasmoline(std::string_view line, symstate *, std::vector<symline> *names)
 {
     cursor c{line};
     symline def{c.name(), 0};
-    return fitted(!def.name.empty() && c.blanks() && c.word("EQU") && c.blanks() &&
-                      c.hex(&def.value) && c.word("H") && c.done(),
+    return fitted(!def.name.empty() && c.blanks() && c.word("EQU") && c.blanks() && c.hex(&def) &&
+                      c.word("H") && c.done(),
                   def, names);
 }
 
@@ -139,8 +140,7 @@ result noiline(std::string_view line, symstate *, std::vector<symline> *names)
     cursor c{line};
     if (c.word("DEF")) {
         symline def{c.blanks() ? c.name() : std::string_view(), 0};
-        return fitted(!def.name.empty() && c.blanks() && c.word("0x") && c.hex(&def.value) &&
-                          c.done(),
+        return fitted(!def.name.empty() && c.blanks() && c.word("0x") && c.hex(&def) && c.done(),
                       def, names);
     }
     std::size_t letters = 0;
@@ -162,7 +162,7 @@ bool mapheading(std::string_view line)
 bool mapsymbol(std::string_view line, symline *def)
 {
     cursor c{line};
-    if (!c.blanks() || !c.hex(&def->value) || !c.blanks())
+    if (!c.blanks() || !c.hex(def) || !c.blanks())
         return false;
     def->name = c.name();
     if (def->name.empty())
@@ -225,7 +225,7 @@ result nmline(std::string_view line, symstate *, std::vector<symline> *names)
 {
     cursor c{line};
     symline def{};
-    const bool valued = c.hex(&def.value) && c.at >= 8;
+    const bool valued = c.hex(&def) && c.at >= 8;
     if (!c.blanks() || c.done() || c.s[c.at] == ' ' || c.s[c.at] == '\t')
         return unfit();
     const char type = c.s[c.at++];

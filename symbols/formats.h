@@ -19,7 +19,8 @@ enum class symkind {
 // A name a line defines, the name a view into the line, never empty.
 struct symline {
     std::string_view name;
-    unsigned long value; // as written, held at 0xFFFFFFFF past it
+    unsigned long value;          // as written, held at 0xFFFFFFFF past it
+    std::string_view digits = {}; // the value's hexadecimal digits as written, for a message
 };
 
 // Where the reading of a file stands, for a format whose lines mean what

@@ -33,6 +33,27 @@ std::string hex(unsigned long v)
     return text;
 }
 
+// The digits of a value past 0xFFFFFFFF, which no unsigned long of every
+// host holds, as a message shows them: upper case, without leading zeros;
+// "" for a value of 8 digits or fewer.
+std::string pastheld(std::string_view digits)
+{
+    const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size());
+    std::string past(digits.substr(first));
+    if (past.size() <= 8)
+        return "";
+    for (char &c : past)
+        if (c >= 'a' && c <= 'f')
+            c = static_cast<char>(c - 'a' + 'A');
+    return past;
+}
+
+// A symbol's value as a message shows it, and as two are told apart.
+std::string valuetext(const symbol &s)
+{
+    return s.past.empty() ? hex(s.value) : "0x" + s.past;
+}
+
 // N of NAME+N: decimal digits, or 0x (0X) and hexadecimal digits, all of
 // text; held past 65536, which no sum takes.
 bool readoffset(std::string_view text, unsigned long *n)
@@ -178,7 +199,8 @@ result symboltable::take(reading *r, std::string_view line)
         bool cname;
         const symkind kind = r->lines.format()->kind(d.name, &cname);
         if (kind != symkind::skipped)
-            syms.push_back({std::string(d.name), d.value, kind, cname, names.size() - 1, r->n});
+            syms.push_back({std::string(d.name), d.value, pastheld(d.digits), kind, cname,
+                            names.size() - 1, r->n});
     }
     return {};
 }
@@ -218,8 +240,9 @@ void symboltable::index()
         if (!syms[i].cname)
             continue;
         const keyrange r = lookup(std::string_view(syms[i].name).substr(1));
-        bare[i] = std::all_of(r.first, r.second,
-                              [&](const key &k) { return syms[k.sym].value == syms[i].value; });
+        bare[i] = std::all_of(r.first, r.second, [&](const key &k) {
+            return valuetext(syms[k.sym]) == valuetext(syms[i]);
+        });
     }
 }
 
@@ -241,7 +264,7 @@ symboltable::keyrange symboltable::lookup(std::string_view name) const
 
 std::string symboltable::definition(const symbol &s) const
 {
-    return s.name + " = " + hex(s.value) + " (" + names[s.file] + ":" + std::to_string(s.line) +
+    return s.name + " = " + valuetext(s) + " (" + names[s.file] + ":" + std::to_string(s.line) +
            ")";
 }
 
@@ -268,10 +291,10 @@ result symboltable::resolve(std::string_view text, unsigned *addr) const
     }
     // One address, however many definitions.
     const symbol &first = syms[r.first->sym];
-    std::vector<unsigned long> values;
+    std::vector<std::string> values;
     bool asnamed = false, asc = false;
     for (auto k = r.first; k != r.second; ++k) {
-        values.push_back(syms[k->sym].value);
+        values.push_back(valuetext(syms[k->sym]));
         (syms[k->sym].name == name ? asnamed : asc) = true;
     }
     std::sort(values.begin(), values.end());

@@ -15,6 +15,8 @@
 struct symbol {
     std::string name;    // as the file writes it
     unsigned long value; // as the file writes it: past 65535 it is refused when used
+    std::string past;    // past 0xFFFFFFFF, where value is held, its digits (upper case,
+                         // no leading zeros); else ""
     symkind kind;        // never symkind::skipped: those are not kept
     bool cname;          // SDCC's name of a C name: "_main" is C's main
     std::size_t file;    // in symboltable::files()

@@ -71,6 +71,9 @@ result sparesinputs(const runargs &a, const std::string &rompath)
     for (const char *file : a.symbolfiles)
         if (const result r = reads.add(file, "a symbol file"); !r)
             return r;
+    for (const char *file : a.listingfiles)
+        if (const result r = reads.add(file, "a listing"); !r)
+            return r;
     for (std::size_t i = 0; i < filecount; ++i)
         if (const char *file = a.files[i])
             if (const result r =
@@ -143,7 +146,7 @@ int main(int argc, char *argv[])
     // The files saved, then the report printed: only once it has reached
     // standard output do the saves stand, else every one is undone.
     const std::string shows = report(zx, a, start, run);
-    if (const result r = savefiles(zx, a, &out); !r)
+    if (const result r = savefiles(zx, a, run, &out); !r)
         return fail(r);
     std::fputs(shows.c_str(), stdout); // a failed write stays in the stream, for outputreached()
     if (const result r = outputreached(); !r)

@@ -42,13 +42,14 @@ result openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec)
     return {};
 }
 
-result savefiles(const spectrum &zx, const runargs &a, outputs *out)
+result savefiles(const spectrum &zx, const runargs &a, const ran &run, outputs *out)
 {
     // Each file finished or made whole in memory first.
     for (const std::size_t i : saveorder()) {
         const runfile &f = runfiles[i];
         if (const char *file = a.files[i])
-            if (const result r = f.make ? f.make(zx, out, &out->made[i]) : f.record.end(zx, out);
+            if (const result r =
+                    f.make ? f.make(zx, run, out, &out->made[i]) : f.record.end(zx, out);
                 !r)
                 return result::failed(r.why(), shown(file));
     }

@@ -16,6 +16,7 @@
 #include "session.h"
 #include "speaker.h"
 #include "spectrum.h"
+#include "tally.h"
 #include "trace.h"
 
 // The report of --text, --peek, --regs and --tstates, in that order; the
@@ -36,6 +37,10 @@ struct outputs {
     speaker sound;
     gifmovie movie;
     camera cam;
+    tally covered;                // the instructions the run executed, for --coverage
+    unsigned char loaded[memlen]; // the memory they ran in, as the run started
+    const runargs *covering = nullptr;
+    std::FILE *coverto = nullptr;
     unsigned char picture[picturelen];
     unsigned char png[pngroom(picturew, pictureh)];
     unsigned char sna[snalen];
@@ -51,13 +56,14 @@ struct outputs {
 result openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec);
 
 // Saves every file: the ones recorded as the run went, finished, and those
-// made from zx as it stands where the run ended, all of them made before
-// any is saved (so a machine that no snapshot can hold is refused first).
+// made from zx as it stands where the run ended (run, which ended there),
+// all of them made before any is saved (so a machine that no snapshot can
+// hold is refused first).
 // Once all are saved, keepfiles() lets them stand or unsavefiles() undoes
 // them: one of the two must follow, and a signal waits until it has. When
 // one fails, those saved before it are undone, as unsavefiles() does, and
 // it yields the failure, naming the file as a message shows it.
-result savefiles(const spectrum &zx, const runargs &a, outputs *out);
+result savefiles(const spectrum &zx, const runargs &a, const ran &run, outputs *out);
 
 // The saves stand for good: the files they replaced go.
 void keepfiles(outputs *out);

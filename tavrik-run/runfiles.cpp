@@ -1,8 +1,14 @@
-// Each file's work: the PNG and the snapshot made at the end; the trace, WAV and GIF as the run
-// goes.
+// Each file's work: the PNG and the snapshot made at the end; the trace, WAV, GIF and coverage
+// as the run goes.
 #include "runfiles.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "coverage.h"
 #include "outputs.h"
+#include "reports.h"
 #include "snafile.h"
 
 namespace {
@@ -14,15 +20,15 @@ void heard(void *sound, unsigned long long clock, unsigned value)
 
 } // namespace
 
-result makepng(const spectrum &zx, outputs *out, madebytes *made)
+result makepng(const spectrum &zx, const ran &run, outputs *out, madebytes *made)
 {
-    out->cam.rgb(zx, out->picture);
+    runpicture(zx, run, &out->cam, out->picture);
     made->data = out->png;
     made->len = encodepng(out->picture, picturew, pictureh, out->png, sizeof out->png);
     return made->len ? result() : result::failed("libpng cannot encode the screen");
 }
 
-result makesna(const spectrum &zx, outputs *out, madebytes *made)
+result makesna(const spectrum &zx, const ran &, outputs *out, madebytes *made)
 {
     if (const result r = savable(zx); !r)
         return r;
@@ -72,4 +78,26 @@ result begingif(std::FILE *to, const char *file, const runargs &a, spectrum &, o
 result endgif(const spectrum &, outputs *out)
 {
     return out->movie.end();
+}
+
+result begincoverage(std::FILE *to, const char *, const runargs &a, spectrum &zx, outputs *out,
+                     records *)
+{
+    out->covering = &a;
+    out->coverto = to;
+    out->covered.clear();
+    std::copy(zx.mem, zx.mem + memlen, out->loaded);
+    zx.observe(&out->covered);
+    return {};
+}
+
+result endcoverage(const spectrum &, outputs *out)
+{
+    const runargs &a = *out->covering;
+    coverage c;
+    c.add(out->covered, a.listed, a.symbols, out->loaded);
+    const std::string text = coveragereport(c, a.files[fileof("coverage")]);
+    if (std::fwrite(text.data(), 1, text.size(), out->coverto) != text.size())
+        return result::failed(std::strerror(errno ? errno : EIO));
+    return {};
 }

@@ -12,6 +12,7 @@
 
 class spectrum;
 struct outputs;
+struct ran;
 struct records;
 struct runargs;
 
@@ -23,8 +24,9 @@ struct madebytes {
 };
 
 // A file made once the run is over: its bytes, from the machine as the run
-// left it, in out's room for them. Fails naming nothing.
-using maker = result (*)(const spectrum &zx, outputs *out, madebytes *made);
+// left it and where the run ended, in out's room for them. Fails naming
+// nothing.
+using maker = result (*)(const spectrum &zx, const ran &run, outputs *out, madebytes *made);
 
 // A file written as the run goes. begin starts it on to, the file's stream,
 // and sets zx and *rec to keep it as the run goes (file: its name as a
@@ -55,8 +57,8 @@ struct runfile {
 };
 
 // Each row's work, beside the others in runfiles.cpp.
-result makepng(const spectrum &zx, outputs *out, madebytes *made);
-result makesna(const spectrum &zx, outputs *out, madebytes *made);
+result makepng(const spectrum &zx, const ran &run, outputs *out, madebytes *made);
+result makesna(const spectrum &zx, const ran &run, outputs *out, madebytes *made);
 result begintrace(std::FILE *to, const char *file, const runargs &a, spectrum &zx, outputs *out,
                   records *rec);
 result endtrace(const spectrum &zx, outputs *out);
@@ -66,6 +68,9 @@ result endwav(const spectrum &zx, outputs *out);
 result begingif(std::FILE *to, const char *file, const runargs &a, spectrum &zx, outputs *out,
                 records *rec);
 result endgif(const spectrum &zx, outputs *out);
+result begincoverage(std::FILE *to, const char *file, const runargs &a, spectrum &zx, outputs *out,
+                     records *rec);
+result endcoverage(const spectrum &zx, outputs *out);
 
 // The files in the order the help lists them.
 // clang-format off
@@ -81,6 +86,10 @@ inline constexpr runfile runfiles[] = {
      0, nullptr, {beginwav, endwav}},
     {"gif", '\0', "the screen and its border as an animated GIF",
      streamed, nullptr, {begingif, endgif}},
+    {"coverage", '\0', "what the run executed of the program, by the lines of --listing and the "
+                       "routines of --symbols: an lcov tracefile, or Cobertura's XML when FILE "
+                       "ends in .xml",
+     plaintext, nullptr, {begincoverage, endcoverage}},
 };
 // clang-format on
 constexpr std::size_t filecount = std::size(runfiles);

@@ -1,6 +1,8 @@
 // The cases file parsed by toml++, then walked key by key, each value checked where it stands.
 #include "cases.h"
 
+#include <sys/stat.h>
+
 #include <toml++/toml.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <new>
 #include <string_view>
 
+#include "filekind.h"
 #include "picture.h"
 #include "session.h"
 #include "snapshotfile.h"
@@ -19,7 +22,7 @@
 namespace {
 
 // The keys of the file, of a test, and of the tables within a test.
-constexpr std::initializer_list<const char *> filekeys = {"snapshot", "symbols", "test"};
+constexpr std::initializer_list<const char *> filekeys = {"snapshot", "symbols", "listing", "test"};
 constexpr std::initializer_list<const char *> testkeys = {
     "name", "snapshot", "call",   "until", "until_halt", "frames", "set",
     "poke", "input",    "expect", "peek",  "tstates",    "text",   "png"};
@@ -40,20 +43,30 @@ std::string list(std::initializer_list<const char *> keys)
 constexpr std::size_t casesmost = 4 * 1024 * 1024;
 
 // The file's text, read whole, or refused past casesmost bytes, so that an
-// endless one (/dev/zero) ends; failures name the file.
+// endless one (/dev/zero) ends; failures name the file. A folder opens, and
+// is refused as one; a pipe or a device is read as it comes.
 result readtext(const char *path, std::string *text)
 {
     std::FILE *f = std::fopen(path, "rb");
     if (!f)
         return result::failed(std::strerror(errno), path);
+    struct stat st;
+    std::string refused;
+    if (fstat(fileno(f), &st) != 0)
+        refused = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        refused = notafile(st.st_mode);
     char buf[16384];
     std::size_t n;
-    while (text->size() <= casesmost && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    while (refused.empty() && text->size() <= casesmost &&
+           (n = std::fread(buf, 1, sizeof buf, f)) > 0)
         text->append(buf, n);
-    const int readerr = std::ferror(f) ? errno : 0;
+    const int readerr = refused.empty() && std::ferror(f) ? errno : 0;
     const bool closed = std::fclose(f) == 0;
     if (readerr || !closed)
-        return result::failed(std::strerror(readerr ? readerr : errno), path);
+        refused = std::strerror(readerr ? readerr : errno);
+    if (!refused.empty())
+        return result::failed(refused, path);
     if (text->size() > casesmost)
         return result::failed("it is larger than " + std::to_string(casesmost >> 20) +
                                   " MiB, which no cases file is",
@@ -66,6 +79,25 @@ std::string folderof(const std::string &path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// Whether x stands before y in the file.
+bool before(const toml::source_position &x, const toml::source_position &y)
+{
+    return x.line != y.line ? x.line < y.line : x.column < y.column;
+}
+
+// The keys of t and their values in the order the file writes them, which
+// toml++, keeping them sorted, knows only by their places.
+std::vector<std::pair<const toml::key *, const toml::node *>> aswritten(const toml::table &t)
+{
+    std::vector<std::pair<const toml::key *, const toml::node *>> all;
+    for (auto &&[k, v] : t)
+        all.push_back({&k, &v});
+    std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) {
+        return before(a.first->source().begin, b.first->source().begin);
+    });
+    return all;
 }
 
 // Walks the parsed file, keeping the first refusal with its place.
@@ -165,7 +197,8 @@ class walker {
         return true;
     }
 
-    bool symbols(const toml::node &n)
+    // symbols or listing: a file's name, or a list of them, each read.
+    template <class Read> bool files(const toml::node &n, const char *what, Read read)
     {
         std::vector<const toml::node *> names;
         if (const auto *a = n.as_array())
@@ -175,10 +208,10 @@ class walker {
             names.push_back(&n);
         for (const toml::node *e : names) {
             std::string name;
-            if (!text(*e, "symbols", &name))
+            if (!text(*e, what, &name))
                 return false;
-            if (const result r = file->symbols.read(beside(name).c_str()); !r)
-                return fail(*e, "symbols: " + r.message());
+            if (const result r = read(beside(name)); !r)
+                return fail(*e, std::string(what) + ": " + r.message());
         }
         return true;
     }
@@ -224,21 +257,38 @@ class walker {
         return true;
     }
 
-    // set or expect: { REGISTER = VALUE, ... }.
-    bool registers(const toml::node &n, const char *what, std::vector<regset> *out)
+    // set or expect: { REGISTER = VALUE, ... }, in the order written, each
+    // value's node in *values.
+    bool registers(const toml::node &n, const char *what, std::vector<regset> *out,
+                   std::vector<const toml::node *> *values)
     {
         const toml::table *t;
         if (!table(n, what, &t))
             return false;
-        for (auto &&[k, v] : *t) {
+        for (const auto &[k, v] : aswritten(*t)) {
             regset r;
-            r.name = std::string(k.str());
+            r.name = std::string(k->str());
             unsigned value;
-            if (!address(v, (std::string(what) + " " + r.name).c_str(), &value))
+            if (!address(*v, (std::string(what) + " " + r.name).c_str(), &value))
                 return false;
             if (const result set = readreg(r.name, std::to_string(value).c_str(), &r.v); !set)
-                return fail(k.source(), std::string(what) + ": " + set.message());
+                return fail(k->source(), std::string(what) + ": " + set.message());
             out->push_back(r);
+            values->push_back(v);
+        }
+        return true;
+    }
+
+    // A call pushes its return address below the SP it starts with: the
+    // last that set writes, if it writes one (a snapshot's SP, which an
+    // emulator runs, always takes it).
+    bool callable(const testcase &c, const std::vector<const toml::node *> &values)
+    {
+        for (std::size_t i = c.set.size(); i-- > 0;) {
+            if (std::strcmp(regname(c.set[i].v.reg), "SP") != 0)
+                continue;
+            const std::string why = uncallable(c.set[i].v.value);
+            return why.empty() || fail(*values[i], "call: " + why);
         }
         return true;
     }
@@ -341,11 +391,9 @@ class walker {
                 given.push_back({v, key});
         if (given.size() < 2)
             return true;
-        const auto before = [](const auto &a, const auto &b) {
-            const toml::source_position &x = a.first->source().begin, &y = b.first->source().begin;
-            return x.line != y.line ? x.line < y.line : x.column < y.column;
-        };
-        std::sort(given.begin(), given.end(), before);
+        std::sort(given.begin(), given.end(), [](const auto &a, const auto &b) {
+            return before(a.first->source().begin, b.first->source().begin);
+        });
         return fail(*given[1].first, std::string(given[1].second) + " is a second stop, after " +
                                          given[0].second +
                                          ": a test stops at one of call, until and until_halt");
@@ -363,6 +411,8 @@ class walker {
             return fail(n, "a test needs a name");
         if (!text(*name, "name", &c.name))
             return false;
+        if (c.name.empty())
+            return fail(*name, "name is empty: a test needs a name");
         const toml::node *own = t->get("snapshot");
         if (!own && !snapshotkey)
             return fail(n, "test '" + c.name + "' has no snapshot, and the file names none");
@@ -371,13 +421,16 @@ class walker {
         if (const toml::node *v = t->get("poke");
             v && !bytelist(*v, "poke", static_cast<unsigned>(imgaddr), &c.pokes))
             return false;
-        if (const toml::node *v = t->get("set"); v && !registers(*v, "set", &c.set))
+        std::vector<const toml::node *> setvalues;
+        if (const toml::node *v = t->get("set"); v && !registers(*v, "set", &c.set, &setvalues))
             return false;
         unsigned addr;
         if (const toml::node *v = t->get("call")) {
             if (!address(*v, "call", &addr))
                 return false;
             c.call = addr;
+            if (!callable(c, setvalues))
+                return false;
         }
         if (const toml::node *v = t->get("until")) {
             if (!address(*v, "until", &addr))
@@ -402,16 +455,40 @@ class walker {
         }
         if (const toml::node *v = t->get("input"); v && !input(*v, &c.keys))
             return false;
-        if (const toml::node *v = t->get("expect"); v && !registers(*v, "expect", &c.expect))
+        // The checks, each where it stands, then put in the order written.
+        std::vector<std::pair<const toml::node *, check>> checks;
+        std::vector<const toml::node *> expected;
+        if (const toml::node *v = t->get("expect");
+            v && !registers(*v, "expect", &c.expect, &expected))
             return false;
-        if (const toml::node *v = t->get("peek"); v && !bytelist(*v, "peek", 0, &c.peeks))
-            return false;
-        if (const toml::node *v = t->get("tstates"); v && !budgeted(*v, &c.tstates))
-            return false;
-        if (const toml::node *v = t->get("text"); v && !rows(*v, &c.text))
-            return false;
-        if (const toml::node *v = t->get("png"); v && !picture(*v, &c.picture))
-            return false;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            checks.push_back({expected[i], {check::reg, i}});
+        if (const toml::node *v = t->get("peek")) {
+            if (!bytelist(*v, "peek", 0, &c.peeks))
+                return false;
+            for (std::size_t i = 0; i < c.peeks.size(); ++i)
+                checks.push_back({v->as_array()->get(i), {check::peek, i}});
+        }
+        if (const toml::node *v = t->get("tstates")) {
+            if (!budgeted(*v, &c.tstates))
+                return false;
+            checks.push_back({v, {check::tstates}});
+        }
+        if (const toml::node *v = t->get("text")) {
+            if (!rows(*v, &c.text))
+                return false;
+            checks.push_back({v, {check::text}});
+        }
+        if (const toml::node *v = t->get("png")) {
+            if (!picture(*v, &c.picture))
+                return false;
+            checks.push_back({v, {check::png}});
+        }
+        std::stable_sort(checks.begin(), checks.end(), [](const auto &a, const auto &b) {
+            return before(a.first->source().begin, b.first->source().begin);
+        });
+        for (const auto &x : checks)
+            c.checks.push_back(x.second);
         file->tests.push_back(c);
         return true;
     }
@@ -420,7 +497,15 @@ class walker {
     {
         if (!known(doc, filekeys, "the file"))
             return false;
-        if (const toml::node *s = doc.get("symbols"); s && !symbols(*s))
+        if (const toml::node *s = doc.get("symbols");
+            s && !files(*s, "symbols", [this](const std::string &name) {
+                return file->symbols.read(name.c_str());
+            }))
+            return false;
+        if (const toml::node *s = doc.get("listing");
+            s && !files(*s, "listing", [this](const std::string &name) {
+                return file->listed.read(name.c_str());
+            }))
             return false;
         const toml::node *snapshotkey = doc.get("snapshot");
         const toml::node *tests = doc.get("test");
@@ -444,10 +529,12 @@ class walker {
 
 } // namespace
 
-result readcasefile(const char *path, const symboltable &given, casefile *f)
+result readcasefile(const char *path, const symboltable &given, const listings &givenlistings,
+                    casefile *f)
 {
     f->path = path;
     f->symbols = given;
+    f->listed = givenlistings;
     std::string text;
     if (const result r = readtext(path, &text); !r)
         return r;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "keys.h"
+#include "listings.h"
 #include "registers.h"
 #include "result.h"
 #include "screen.h"
@@ -28,7 +29,7 @@ struct bytesat {
     std::vector<unsigned char> bytes;
 };
 
-// A register a test sets or expects, as it is written ("HL", "A").
+// A register a test sets or expects, its name as it is written ("HL", "A").
 struct regset {
     regvalue v;
     std::string name;
@@ -40,13 +41,22 @@ struct budget {
     unsigned long tstates = 0;
 };
 
+// One check of a test, which its failure is told by: a register of expect
+// or an entry of peek, by its index there, or the test's tstates, text or
+// png.
+struct check {
+    enum { reg, peek, tstates, text, png } what;
+    std::size_t index = 0;
+};
+
 // One [[test]]: what it runs, how, and what it checks at the end.
 struct testcase {
     std::string name;
     std::string at;           // "calc.toml:7", where its [[test]] stands
     std::size_t snapshot = 0; // in casefile::snapshots
 
-    // The setup, in this order: the pokes, the registers, the call.
+    // The setup, in this order: the pokes, the registers (in the order the
+    // file writes them, so that a pair and then its byte is both), the call.
     std::vector<poke> pokes;
     std::vector<regset> set;
     long call = -1; // the routine's address; -1: none
@@ -59,8 +69,10 @@ struct testcase {
     unsigned long frames = 0;
     std::vector<keystep> keys; // input, as --wait, --keys and --type
 
-    // The checks.
-    std::vector<regset> expect;
+    // The checks, each in checks in the order the file writes them, in
+    // which their failures are told.
+    std::vector<check> checks;
+    std::vector<regset> expect; // in the order written
     std::vector<bytesat> peeks;
     budget tstates;
     std::vector<std::string> text;   // rows of the screen in a row, trailing spaces dropped
@@ -91,13 +103,16 @@ struct casefile {
     std::vector<snapshotimage> snapshots;
     std::vector<expectedpicture> pictures;
     symboltable symbols; // the --symbols files and the file's own
+    listings listed;     // the --listing files and the file's own
 };
 
 // Reads the cases file at path into *f: TOML, every key known, every name
 // in the symbols (those of given, the files of --symbols, and the file's
-// own), every snapshot and picture read. Paths in the file are taken from
-// its folder. Fails naming the file, or "file:line:column" wherever a
+// own), every snapshot, listing and picture read (its listings with those
+// of givenlistings, the files of --listing). Paths in the file are taken
+// from its folder. Fails naming the file, or "file:line:column" wherever a
 // place in the file tells it.
-result readcasefile(const char *path, const symboltable &given, casefile *f);
+result readcasefile(const char *path, const symboltable &given, const listings &givenlistings,
+                    casefile *f);
 
 #endif

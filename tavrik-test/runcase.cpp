@@ -100,34 +100,31 @@ result savepicture(const std::string &name, const unsigned char *rgb, testbench 
     return saved;
 }
 
-void checkregs(const testcase &c, const z80regs &r, std::vector<failure> *failed)
+void checkreg(const regset &e, const z80regs &r, std::vector<failure> *failed)
 {
-    for (const regset &e : c.expect) {
-        const unsigned v = getreg(r, e.v.reg);
-        if (v != e.v.value)
-            failed->push_back({e.name,
-                               e.name + " is " + regtext(e.v.reg, v) + ", expected " +
-                                   regtext(e.v.reg, e.v.value),
-                               {regtext(e.v.reg, e.v.value)},
-                               {regtext(e.v.reg, v)}});
-    }
+    const unsigned v = getreg(r, e.v.reg);
+    if (v != e.v.value)
+        failed->push_back(
+            {e.name,
+             e.name + " is " + regtext(e.v.reg, v) + ", expected " + regtext(e.v.reg, e.v.value),
+             {regtext(e.v.reg, e.v.value)},
+             {regtext(e.v.reg, v)}});
 }
 
-void checkpeeks(const casefile &f, const testcase &c, const spectrum &zx,
-                std::vector<failure> *failed)
+// Each byte that differs is a failure of its own.
+void checkpeek(const casefile &f, const bytesat &p, const spectrum &zx,
+               std::vector<failure> *failed)
 {
-    for (const bytesat &p : c.peeks)
-        for (std::size_t i = 0; i < p.bytes.size(); ++i) {
-            const unsigned addr = p.addr + static_cast<unsigned>(i);
-            if (zx.mem[addr] == p.bytes[i])
-                continue;
-            failed->push_back({"peek at " + addrtext(f.symbols, p.addr),
-                               "the byte at " + addrtext(f.symbols, addr) + " is " +
-                                   bytetext(zx.mem[addr]) + ", expected " + bytetext(p.bytes[i]),
-                               {bytetext(p.bytes[i])},
-                               {bytetext(zx.mem[addr])}});
-            break;
-        }
+    for (std::size_t i = 0; i < p.bytes.size(); ++i) {
+        const unsigned addr = p.addr + static_cast<unsigned>(i);
+        if (zx.mem[addr] == p.bytes[i])
+            continue;
+        failed->push_back({"peek at " + addrtext(f.symbols, p.addr),
+                           "the byte at " + addrtext(f.symbols, addr) + " is " +
+                               bytetext(zx.mem[addr]) + ", expected " + bytetext(p.bytes[i]),
+                           {bytetext(p.bytes[i])},
+                           {bytetext(zx.mem[addr])}});
+    }
 }
 
 void checktime(const testcase &c, unsigned long long tstates, std::vector<failure> *failed)
@@ -147,35 +144,24 @@ void checktime(const testcase &c, unsigned long long tstates, std::vector<failur
                            {std::to_string(tstates)}});
 }
 
-void checkscreen(const casefile &f, const testcase &c, testbench *b, pictureout *out,
-                 std::vector<failure> *failed)
+void checktext(const testcase &c, testbench *b, std::vector<failure> *failed)
+{
+    const std::vector<std::string> screen = screenrows(b->zx.mem, b->text);
+    if (!rowsshown(screen, c.text))
+        failed->push_back({"text",
+                           c.text.size() == 1
+                               ? "no row of the screen is the text expected"
+                               : "no rows of the screen in a row are the " +
+                                     std::to_string(c.text.size()) + " rows expected",
+                           c.text, screen, true});
+}
+
+void checkpicture(const casefile &f, const testcase &c, const ran &run, testbench *b,
+                  pictureout *out, std::vector<failure> *failed)
 {
     const spectrum &zx = b->zx;
-    if (!c.text.empty()) {
-        const std::vector<std::string> screen = screenrows(zx.mem, b->text);
-        if (!rowsshown(screen, c.text))
-            failed->push_back({"text",
-                               c.text.size() == 1
-                                   ? "no row of the screen is the text expected"
-                                   : "no rows of the screen in a row are the " +
-                                         std::to_string(c.text.size()) + " rows expected",
-                               c.text, screen, true});
-    }
-    if (c.picture == testcase::nopicture)
-        return;
     const expectedpicture &p = f.pictures[c.picture];
-    // The screen as the run left it. At a stop within a frame, the beam has
-    // drawn only part of what the program has done: the picture is then
-    // memory and the border as they stand, FLASH in this frame's phase,
-    // which the next frame shows if nothing changes. After frames alone,
-    // the run stands at a frame's end, and the picture is the frame the
-    // beam drew, as tavrik-run --png makes it.
-    if (c.stops()) {
-        picturecolours(zx.mem, zx.border, flashinverted(zx.frames()), b->colours);
-        rgbpicture(b->colours, b->found);
-    } else {
-        b->cam.rgb(zx, b->found);
-    }
+    runpicture(zx, run, &b->cam, b->found); // the screen as the run left it, as tavrik-run --png
     const picturediff d = comparepictures(b->found, p.rgb.data());
     if (!d.pixels)
         return;
@@ -202,6 +188,46 @@ void checkscreen(const casefile &f, const testcase &c, testbench *b, pictureout 
                            std::to_string(d.y) + shown,
                        {p.path},
                        {foundsaved ? foundname : "the screen"}});
+}
+
+// The checks of c, in the order the file writes them.
+void checkall(const casefile &f, const testcase &c, const ran &run, testbench *b,
+              unsigned long long tstates, pictureout *out, std::vector<failure> *failed)
+{
+    const z80regs r = b->zx.regs();
+    for (const check &k : c.checks)
+        switch (k.what) {
+        case check::reg:
+            checkreg(c.expect[k.index], r, failed);
+            break;
+        case check::peek:
+            checkpeek(f, c.peeks[k.index], b->zx, failed);
+            break;
+        case check::tstates:
+            checktime(c, tstates, failed);
+            break;
+        case check::text:
+            checktext(c, b, failed);
+            break;
+        case check::png:
+            checkpicture(f, c, run, b, out, failed);
+            break;
+        }
+}
+
+// Why a test's stop was not reached in frames frames.
+std::string notreached(const casefile &f, const testcase &c, const spectrum &zx,
+                       unsigned long frames)
+{
+    // A HALT with interrupts on waits for the next interrupt, which ends it:
+    // no stop of until_halt, though the run may stand at one.
+    const std::string what = c.call >= 0 ? "the routine did not return"
+                             : !c.untilhalt
+                                 ? "the program did not reach " + addrtext(f.symbols, c.until[0])
+                             : zx.halted() ? "the program halted with interrupts on, not off"
+                                           : "the program did not halt with interrupts off";
+    return what + ": the stop was not reached in " + std::to_string(frames) +
+           (frames == 1 ? " frame" : " frames");
 }
 
 // A value of one line, quoted, or a list of them, at the indent given.
@@ -279,23 +305,10 @@ testresult runcase(testbench *b, const casefile &f, const testcase &c, pictureou
     if (!p.set) {
         failed.push_back({"call", "the routine cannot be called: " + p.set.message(), {}, {}});
     } else {
-        const unsigned long frames = keyframes(c.keys) + c.frames;
         if (c.stops() && p.run.end == ran::frames)
-            failed.push_back(
-                {"stop",
-                 (c.call >= 0   ? std::string("the routine did not return")
-                  : c.untilhalt ? std::string("the program did not halt")
-                                : "the program did not reach " + addrtext(f.symbols, c.until[0])) +
-                     ": the stop was not reached in " + std::to_string(frames) +
-                     (frames == 1 ? " frame" : " frames"),
-                 {},
-                 {}});
-        else {
-            checkregs(c, zx.regs(), &failed);
-            checkpeeks(f, c, zx, &failed);
-            checktime(c, p.tstates, &failed);
-            checkscreen(f, c, b, out, &failed);
-        }
+            failed.push_back({"stop", notreached(f, c, zx, keyframes(c.keys) + c.frames), {}, {}});
+        else
+            checkall(f, c, p.run, b, p.tstates, out, &failed);
     }
     r.passed = failed.empty();
     if (r.passed)

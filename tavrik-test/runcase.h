@@ -27,7 +27,6 @@ struct testbench {
     laststeps last;
     char text[textmax];
     camera cam;
-    unsigned char colours[picturepixels];
     unsigned char found[picturelen], difference[picturelen];
     unsigned char png[pngroom(picturew, pictureh)];
 };

@@ -111,6 +111,18 @@ struct tap {
     return ::testing::AssertionSuccess();
 }
 
+// The checks a failed test's YAML block names, in its order.
+std::vector<std::string> checksof(const std::string &yaml)
+{
+    std::vector<std::string> checks;
+    std::istringstream in(yaml);
+    const std::string check = "  - check: \"";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(check, 0) == 0)
+            checks.push_back(line.substr(check.size(), line.size() - check.size() - 1));
+    return checks;
+}
+
 // A folder for the reports, read back by xmllint.
 class Reports : public Folder {
   protected:
@@ -194,6 +206,8 @@ TEST_F(Cases, OneThingWrongFailsWithItsMessage)
          "E is 0xEA (234), expected 0xE9 (233)"},
         {"[0xD2, 0x04]", "[0xD2, 0x05]", store,
          "the byte at 0x8017 (result+1) is 0x04 (4), expected 0x05 (5)"},
+        {"[0xD2, 0x04]", "[0xD3, 0x05]", store,
+         "the byte at 0x8016 (result) is 0xD2 (210), expected 0xD3 (211) (and 1 more)"},
         {"exact = 21", "exact = 20", "addhl adds DE to HL", "the run took 21 T-states, not 20"},
         {"max = 26", "max = 25", store, "the run took 26 T-states, 1 over its 25"},
         {"text = \"Hello from tavrik!\"", "text = \"Hello from tavrik\"", "hello prints its line",
@@ -206,9 +220,15 @@ TEST_F(Cases, OneThingWrongFailsWithItsMessage)
         {"until = \"wait\"", "until = \"wait+1\"\nframes = 2", "hello prints its line",
          "the program did not reach 0x8014 (wait+1): the stop was not reached in 2 "
          "frames"},
-        {"DE = 234 }", "DE = 234, SP = 16385 }", "addhl adds DE to HL",
-         "the routine cannot be called: SP is 16385: the return address cannot be pushed into "
-         "RAM below it"},
+        // until_halt stops at a HALT with interrupts off only: hello's loop
+        // never halts, and a loop of HALT with them on halts again and again.
+        {"until = \"wait\"", "until_halt = true\nframes = 2", "hello prints its line",
+         "the program did not halt with interrupts off: the stop was not reached in 2 frames"},
+        {"until = \"wait\"",
+         "until_halt = true\nframes = 2\nset = { PC = 0x9000 }\npoke = [{ at = 0x9000, bytes = "
+         "[0x76, 0x18, 0xFD] }]",
+         "hello prints its line",
+         "the program halted with interrupts on, not off: the stop was not reached in 2 frames"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.to);
@@ -276,6 +296,28 @@ TEST_F(Cases, APictureIsTheScreenAsTheRunLeftIt)
                         "--poke", "22528,0xB8", "--png", "flash.png", "hello.sna"})
             .status,
         0);
+    // A flash cell of white paper, its bitmap blank, at the top left of
+    // calc's screen, which shows white in the phase of frames 0 to 15 and
+    // black in that of 16 to 31; and a routine that returns where its BC
+    // loop and NOPs take it (LD BC,N; DEC BC; LD A,B; OR C; JR NZ,$-4; NOP...;
+    // RET: 26 N + 15 + 4 a NOP). A frame ends with the instruction that runs
+    // past its end: 1117952 T-states from the call, at T-state 256 of frame 0,
+    // to the end of frame 15.
+    for (const auto &[cell, name] :
+         {std::make_pair(56, "white.png"), std::make_pair(0, "black.png")})
+        ASSERT_EQ(exec(RUN_PATH, {"--rom", rom, "-n", "1", "--poke",
+                                  "22528," + std::to_string(cell), "--png", name, "calc.sna"})
+                      .status,
+                  0);
+    const auto returns = [](unsigned bc, int nops, unsigned long tstates) {
+        std::string code = "1, " + std::to_string(bc & 0xff) + ", " + std::to_string(bc >> 8) +
+                           ", 0x0B, 0x78, 0xB1, 0x20, 0xFB";
+        for (int i = 0; i < nops; ++i)
+            code += ", 0";
+        return "call = 0x9000\npoke = [{ at = 0x9000, bytes = [" + code +
+               ", 0xC9] }, { at = 22528, bytes = [0xB8] }]\ntstates = { exact = " +
+               std::to_string(tstates) + " }\n";
+    };
     const std::string paint = "snapshot = \"calc.sna\"\nsymbols = \"calc.sym\"\n[[test]]\n";
     const struct {
         std::string test;
@@ -290,6 +332,11 @@ TEST_F(Cases, APictureIsTheScreenAsTheRunLeftIt)
          "2048 pixels differ from paint.png, the first at x 32, y 24; paint.diff.png shows them, "
          "paint.found.png the screen found"},
         {"snapshot = \"hello.sna\"\n" + waits + "png = \"flash.png\"\n", ""},
+        // The RET that ends frame 15 ran in its phase; the one after it
+        // runs in frame 16's; one 17 T-states before its end, in 15's.
+        {returns(42997, 6, 1117961) + "png = \"white.png\"\n", ""},
+        {returns(42997, 7, 1117965) + "png = \"black.png\"\n", ""},
+        {returns(42996, 6, 1117935) + "png = \"white.png\"\n", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.test);
@@ -310,6 +357,75 @@ TEST_F(Cases, APictureIsTheScreenAsTheRunLeftIt)
         paint +
             "name = \"paints\"\ncall = \"paint\"\nset = { A = 0x10 }\npng = \"paint.found.png\"\n");
     EXPECT_EQ(tavriktest({"cases.toml"}).status, 0);
+}
+
+// tavrik-run --png of a run is the picture of the test of the same run,
+// wherever it ends, so that a test whose expected picture tavrik-run made
+// passes. At each kind of stop it is the screen as memory holds it: paint
+// has coloured the top row just after the interrupt, where the beam has not
+// drawn it yet. At a frame's end it is the frame the beam drew: a border
+// that changes colour every 27 T-states or so is striped.
+TEST_F(Cases, TavrikRunsPictureIsTheTestsOfTheSameRun)
+{
+    link({"--bare", "--start", "32768"}, "beamborder");
+    std::string row = "40";
+    for (int i = 1; i < 32; ++i)
+        row += ",40";
+    ASSERT_EQ(exec(RUN_PATH, {"--rom", rom, "-n", "1", "--poke", "22528," + row, "--png",
+                              "paint.png", "calc.sna"})
+                  .status,
+              0);
+    // paint's loop, then di; halt: ld hl,22528; ld b,32; l: ld (hl),a; inc hl; djnz l
+    const std::string halts = "0x21, 0, 0x58, 6, 32, 0x77, 0x23, 0x10, 0xFC, 0xF3, 0x76";
+    std::string pokehalts = "0x9000,";
+    for (char ch : halts)
+        if (ch != ' ')
+            pokehalts += ch;
+    const struct {
+        std::vector<std::string> run; // tavrik-run's options
+        std::string test;             // the test's
+        bool painted;                 // the picture is paint.png
+    } cases[] = {
+        {{"--call", "paint", "--reg", "A=0x28"}, "call = \"paint\"\nset = { A = 0x28 }\n", true},
+        {{"--reg", "PC=paint", "--reg", "A=0x28", "--until-pc", "paintnext+4"},
+         "until = \"paintnext+4\"\nset = { PC = \"paint\", A = 0x28 }\n",
+         true},
+        {{"--poke", pokehalts, "--reg", "PC=0x9000", "--reg", "A=0x28", "--until-halt"},
+         "poke = [{ at = 0x9000, bytes = [" + halts +
+             "] }]\nset = { PC = 0x9000, A = 0x28 }\nuntil_halt = true\n",
+         true},
+        {{"-n", "2"}, "snapshot = \"beamborder.sna\"\nframes = 2\n", false},
+    };
+    static unsigned char shot[picturelen], paint[picturelen];
+    ASSERT_TRUE(readpicture((work / "paint.png").c_str(), paint));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(typed(c.run));
+        fs::remove(work / "shot.png");
+        std::vector<std::string> args = {"--rom",    rom,     "--symbols",
+                                         "calc.sym", "--png", "shot.png"};
+        args.insert(args.end(), c.run.begin(), c.run.end());
+        args.push_back(c.painted ? "calc.sna" : "beamborder.sna");
+        const outcome r = exec(RUN_PATH, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        put("cases.toml", "snapshot = \"calc.sna\"\nsymbols = \"calc.sym\"\n[[test]]\nname = "
+                          "\"draws\"\npng = \"shot.png\"\n" +
+                              c.test);
+        const outcome o = tavriktest({"cases.toml"});
+        EXPECT_EQ(o.status, 0) << o.out;
+        ASSERT_TRUE(readpicture((work / "shot.png").c_str(), shot));
+        if (c.painted) {
+            EXPECT_TRUE(std::equal(shot, shot + picturelen, paint)) << "not the painted screen";
+            continue;
+        }
+        // The top row of the border, one colour if it were memory's.
+        std::vector<std::vector<int>> colours;
+        for (unsigned x = 0; x < picturew; ++x) {
+            const std::vector<int> px = {shot[3 * x], shot[3 * x + 1], shot[3 * x + 2]};
+            if (std::find(colours.begin(), colours.end(), px) == colours.end())
+                colours.push_back(px);
+        }
+        EXPECT_GT(colours.size(), 4u) << "the border is not striped";
+    }
 }
 
 // A text is rows in a row anywhere on the screen's 24, blank ones below
@@ -342,6 +458,108 @@ TEST_F(Cases, TextRowsStandAnywhereOnTheScreen)
         EXPECT_EQ(o.err, "");
         EXPECT_EQ(o.status, c.passes ? 0 : 1) << o.out;
     }
+}
+
+// set is applied, and the checks are told, in the order the file writes
+// them: a pair and then its byte is both, and a failure's message is the
+// first check written that failed, whatever its key. Each test calls a RET.
+TEST_F(Cases, SetAndTheChecksGoInTheOrderWritten)
+{
+    const std::string ret = "call = 0x9000\npoke = [{ at = 0x9000, bytes = [0xC9] }]\n";
+    const struct {
+        std::string test;
+        std::vector<std::string> failed; // the checks that fail, in the report's order
+        const char *message;             // the first's
+    } cases[] = {
+        {"set = { AF = 0x1234, A = 0xFF }\nexpect = { AF = 0xFF34 }", {}, ""},
+        {"set = { A = 0xFF, AF = 0x1234 }\nexpect = { AF = 0x1234 }", {}, ""},
+        {"set.L = 0x78\nset.HL = 0x1234\nset.H = 0x56\nexpect = { HL = 0x5634 }", {}, ""},
+        {"set = { \"AF'\" = 0x1234 }\nexpect = { \"AF'\" = 0x1234, AF = 0 }", {}, ""},
+        // The last SP written is the call's, and the one it is checked by.
+        {"set = { SP = 0x4001, sp = 0x8000 }\nexpect = { SP = 0x8000 }", {}, ""},
+        {"expect = { HL = 1, A = 2 }",
+         {"HL", "A"},
+         "HL is 0x0000 (0), expected 0x0001 (1) (and 1 more)"},
+        {"tstates = { exact = 1 }\nexpect = { B = 9 }",
+         {"tstates", "B"},
+         "the run took 10 T-states, not 1 (and 1 more)"},
+        {"text = \"nothing\"\npeek = [{ at = 0x9000, bytes = [1, 1] }]\nexpect.C = 9\npng = "
+         "\"hello.png\"\nexpect.B = 9",
+         {"text", "peek at 0x9000", "peek at 0x9000", "C", "png", "B"},
+         "no row of the screen is the text expected (and 5 more)"},
+    };
+    std::string file = "snapshot = \"calc.sna\"\n";
+    for (const auto &c : cases)
+        file += "[[test]]\nname = '''" + c.test + "'''\n" + ret + c.test + "\n";
+    put("cases.toml", file);
+    const outcome o = tavriktest({"cases.toml"});
+    EXPECT_EQ(o.err, "");
+    tap t;
+    ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+    ASSERT_EQ(t.tests.size(), std::size(cases));
+    std::size_t failed = 0;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.test);
+        const bool passes = c.failed.empty();
+        EXPECT_EQ(t.tests[i].first, passes) << o.out;
+        if (passes || failed == t.yaml.size())
+            continue;
+        const std::string &y = t.yaml[failed++];
+        EXPECT_EQ(y.substr(0, y.find('\n')), std::string("message: \"") + c.message + "\"");
+        EXPECT_EQ(checksof(y), c.failed) << y;
+    }
+    EXPECT_EQ(failed, t.yaml.size());
+    // Each byte of a peek that differs is a failure of its own.
+    EXPECT_NE(t.yaml.back().find("the byte at 0x9000 is 0xC9 (201), expected 0x01 (1)\"\n    "
+                                 "expected: \"0x01 (1)\"\n    found: \"0xC9 (201)\"\n  - check: "
+                                 "\"peek at 0x9000\"\n    message: \"the byte at 0x9001 is 0x00 "
+                                 "(0), expected 0x01 (1)\""),
+              std::string::npos)
+        << t.yaml.back();
+}
+
+// What a test may hold at its edges, taken as it stands: a poke and a peek
+// to the top of memory, until_halt = false beside a call, a row of spaces
+// on a blank screen, frames = 0, which checks the snapshot as loaded, and
+// an absolute path, not taken from the cases file's folder.
+TEST_F(Cases, ATestsEdgesAreTaken)
+{
+    const std::string ret = "call = 0x9000\npoke = [{ at = 0x9000, bytes = [0xC9] }]\n";
+    const std::string tests[] = {
+        "call = 0x9000\npoke = [{ at = 0x9000, bytes = [0xC9] }, { at = 65535, bytes = [7] }]\n"
+        "peek = [{ at = 65534, bytes = [0, 7] }]",
+        ret + "until_halt = false\ntstates = { exact = 10 }",
+        ret + "text = \"   \"",
+        "frames = 0\nexpect = { PC = 0x8000, SP = 0x8000, R = 0 }\ntstates = { exact = 0 }",
+    };
+    std::string file = "snapshot = \"" + (work / "calc.sna").string() + "\"\n";
+    for (const std::string &test : tests)
+        file += "[[test]]\nname = '''" + test + "'''\n" + test + "\n";
+    fs::create_directory(work / "sub");
+    put("sub/cases.toml", file);
+    const outcome o = tavriktest({"sub/cases.toml"});
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 0) << o.out;
+    tap t;
+    ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+    EXPECT_EQ(t.tests.size(), std::size(tests));
+}
+
+// The machine goes from test to test: a key held as a test stops is let go
+// before the next, which reads the keys of the keyboard's half-row of A
+// (IN A,(C) with BC 0xFDFE, AND 0x1F).
+TEST_F(Cases, EachTestStartsWithEveryKeyUp)
+{
+    const std::string reads = "call = 0x9000\npoke = [{ at = 0x9000, bytes = [1, 0xFE, 0xFD, "
+                              "0xED, 0x78, 0xE6, 0x1F, 0xC9] }]\n";
+    put("cases.toml", "snapshot = \"calc.sna\"\n[[test]]\nname = \"a is down\"\n" + reads +
+                          "input = [{ keys = \"a\" }]\nexpect = { A = 0x1E }\n[[test]]\nname = "
+                          "\"every key is up\"\n" +
+                          reads + "expect = { A = 0x1F }\n");
+    const outcome o = tavriktest({"cases.toml"});
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 0) << o.out;
 }
 
 // The report of a failed call: what its checks found, the registers at the
@@ -414,10 +632,10 @@ TEST_F(Cases, ATestThatNeverStopsEndsByItsBound)
     EXPECT_EQ(pcafter(lines.back()), y.substr(y.find("registers: \"PC=") + 15, 4)) << y;
 }
 
-// A run of frames alone reports as tavrik-run counts the same run: its
-// T-states, instructions and interrupts, and its last 8 instructions, the
-// trace's last lines; a machine halted all through its last frame ran none
-// there.
+// A run of frames alone reports as tavrik-run counts the same run, traced
+// or not: its T-states, instructions and interrupts, and its last 8
+// instructions, the trace's last lines; a machine halted all through its
+// last frame ran none there.
 TEST_F(Cases, ARunOfFramesAloneIsReportedWhole)
 {
     put("cases.toml",
@@ -432,6 +650,8 @@ TEST_F(Cases, ARunOfFramesAloneIsReportedWhole)
     const outcome run =
         exec(RUN_PATH, {"--rom", rom, "-n", "3", "--tstates", "--trace", "trace.txt", "hello.sna"});
     ASSERT_EQ(run.status, 0) << run.err;
+    // The counts of the traced run are those of the run at full speed.
+    EXPECT_EQ(run.out, exec(RUN_PATH, {"--rom", rom, "-n", "3", "--tstates", "hello.sna"}).out);
     unsigned long long tstates = 0, instructions = 0, interrupts = 0;
     ASSERT_EQ(std::sscanf(run.out.c_str(), "T-states: %llu, instructions: %llu, interrupts: %llu",
                           &tstates, &instructions, &interrupts),
@@ -736,8 +956,22 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         {"HL = 1000,", "QQ = 1000,",
          "cases.toml:7:9: set: no register is named 'QQ' (the registers: PC SP AF BC DE HL IX IY "
          "AF' BC' DE' HL' I R IM IFF1 IFF2 A F B C D E H L IXH IXL IYH IYL)"},
+        // A name is matched whole, and shown as TOML writes what is no text.
+        {"HL = 1000,", "\"A\\u0000junk\" = 1,",
+         "cases.toml:7:9: set: no register is named 'A\\u0000junk' (the registers: PC SP AF BC DE "
+         "HL IX IY AF' BC' DE' HL' I R IM IFF1 IFF2 A F B C D E H L IXH IXL IYH IYL)"},
+        // A call's return address is pushed below the last SP written.
+        {"DE = 234 }", "DE = 234, SP = 0x4001 }",
+         "cases.toml:7:35: call: SP is 16385: the return address cannot be pushed into RAM below "
+         "it"},
+        {"DE = 234 }", "DE = 234, sp = 0x8000, SP = 0x4001 }",
+         "cases.toml:7:48: call: SP is 16385: the return address cannot be pushed into RAM below "
+         "it"},
         {"[0xD2, 0x04]", "[0xD2, 256]",
          "cases.toml:15:41: peek takes a whole number from 0 to 255"},
+        {"[0xD2, 0x04]", "[]", "cases.toml:15:34: peek is a list of bytes, as [1, 2, 0xFF]"},
+        {"max = 26", "max = -1",
+         "cases.toml:16:19: tstates takes a whole number from 0 to 18446744073709551615"},
         {"png = \"hello.png\"", "png = \"calc.sna\"",
          "cases.toml:23:7: png calc.sna: libpng cannot read it: Not a PNG file"},
         {"set = { HL = 0x04D2 }", "set = { HL = 0x04D2 }\npoke = [{ at = 16383, bytes = [1] }]",
@@ -753,9 +987,13 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         {"snapshot = \"calc.sna\"\n", "",
          "cases.toml:3:1: test 'addhl adds DE to HL' has no snapshot, and the file names none"},
         {"name = \"addhl adds DE to HL\"\n", "", "cases.toml:4:1: a test needs a name"},
+        {"name = \"addhl adds DE to HL\"", "name = \"\"",
+         "cases.toml:5:8: name is empty: a test needs a name"},
         {"until = \"wait\"", "until_halt = 1", "cases.toml:21:14: until_halt is true or false"},
         {"text = \"Hello from tavrik!\"", "text = \"Hello\\nfrom\"",
          "cases.toml:22:8: a row of text holds no line end: give the rows as a list"},
+        {"text = \"Hello from tavrik!\"", "text = []",
+         "cases.toml:22:8: text is a row of the screen, or a list of rows"},
         {"call = \"addhl\"", "call = \"addhl\"\nuntil = \"sum\"",
          "cases.toml:7:9: until is a second stop, after call: a test stops at one of call, until "
          "and until_halt"},
@@ -782,7 +1020,10 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         EXPECT_EQ(o.status, 2);
         tap t;
         ASSERT_TRUE(readtap(o.out, &t)) << o.out;
-        const std::string yaml = "message: \"" + c.message + "\"\n";
+        std::string quoted;
+        for (const char ch : c.message)
+            quoted += ch == '\\' ? "\\\\" : std::string(1, ch);
+        const std::string yaml = "message: \"" + quoted + "\"\n";
         ASSERT_EQ(t.tests.size(), 4u);
         for (std::size_t i = 0; i < 3; ++i)
             EXPECT_EQ(t.tests[i].first, i != 0) << t.tests[i].second;
@@ -806,9 +1047,9 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
     }
 }
 
-// A cases file is read up to 4 MiB, and one larger is refused, so that an
-// endless one ends before it fills memory.
-TEST_F(Cases, ACasesFileIsAtMost4MiB)
+// A cases file is a file read up to 4 MiB, and one larger is refused, so
+// that an endless one ends before it fills memory; a folder is none.
+TEST_F(Cases, ACasesFileIsAFileOfAtMost4MiB)
 {
     constexpr std::size_t most = 4 * 1024 * 1024;
     const std::string big = right + "#" + std::string(most - right.size() - 2, '.') + "\n";
@@ -816,11 +1057,18 @@ TEST_F(Cases, ACasesFileIsAtMost4MiB)
     const outcome whole = tavriktest({"big.toml"});
     EXPECT_EQ(whole.status, 0) << whole.err;
     put("big.toml", big + "\n");
-    for (const char *file : {"big.toml", "/dev/zero"}) {
-        const outcome o = tavriktest({file});
+    fs::create_directory(work / "dir");
+    const struct {
+        const char *file, *why;
+    } refused[] = {
+        {"big.toml", "it is larger than 4 MiB, which no cases file is"},
+        {"/dev/zero", "it is larger than 4 MiB, which no cases file is"},
+        {"dir", "it is a folder, not a file"},
+    };
+    for (const auto &r : refused) {
+        const outcome o = tavriktest({r.file});
         EXPECT_EQ(o.status, 2);
-        EXPECT_EQ(o.err, std::string("tavrik-test: ") + file +
-                             ": it is larger than 4 MiB, which no cases file is\n");
+        EXPECT_EQ(o.err, std::string("tavrik-test: ") + r.file + ": " + r.why + "\n");
     }
 }
 
@@ -940,12 +1188,14 @@ TEST_F(Cases, TheReportIsNoFileTheRunReads)
                              : "tavrik-test: report.xml: it exists and is no JUnit report" + again);
         EXPECT_EQ(get("report.xml") == r.was, !r.replaced);
     }
-    // One that cannot be read is not known to be a report: kept, the run refused.
+    // One that cannot be read is not known to be a report: kept, the run
+    // refused. (A sanitizer build's leak check cannot run under strace, and
+    // is left out.)
     put("report.xml", "<testsuites/>");
-    const outcome unread =
-        exec(STRACE, {"-o", "/dev/null", "-P", fs::canonical(work / "report.xml").string(), "-e",
-                      "trace=read", "-e", "inject=read:error=EIO", TEST_PATH, "--rom", "my.rom",
-                      "--junit", "report.xml", "cases.toml"});
+    const outcome unread = exec(
+        STRACE, {"-o", "/dev/null", "-P", fs::canonical(work / "report.xml").string(), "-e",
+                 "trace=read", "-e", "inject=read:error=EIO", "-E", "LSAN_OPTIONS=detect_leaks=0",
+                 TEST_PATH, "--rom", "my.rom", "--junit", "report.xml", "cases.toml"});
     EXPECT_EQ(unread.status, 2);
     EXPECT_EQ(unread.err, "tavrik-test: report.xml: Input/output error\n");
     EXPECT_EQ(get("report.xml"), "<testsuites/>");

@@ -225,6 +225,16 @@ std::vector<int> bytesshown(const picture &p, unsigned n)
     return b;
 }
 
+// The first row of the picture p with a pixel of colour c in it; 0 for none.
+unsigned firstrowwith(const picture &p, rgb c)
+{
+    for (unsigned y = 0; y < p.h; ++y)
+        for (unsigned x = 0; x < p.w; ++x)
+            if (p.at(x, y) == c)
+                return y;
+    return 0;
+}
+
 std::string listed(const std::vector<int> &v)
 {
     std::string s;
@@ -1024,6 +1034,65 @@ TEST_F(Fuse, PicturesFromTheLoadAreFusesFrames)
                               << "Fuse's, in " << g.pixels << " pixels, " << g.first;
                 break;
             }
+        }
+    }
+}
+
+// Ports read as Fuse's 48K reads them: each program's picture is Fuse's
+// frame after loading the same snapshot, pixel for pixel, and shows what
+// the Fuse of this machine's reads gives.
+//  - earbit.asm: port 254's EAR input with no tape, as loaded and after
+//    writes of MIC and EAR in turn, the reads kept as the screen's first
+//    bytes: an issue 3's 191 255 191 191 255 (a machine that read it as 1
+//    kept 255 five times);
+//  - floatbus.asm: port 255, which no device answers, read 2936 times, 51
+//    T-states apart across a frame and then in INIRs whose ports are
+//    contended among others, the reads shown as the bitmap: every one is
+//    the byte the ULA was fetching for the picture at its T-state, or 255;
+//  - floatsync.asm: waits each frame on port 255 for row 12's attribute,
+//    then turns the border red: the stripe starts beside one of the pixel
+//    lines of row 12 (in frames 4 and 5, its third and second).
+TEST_F(Fuse, ReadsThePortsAsFuseDoes)
+{
+    const struct {
+        const char *name;
+        std::vector<unsigned> frames; // those compared, after loading
+        std::vector<int> bytes; // the screen's first bytes they show, where the program shows them
+        int redrow; // the row of cells beside whose pixel lines red first shows; -1: none, or above
+    } cases[] = {
+        {"earbit", {2}, {191, 255, 191, 191, 255}, -1},
+        {"floatbus", {14}, {}, -1},
+        {"floatsync", {4, 5}, {}, 12},
+    };
+    std::vector<movie> movies;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sna =
+            link(c.name, program(c.name), 32768, {"--bare", "--start", "32768"});
+        ASSERT_NE(sna, "");
+        movies.push_back({sna, c.frames, {}});
+    }
+    ASSERT_TRUE(record(movies));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        for (std::size_t f = 0; f < c.frames.size(); ++f) {
+            const std::string name = c.name + std::string("-") + std::to_string(c.frames[f]);
+            SCOPED_TRACE(name);
+            picture ran;
+            ASSERT_TRUE(runpicture(movies[i].sna, work / (name + ".png"), c.frames[f], &ran));
+            const picture &fuse = movies[i].shown[f];
+            const mismatch m = compare(fuse, ran);
+            EXPECT_EQ(m.pixels, 0)
+                << "pixels of tavrik-run's PNG of frame " << c.frames[f] << " differ from Fuse's, "
+                << m.first << (m.pixels ? keep(name, fuse, work / (name + ".png")) : "");
+            if (!c.bytes.empty()) {
+                EXPECT_EQ(listed(bytesshown(ran, static_cast<unsigned>(c.bytes.size()))),
+                          listed(c.bytes));
+            }
+            const unsigned red = firstrowwith(ran, fusecolour(2));
+            EXPECT_EQ(red < borderh ? -1 : static_cast<int>((red - borderh) / 8), c.redrow)
+                << "the row of cells beside which tavrik-run's picture first shows red, its row "
+                << red;
         }
     }
 }

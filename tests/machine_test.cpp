@@ -56,7 +56,8 @@ std::vector<unsigned char> readport(unsigned port)
 }
 
 // Expects the two machines to be in the same state: registers, memory, ULA,
-// and T-state and interrupt unless sametime is false.
+// and unless sametime is false the T-state, the interrupt, and the clock,
+// instructions and interrupts counted.
 void expectsame(const spectrum &a, const spectrum &b, bool sametime = true)
 {
     const z80regs ra = a.regs(), rb = b.regs();
@@ -77,6 +78,9 @@ void expectsame(const spectrum &a, const spectrum &b, bool sametime = true)
     if (sametime) {
         EXPECT_EQ(a.tstate(), b.tstate());
         EXPECT_EQ(a.interruptdue(), b.interruptdue());
+        EXPECT_EQ(a.clock(), b.clock());
+        EXPECT_EQ(a.instructions(), b.instructions());
+        EXPECT_EQ(a.interrupts(), b.interrupts());
     }
     EXPECT_EQ(std::memcmp(a.mem, b.mem, memlen), 0) << "the memory differs";
 }
@@ -279,6 +283,49 @@ TEST(Frames, AnInstructionThatReachesTstate69888EndsTheFrame)
         EXPECT_EQ(fast.frames(), 1u);
         EXPECT_EQ(fast.tstate(), c.next);
     }
+}
+
+TEST(Frames, AHaltedFetchThatReachesTstate69888EndsTheFrame)
+{
+    // A HALT run at T-state 60000, below the screen, where no fetch waits,
+    // interrupts off: its fetch ends at 60004, and 2471 fetches of 4 more
+    // end at 69888 exactly, where the next frame begins at its T-state 0;
+    // R has counted 2472 fetches, 40 in its low 7 bits. A T-state later,
+    // the last of them runs 1 into the next frame. The same in contended
+    // memory, run at full speed, stepped, or skipped as a watched run skips
+    // a halted Z80's fetches.
+    const struct {
+        const char *what;
+        long at;
+        unsigned addr;
+        long next; // the T-state the next frame goes on from
+        unsigned r;
+    } cases[] = {
+        {"contended, its last fetch ending at 69888", 60000, 0x6000, 0, 40},
+        {"contended, a T-state later", 60001, 0x6000, 1, 40},
+        {"upper, its last fetch ending at 69888", 60000, 0x8000, 0, 40},
+        {"upper, a T-state later", 60001, 0x8000, 1, 40},
+    };
+    enum { fast, stepped, skipped };
+    for (const auto &c : cases)
+        for (const int way : {fast, stepped, skipped}) {
+            SCOPED_TRACE(std::string(c.what) + (way == fast      ? ", at full speed"
+                                                : way == stepped ? ", stepped"
+                                                                 : ", skipped"));
+            spectrum zx;
+            ASSERT_TRUE(zx);
+            zx.poweron(nullptr, c.at);
+            runat(zx, {0x76}, false, c.addr);
+            if (way == fast)
+                zx.runframes(1);
+            while (zx.frames() < 1)
+                if (way == stepped || !zx.skiphalt())
+                    zx.step();
+            EXPECT_EQ(zx.frames(), 1u);
+            EXPECT_EQ(zx.tstate(), c.next);
+            EXPECT_EQ(zx.regs().r, c.r);
+            EXPECT_EQ(zx.clock(), static_cast<unsigned long long>(frametstates + c.next - c.at));
+        }
 }
 
 TEST(Instructions, APrefixBeforeAnotherPrefixOrEdIsAnInstructionOfItsOwn)
@@ -562,6 +609,167 @@ TEST(Contention, ThePictureAtAStopIsTheBeamsSoFar)
                             std::to_string(got) + ", not " + std::to_string(want);
             }
         EXPECT_EQ(wrong, 0u) << "pixels wrong, the first " << first;
+    }
+}
+
+TEST(FloatingBus, TheUlaFetchesTwoBitmapBytesAndTheirAttributesIn8Tstates)
+{
+    // T-state by T-state from ula.h's INT: in each of the screen's 192
+    // lines, from 14336 + 224 a line, 16 steps of 8 T-states, each idle for
+    // 2, then bitmap, attribute, bitmap, attribute, then idle for 2 more;
+    // nothing before the first line, past a line's 128 T-states, or below.
+    const struct {
+        long t;
+        unsigned addr;
+    } fetches[] = {
+        // clang-format off
+        {-224, nofetch},   {0, nofetch},      // the frame's start, and INT: the border
+        {14335, nofetch},  {14337, nofetch},  // the first wait, and before the first fetch
+        {14338, 0x4000},   {14339, 0x5800},   // line 0, its first step
+        {14340, 0x4001},   {14341, 0x5801},
+        {14342, nofetch},  {14345, nofetch},
+        {14346, 0x4002},   {14347, 0x5802},   // the next step
+        {14458, 0x401e},   {14461, 0x581f},   // its last step
+        {14462, nofetch},  {14464, nofetch},  // the right border
+        {14466, nofetch},
+        {14560, nofetch},  {14561, nofetch},  // line 1
+        {14562, 0x4100},   {14563, 0x5800},
+        {16130, 0x4020},   {16131, 0x5820},   // line 8, the next row of cells
+        {28674, 0x4800},   {28675, 0x5900},   // line 64, the screen's second third
+        {57122, 0x57e0},   {57123, 0x5ae0},   // line 191, the last
+        {57244, 0x57ff},   {57245, 0x5aff},
+        {57246, nofetch},  {57346, nofetch},  // the border below
+        {69887, nofetch},
+        // clang-format on
+    };
+    for (const auto &f : fetches)
+        EXPECT_EQ(ulafetch(f.t), f.addr) << f.t;
+}
+
+TEST(FloatingBus, AnOddPortReadsTheByteOnTheBusAtTheReadsTstate)
+{
+    // The screen's bytes tell their addresses apart. A port's value is
+    // read at its access's last T-state: IN A,(n) from upper memory reads
+    // port A n 10 T-states in, IN A,(C) 11, each later by the ULA's waits
+    // where the port's address is contended memory's.
+    const unsigned char ina[] = {0xdb, 0xff}, inc[] = {0xed, 0x78};
+    const struct {
+        long t; // the T-state the instruction begins at, from INT
+        std::vector<unsigned char> code;
+        unsigned a;    // A, IN A,(n)'s high byte
+        unsigned addr; // the byte read; nofetch for the idle bus, 0xff
+    } reads[] = {
+        {14327, {ina[0], ina[1]}, 0, nofetch},       // at 14337, a T-state early
+        {14328, {ina[0], ina[1]}, 0, 0x4000},        // 14338: the first bitmap byte
+        {14329, {ina[0], ina[1]}, 0, 0x5800},        // 14339: its attribute
+        {14327, {inc[0], inc[1]}, 0, 0x4000},        // 14338, through IN A,(C)
+        {14335, {ina[0], ina[1]}, 0x40, 0x5805},     // port 0x40ff at 14357, after 6 + 6 waits
+        {57235, {ina[0], ina[1]}, 0, 0x5aff},        // the screen's last attribute
+        {57236, {ina[0], ina[1]}, 0, nofetch},       // the border after it
+        {14328 + 128, {ina[0], ina[1]}, 0, nofetch}, // the right border of line 0
+    };
+    for (const auto &r : reads) {
+        SCOPED_TRACE(std::to_string(r.t) + ", A " + std::to_string(r.a));
+        spectrum zx;
+        ASSERT_TRUE(zx);
+        blankat(zx, intat, {0x00}, false);
+        for (unsigned addr = screenstart; addr < screenstart + screenlen; ++addr)
+            zx.mem[addr] = static_cast<unsigned char>(addr ^ addr >> 8);
+        stepto(zx, intat + r.t);
+        z80regs g = zx.regs();
+        g.bc = 0x00ff;
+        zx.setregs(g);
+        runone(zx, r.code, r.a);
+        EXPECT_EQ(zx.regs().af >> 8, r.addr == nofetch ? 0xffu : zx.mem[r.addr]);
+    }
+}
+
+// A program that writes each of writes to the ULA's port, then reads
+// port into resultaddr, and stops: di; (ld a,w; out (254),a)...; ld
+// bc,port; in a,(c); ld (resultaddr),a; halt
+std::vector<unsigned char> writethenread(const std::vector<unsigned> &writes, unsigned port)
+{
+    std::vector<unsigned char> code = {0xf3};
+    for (unsigned w : writes)
+        code.insert(code.end(), {0x3e, static_cast<unsigned char>(w), 0xd3, 0xfe});
+    const std::vector<unsigned char> read = readport(port);
+    code.insert(code.end(), read.begin() + 1, read.end());
+    return code;
+}
+
+// A tape for the EAR input, its level high: the clock it was last asked at.
+struct hightape {
+    unsigned long long asked = 0;
+    static bool level(void *tape, unsigned long long clock)
+    {
+        static_cast<hightape *>(tape)->asked = clock;
+        return true;
+    }
+};
+
+TEST(Ear, Bit6ReadsTheUlasOwnOutputAsTheBoardFeedsItBack)
+{
+    // With no tape, an issue 3 reads back the last write's EAR bit (4), an
+    // issue 2 its EAR or MIC bit (3); before any write, 1; a tape's level
+    // turns it over, asked at the read's T-state (no write: 25 T-states
+    // from power-on, each write 18 more). Bits 5 and 7 are 1, 0-4 the keys.
+    const boardissue two = boardissue::two, three = boardissue::three;
+    const struct {
+        boardissue issue;
+        std::vector<unsigned> writes;
+        bool tape; // a tape plays, its level high
+        const char *key;
+        unsigned want;
+    } cases[] = {
+        {three, {}, false, nullptr, 0xff},
+        {three, {0x00}, false, nullptr, 0xbf},
+        {three, {0x10}, false, nullptr, 0xff},
+        {three, {0x08}, false, nullptr, 0xbf},
+        {three, {0x18}, false, nullptr, 0xff},
+        {three, {0xef}, false, nullptr, 0xbf},       // every bit but EAR's
+        {three, {0x10, 0x07}, false, nullptr, 0xbf}, // the last write counts
+        {two, {}, false, nullptr, 0xff},
+        {two, {0x00}, false, nullptr, 0xbf},
+        {two, {0x08}, false, nullptr, 0xff},
+        {two, {0x10}, false, nullptr, 0xff},
+        {two, {0xe7}, false, nullptr, 0xbf}, // every bit but MIC's and EAR's
+        {three, {}, true, nullptr, 0xbf},
+        {three, {0x00}, true, nullptr, 0xff},
+        {three, {0x10}, true, nullptr, 0xbf},
+        {three, {0x00}, false, "q", 0xbe},
+    };
+    spectrum zx;
+    ASSERT_TRUE(zx);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.issue == two ? 2 : 3) + ", " +
+                     std::to_string(c.writes.size()) + " writes, the first " +
+                     std::to_string(c.writes.empty() ? 0 : c.writes[0]));
+        zx.issue = c.issue;
+        hightape tape;
+        zx.play(c.tape ? hightape::level : nullptr, &tape);
+        startat(zx, nullptr, writethenread(c.writes, 0xfbfe));
+        std::memset(zx.keys, 0, sizeof zx.keys);
+        if (c.key)
+            press(zx, *findkey(c.key));
+        ASSERT_TRUE(zx.runframes(1, true));
+        EXPECT_EQ(zx.mem[resultaddr], c.want);
+        EXPECT_EQ(tape.asked, c.tape ? 25 + 18 * c.writes.size() : 0);
+    }
+
+    // A snapshot keeps the border alone: loaded, the machine reads EAR 0
+    // whatever the border byte's other bits.
+    static unsigned char sna[snalen];
+    sna[hdsp + 1] = 0x80;
+    sna[hdbdr] = 0x1f;
+    std::memset(zx.keys, 0, sizeof zx.keys);
+    for (const boardissue issue : {two, three}) {
+        zx.issue = issue;
+        zx.play(nullptr, nullptr);
+        loadsna(sna, nullptr, zx);
+        runat(zx, readport(0x00fe), false);
+        ASSERT_TRUE(zx.runframes(1, true));
+        EXPECT_EQ(zx.mem[resultaddr], 0xbf);
+        EXPECT_EQ(zx.border, 7u);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -438,12 +439,85 @@ TEST_F(Run, ALoadedSnapshotStarts224TstatesBeforeTheInterrupt)
         "T-states: 240, instructions: 3, interrupts: 1\n");
 }
 
+// Frames run alike however the run goes: at the machine's full speed
+// (--tstates alone), watched instruction by instruction (--trace) or with
+// a picture at each frame's end (--gif). A bare template's NOPs (4 T-states)
+// fill a frame with 17472 instructions, and JR $ (12) with 5824 a frame for
+// as long as it runs: -n N is N frames of 69888 T-states each way, the
+// trace a line an instruction. A program that halts for each interrupt
+// (EI; HALT; JR back to the HALT, through the ROM's routine) counts the
+// same each way, the trace a line for each instruction and each interrupt
+// and none for the fetches of the halted Z80.
+TEST_F(Run, FramesRunAlikeWatchedOrNot)
+{
+    ASSERT_EQ(exec(TEMPLATE_PATH, {"--bare", "--start", "32768", "bare.sna"}).status, 0);
+    const std::vector<std::vector<std::string>> ways = {
+        {}, {"--trace", "t.txt"}, {"--gif", "g.gif"}, {"--trace", "t.txt", "--gif", "g.gif"}};
+    const auto lines = [&] {
+        const bytes t = get("t.txt");
+        return static_cast<unsigned long long>(std::count(t.begin(), t.end(), '\n'));
+    };
+    const auto ran = [&](const std::vector<std::string> &way, const std::string &frames,
+                         const std::string &poke) {
+        std::vector<std::string> args = {"-f", "-n", frames, "--tstates"};
+        if (!poke.empty())
+            args.insert(args.end(), {"--poke", poke});
+        args.insert(args.end(), way.begin(), way.end());
+        args.push_back("bare.sna");
+        return shows(args);
+    };
+    const struct {
+        std::string poke;
+        unsigned long frames, perframe; // instructions a frame
+    } loops[] = {{"", 1, 17472}, {"32768,0x18,0xfe", 3, 5824}};
+    for (const auto &l : loops)
+        for (const auto &way : ways) {
+            SCOPED_TRACE(typed(way) + " " + l.poke);
+            EXPECT_EQ(ran(way, std::to_string(l.frames), l.poke),
+                      "T-states: " + std::to_string(l.frames * 69888) + ", instructions: " +
+                          std::to_string(l.frames * l.perframe) + ", interrupts: 0\n");
+            if (!way.empty() && way[0] == "--trace") {
+                EXPECT_EQ(lines(), l.frames * l.perframe);
+            }
+        }
+    const std::string halts = "32768,0xfb,0x76,0x18,0xfd";
+    const std::string fast = ran({}, "5", halts);
+    unsigned long long tstates = 0, instructions = 0, interrupts = 0;
+    ASSERT_EQ(std::sscanf(fast.c_str(), "T-states: %llu, instructions: %llu, interrupts: %llu",
+                          &tstates, &instructions, &interrupts),
+              3)
+        << fast;
+    EXPECT_EQ(interrupts, 5u);
+    for (const auto &way : ways) {
+        SCOPED_TRACE(typed(way));
+        EXPECT_EQ(ran(way, "5", halts), fast);
+        if (!way.empty() && way[0] == "--trace") {
+            EXPECT_EQ(lines(), instructions + interrupts);
+        }
+    }
+}
+
 TEST_F(Run, ATraceShowsEachInstructionAndInterrupt)
 {
     link({"--bare", "--start", "32768"}, "traced", "traced");
     shows({"--until-halt", "--trace", "traced.txt", "traced.sna"});
     EXPECT_EQ(get("traced.txt"), fixture("traced.txt"));
     EXPECT_EQ(shows({"--until-halt", "--trace", "-", "traced.sna"}), fixture("traced.txt"));
+
+    // With names, the nearest at or below each address after it, in a
+    // column of 16 or as long as the name: one of 49 characters is cut to
+    // its first 40, before its +N.
+    const std::string longname(49, 'n'), cut(40, 'n');
+    put("traced.lbl", longname + ":\tequ $8000\nshort:\tequ $8006\n");
+    const std::string named =
+        shows({"--until-halt", "--symbols", "traced.lbl", "--trace", "-", "traced.sna"});
+    std::istringstream plain(fixture("traced.txt")), traced(named);
+    for (const std::string &name : {cut + " ", cut + "+3 ", std::string("short           ")}) {
+        std::string want, line;
+        std::getline(plain, want);
+        std::getline(traced, line);
+        EXPECT_EQ(line, want.insert(want.find(' ', want.find(' ') + 1) + 1, name));
+    }
 }
 
 TEST_F(Run, AStopThatHoldsAtTheStartStopsAtOnce)
@@ -615,6 +689,10 @@ const refusal refusals[] = {
     {{"--png", "shot2.png", "--save", "saved.sna", "hello.sna"},
      "tavrik-run: saved.sna: File too large\n",
      8192},
+    // Standard output takes its file last: a save that fails leaves it empty.
+    {{"--png", "-", "--save", "saved.sna", "hello.sna"},
+     "tavrik-run: saved.sna: File too large\n",
+     1024},
     {{"-p", "shot2.png", "-s", "nodir/saved.sna", "hello.sna"},
      "tavrik-run: nodir/saved.sna: No such file or directory\n"},
     {{"short.sna"}, "tavrik-run: short.sna" + sizes + "100\n"},

@@ -74,7 +74,7 @@ void startsnap(libspectrum_snap *s, const unsigned char *rom, spectrum &zx)
     r.iff1 = libspectrum_snap_iff1(s) != 0;
     r.iff2 = libspectrum_snap_iff2(s) != 0;
     zx.setregs(r);
-    zx.border = libspectrum_snap_out_ula(s) & 7u;
+    zx.setula(libspectrum_snap_out_ula(s)); // as Fuse loads it
 }
 
 const unsigned char *testrom()

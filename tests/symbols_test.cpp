@@ -32,7 +32,8 @@ const char z80asmlabels[] = "at:\tequ $0016\n"
                             "twice:\tequ $8020\n"
                             "clash:\tequ $8030\n"
                             "top:\tequ $ffff\n"
-                            "zero:\tequ $0000\n";
+                            "zero:\tequ $0000\n"
+                            "huge:\tequ $0001fffffffa\n";
 const char pasmosymbols[] = "00000000\tEQU 08100H\n"
                             "inner\t\tEQU 08101H\n"
                             "twice\t\tEQU 08020H\n"
@@ -298,6 +299,8 @@ TEST(SymbolLookup, ANameItsOffsetAndWhatIsRefused)
          "loop+99999999999999999999 is past 65535, the top of memory: loop = 0x8003 (a.lbl:4)"},
         {"big", "big is past 65535, not an address: big = 0x11170 (a.lbl:2)"},
         {"minus", "minus is past 65535, not an address: minus = 0xFFFFFFFF (a.lbl:6)"},
+        // Past 32 bits, the value as written.
+        {"huge", "huge is past 65535, not an address: huge = 0x1FFFFFFFA (a.lbl:11)"},
         {"l__CODE",
          "l__CODE is the length of an SDCC area, not an address: l__CODE = 0x0064 (hello.noi:2)"},
         // One value in two files is one address; two values are refused
@@ -324,6 +327,12 @@ TEST(SymbolLookup, ANameItsOffsetAndWhatIsRefused)
                        "clash"),
               "clash is defined with 3 values: clash = 0x8000 (x.lbl:1), clash = 0x8031 (y.sym:4), "
               "clash = 0x8000 (z.lbl:1), clash = 0x8002 (w.lbl:1)");
+    // Two values past 32 bits are two, however many bits they take.
+    EXPECT_EQ(
+        lookedup(tableof({{"x.lbl", "far:\tequ $100000000\n"}, {"y.nm", "200000000 t far\n"}}),
+                 "far"),
+        "far is defined with two values: far = 0x100000000 (x.lbl:1), far = 0x200000000 "
+        "(y.nm:1)");
     EXPECT_EQ(lookedup(symboltable(), "loop"), "no symbol loop: no symbol file was read");
     EXPECT_EQ(lookedup(tableof({{"one.lbl", "loop:\tequ $8003\n"}}), "main"),
               "no symbol main in one.lbl");

@@ -110,7 +110,8 @@ TEST(Timing, UnprefixedOpcodesWaitAtTheirGaps)
     // between the read and the write; EX (SP),HL: one between the reads and the writes, which
     // go to SP+1 and then SP, and two after; CALL: one after the address, with its last byte on
     // the bus (not taken, none); PUSH, RST and RET cc: one with I and R on the bus first.
-    // F is 0: of CALL cc and RET cc, NZ, NC, PO and P are taken, Z, C, PE and M not.
+    // F is 0 unless a row sets it: of CALL cc and RET cc, NZ, NC, PO and P are taken, Z, C, PE
+    // and M not; each of those is taken too, with its flag set (Z 0x40, C 0x01, P/V 0x04, S 0x80).
     expecttimes({
         // 14335: pc 6+4 | ir 4+1 | pc+1 0+3 | pc+1 4+1,0+1,6+1,0+1,6+1 = 39
         {"DJNZ, taken", {0x10, 0x00}, lower, {{reg::bc, 0x0200}, {reg::i, 0x40}}, 14335, 39},
@@ -144,6 +145,14 @@ TEST(Timing, UnprefixedOpcodesWaitAtTheirGaps)
         {"CALL P", {0xf4, 0x00, 0x00}, lower, {}, 14335, 37},
         // 14335: pc 6+4 | pc+1 4+3 | pc+2 5+3 = 25
         {"CALL M", {0xfc, 0x00, 0x00}, lower, {}, 14335, 25},
+        // 14335: pc 6+4 | pc+1 4+3 | pc+2 5+3 | pc+2 5+1 | sp-1 3 | sp-2 3 = 37
+        {"CALL Z, taken", {0xcc, 0x00, 0x00}, lower, {{reg::af, 0x40}}, 14335, 37},
+        // 14335: pc 6+4 | pc+1 4+3 | pc+2 5+3 | pc+2 5+1 | sp-1 3 | sp-2 3 = 37
+        {"CALL C, taken", {0xdc, 0x00, 0x00}, lower, {{reg::af, 0x01}}, 14335, 37},
+        // 14335: pc 6+4 | pc+1 4+3 | pc+2 5+3 | pc+2 5+1 | sp-1 3 | sp-2 3 = 37
+        {"CALL PE, taken", {0xec, 0x00, 0x00}, lower, {{reg::af, 0x04}}, 14335, 37},
+        // 14335: pc 6+4 | pc+1 4+3 | pc+2 5+3 | pc+2 5+1 | sp-1 3 | sp-2 3 = 37
+        {"CALL M, taken", {0xfc, 0x00, 0x00}, lower, {{reg::af, 0x80}}, 14335, 37},
         // 14331: pc 4 | ir 6+1 | sp-1 0+3 | sp-2 4+3 = 21
         {"PUSH BC", {0xc5}, upper, {{reg::i, 0x40}, {reg::sp, 0x7000}}, 14331, 21},
         // 14331: pc 4 | ir 6+1 | sp-1 0+3 | sp-2 4+3 = 21
@@ -184,6 +193,34 @@ TEST(Timing, UnprefixedOpcodesWaitAtTheirGaps)
         {"RET P", {0xf0}, upper, {{reg::i, 0x40}, {reg::sp, 0x7000}}, 14331, 21},
         // 14331: pc 4 | ir 6+1 = 11
         {"RET M", {0xf8}, upper, {{reg::i, 0x40}, {reg::sp, 0x7000}}, 14331, 11},
+        // 14331: pc 4 | ir 6+1 | sp 0+3 | sp+1 4+3 = 21
+        {"RET Z, taken",
+         {0xc8},
+         upper,
+         {{reg::i, 0x40}, {reg::sp, 0x7000}, {reg::af, 0x40}},
+         14331,
+         21},
+        // 14331: pc 4 | ir 6+1 | sp 0+3 | sp+1 4+3 = 21
+        {"RET C, taken",
+         {0xd8},
+         upper,
+         {{reg::i, 0x40}, {reg::sp, 0x7000}, {reg::af, 0x01}},
+         14331,
+         21},
+        // 14331: pc 4 | ir 6+1 | sp 0+3 | sp+1 4+3 = 21
+        {"RET PE, taken",
+         {0xe8},
+         upper,
+         {{reg::i, 0x40}, {reg::sp, 0x7000}, {reg::af, 0x04}},
+         14331,
+         21},
+        // 14331: pc 4 | ir 6+1 | sp 0+3 | sp+1 4+3 = 21
+        {"RET M, taken",
+         {0xf8},
+         upper,
+         {{reg::i, 0x40}, {reg::sp, 0x7000}, {reg::af, 0x80}},
+         14331,
+         21},
     });
 }
 
