@@ -7,7 +7,8 @@
 
 namespace {
 
-const std::string unlisted = "???"; // the file of code no listing names, as callgrind names it
+const std::string unlisted = "???";   // the file of code no listing names, as callgrind names it
+const std::string runcall = "(call)"; // the function the call a run starts with is made from
 
 // A name on a line of its own: a line end or another control character in
 // it would end the line or garble it, and is shown as '?'.
@@ -18,6 +19,24 @@ std::string oneline(const std::string &text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             c = '?';
     return s;
+}
+
+// Where the listings tie the code at an address: its source and line;
+// source null where they do not.
+struct sourceline {
+    const std::string *file = nullptr;
+    unsigned long line = 0;
+};
+
+sourceline lineof(const listings &l, unsigned addr)
+{
+    const auto [first, last] = l.at(addr);
+    const codeline *c = first;
+    while (c != last && c->shares)
+        ++c;
+    if (c == last)
+        c = first;
+    return c == last ? sourceline() : sourceline{&l.sources()[c->source], c->line};
 }
 
 void costline(std::string *out, unsigned addr, unsigned long line, const cost &c)
@@ -58,9 +77,9 @@ void callgrind::name(const char *spec, std::map<std::string, unsigned> &ids,
 }
 
 void callgrind::add(const std::string &object, const profile &p, const routinemap &map,
-                    const sourcelines &lines)
+                    const listings &lines)
 {
-    const auto lineof = [&lines](unsigned addr) { return lines ? lines(addr) : sourceline(); };
+    const auto lineat = [&lines](unsigned addr) { return lineof(lines, addr); };
     const std::vector<routinespan> spans = map.cut(p.entries(), p.jumps());
     std::vector<unsigned> spanof(memlen);
     for (std::size_t i = 0; i < spans.size(); ++i)
@@ -72,23 +91,43 @@ void callgrind::add(const std::string &object, const profile &p, const routinema
         if (!fileof[span]) {
             fileof[span] = &unlisted;
             for (unsigned a = spans[span].first; a <= spans[span].last; ++a)
-                if (const sourceline l = lineof(a); l.file) {
+                if (const sourceline l = lineat(a); l.file) {
                     fileof[span] = l.file;
                     break;
                 }
         }
         return *fileof[span];
     };
+    // The calls in address order; those the runs start with first, from a
+    // function of their own.
     std::vector<const callcost *> calls;
     for (const callcost &c : p.calls())
         calls.push_back(&c);
     std::sort(calls.begin(), calls.end(), [](const callcost *a, const callcost *b) {
+        if (a->started != b->started)
+            return a->started;
         return a->site != b->site ? a->site < b->site : a->target < b->target;
     });
+    const auto callline = [&](const callcost &k, unsigned long line) {
+        const unsigned callee = spanof[k.target];
+        name("cfi", files, routinefile(callee));
+        name("cfn", functions, spans[callee].name);
+        char text[48];
+        std::snprintf(text, sizeof text, "calls=%llu 0x%04X %lu\n", k.count, k.target,
+                      lineat(k.target).line);
+        out += text;
+        costline(&out, k.site, line, k.inclusive);
+    };
 
     out += "\n";
     name("ob", objects, object);
     auto call = calls.begin();
+    if (call != calls.end() && (*call)->started) {
+        name("fl", files, unlisted);
+        name("fn", functions, runcall);
+        for (; call != calls.end() && (*call)->started; ++call)
+            callline(**call, 0);
+    }
     for (unsigned span = 0; span < spans.size(); ++span) {
         const routinespan &r = spans[span];
         const std::string *file = nullptr; // the current one, once the routine has begun
@@ -97,7 +136,7 @@ void callgrind::add(const std::string &object, const profile &p, const routinema
             const bool calling = call != calls.end() && (*call)->site == a;
             if (c == cost() && !calling)
                 continue;
-            const sourceline l = lineof(a);
+            const sourceline l = lineat(a);
             if (!file) {
                 file = &routinefile(span);
                 name("fl", files, *file);
@@ -109,17 +148,8 @@ void callgrind::add(const std::string &object, const profile &p, const routinema
             }
             if (!(c == cost()))
                 costline(&out, a, l.line, c);
-            for (; call != calls.end() && (*call)->site == a; ++call) {
-                const callcost &k = **call;
-                const unsigned callee = spanof[k.target];
-                name("cfi", files, routinefile(callee));
-                name("cfn", functions, spans[callee].name);
-                char text[48];
-                std::snprintf(text, sizeof text, "calls=%llu 0x%04X %lu\n", k.count, k.target,
-                              lineof(k.target).line);
-                out += text;
-                costline(&out, a, l.line, k.inclusive);
-            }
+            for (; call != calls.end() && (*call)->site == a; ++call)
+                callline(**call, l.line);
         }
     }
     sum += p.total();

@@ -3,26 +3,22 @@
 #ifndef TAVRIK_PROFILE_CALLGRIND_H
 #define TAVRIK_PROFILE_CALLGRIND_H
 
-#include <functional>
 #include <map>
 #include <string>
 
+#include "listings.h"
 #include "profile.h"
 #include "routines.h"
 
-// Where a listing puts the code at an address: its source file and line;
-// file is null where no listing does.
-struct sourceline {
-    const std::string *file = nullptr;
-    unsigned long line = 0;
-};
-using sourcelines = std::function<sourceline(unsigned addr)>;
-
 // A callgrind profile, put together one program at a time. Its events are
 // T-states and instructions; its positions an address and the line of its
-// source, 0 where no listing names it. Each routine is a function, from the
-// file of its first address that a listing names ("???" where none does),
-// its costs at each address run, and its calls with their inclusive costs.
+// source that the listings tie it to, 0 where none does (of two lines at
+// an address, a line of C and the assembler's, the first source's, and of
+// two lines of C the one that holds the instructions). Each routine is a
+// function, from the file of its first address that a listing names ("???"
+// where none does), with its costs at each address run and its calls and
+// their inclusive costs; the calls that runs start with are made from a
+// function of their own, "(call)", at the address they return to.
 class callgrind {
   public:
     // The header: the command that made it ("tavrik-run 1.0.0") and the run
@@ -30,10 +26,9 @@ class callgrind {
     callgrind(const std::string &creator, const std::string &command);
 
     // Adds a program's profile as an object of its own, its routines cut
-    // by map as the runs entered them, its lines from lines (none when it
-    // is empty).
+    // by map as the runs entered them, its lines from lines.
     void add(const std::string &object, const profile &p, const routinemap &map,
-             const sourcelines &lines);
+             const listings &lines);
 
     // The whole file, its totals at the end.
     std::string text() const;

@@ -10,15 +10,16 @@ void profile::start(unsigned pc)
     entered.set(pc);
 }
 
-void profile::call(unsigned site, unsigned target, unsigned slot, unsigned ret)
+void profile::call(unsigned site, unsigned target, unsigned slot, unsigned ret, bool started)
 {
     // The frames whose return address the push wrote over.
     const unsigned long at = stackplace(slot);
     while (!frames.empty() && frames.back().slot + 1 >= at && frames.back().slot <= at + 1)
         pop();
-    const auto [made_at, fresh] = callat.try_emplace(site << 16 | target, made.size());
+    const auto [made_at, fresh] = callat.try_emplace(
+        std::uint64_t{started} << 32 | std::uint64_t{site} << 16 | target, made.size());
     if (fresh)
-        made.push_back({site, target, 0, {}});
+        made.push_back({site, target, started, 0, {}});
     ++made[made_at->second].count;
     const unsigned routine = map->entry(target);
     ++running[routine];

@@ -37,13 +37,16 @@ struct cost {
 };
 
 // The calls made from one address to another: a CALL, a RST, or an
-// interrupt, from the instruction it interrupted to its routine. Their
+// interrupt, from the instruction it interrupted to its routine; or the
+// call a run starts with (tavrik-run --call, a test's call), from where
+// the snapshot stood, which is the run's own and no instruction's. Their
 // inclusive cost is what ran from each call to its return, the routine
 // called and all it called in turn; a call into a routine already running
 // (recursion) counts, but its cost is the outer call's, so that no T-state
 // counts twice in the routine's total.
 struct callcost {
     unsigned site, target;
+    bool started; // the call a run starts with
     unsigned long long count;
     cost inclusive;
 };
@@ -76,12 +79,6 @@ class profile {
     // A run starts at pc, with no frame: code entered.
     void start(unsigned pc);
 
-    // The run stands at addr, where a call that starts it is made from: code entered too.
-    void enter(unsigned addr)
-    {
-        entered.set(addr);
-    }
-
     // The cost c, spent at addr.
     void spend(unsigned addr, const cost &c)
     {
@@ -90,13 +87,14 @@ class profile {
     }
 
     // A call from site to target, its return address ret now on the stack
-    // at slot.
-    void call(unsigned site, unsigned target, unsigned slot, unsigned ret);
+    // at slot; started for the call the run starts with.
+    void call(unsigned site, unsigned target, unsigned slot, unsigned ret, bool started = false);
 
     // An instruction that is no call, as how says, has left SP at sp.
     void stackat(unsigned sp, stackmove how)
     {
-        if (!frames.empty() && (stackplace(sp) > frames.back().slot || frames.back().off != off::no))
+        if (!frames.empty() &&
+            (stackplace(sp) > frames.back().slot || frames.back().off != off::no))
             unwind(stackplace(sp), how);
     }
 
@@ -164,7 +162,7 @@ class profile {
     std::vector<cost> costs;
     cost spent;
     std::vector<callcost> made;
-    std::unordered_map<std::uint32_t, std::size_t> callat; // site << 16 | target: in made
+    std::unordered_map<std::uint64_t, std::size_t> callat; // started << 32 | site << 16 | target
     std::bitset<memlen> entered;
     std::vector<frame> frames;
     std::vector<unsigned> running;           // by a routine's entry: its frames on the stack

@@ -1,4 +1,4 @@
-// Which opcodes call, and what each step cost, from the machine's clock and its count.
+// Which opcodes call, return and move the stack, and the T-states between instructions.
 #include "profiler.h"
 
 #include <array>
@@ -33,7 +33,8 @@ constexpr std::array<stackop, 256> edops = [] {
 }();
 
 // What the instruction at pc does to the call stack if it is taken: DD
-// and FD before an unprefixed opcode change nothing of it.
+// and FD before an unprefixed opcode change nothing of it. Read once it
+// has run: no instruction of these writes over its own bytes.
 stackop at(const spectrum &zx, unsigned pc)
 {
     unsigned op = zx.mem[pc];
@@ -46,52 +47,54 @@ stackop at(const spectrum &zx, unsigned pc)
 
 } // namespace
 
-void profiler::begin(profile *p, const spectrum &zx, const stops &stop)
+void profiler::begin(profile *p, const spectrum &machine, bool called)
 {
     kept = p;
-    clock = zx.clock();
-    last = zx.pc();
+    zx = &machine;
+    clock = zx->clock();
+    last = zx->pc();
     kept->start(last);
-    if (stop.call) {
-        kept->enter(stop.ret);
-        kept->call(stop.ret, last, (stop.retsp - 2) & 0xffffu, stop.ret);
+    if (called) {
+        const unsigned sp = zx->sp(), ret = zx->peek16(sp);
+        kept->call(ret, last, sp, ret, true);
     }
 }
 
-stepped profiler::step(spectrum &zx)
+void profiler::waited(int tstates)
 {
-    const unsigned long long now = zx.clock(), instructions = zx.instructions();
-    if (now != clock) // a halted Z80's fetches, skipped
-        kept->spend(last, {now - clock, 0});
-    const unsigned pc = zx.pc(), sp = zx.sp();
-    const stackop does = at(zx, pc);
-    const stepped s = zx.step();
-    clock = zx.clock();
-    const cost c{clock - now, zx.instructions() - instructions};
-    const unsigned to = zx.pc(), top = zx.sp();
-    if (s.interrupt) {
-        kept->call(pc, to, top, zx.peek16(top));
-        kept->spend(to, c);
-        return s;
-    }
-    if (c.instructions)
-        last = pc;
-    kept->spend(last, c);
-    if (does == stackop::call && top == ((sp - 2) & 0xffffu)) {
-        kept->call(pc, to, top, zx.peek16(top));
-        return s;
-    }
-    kept->stackat(top, does == stackop::ret    ? stackmove::ret
-                       : does == stackop::load ? stackmove::moved
-                                               : stackmove::other);
-    kept->moved(pc, to);
-    return s;
+    const unsigned long long began = zx->clock() - static_cast<unsigned long long>(tstates);
+    if (began != clock)
+        kept->spend(last, {began - clock, 0});
+    clock = zx->clock();
 }
 
-void profiler::end(const spectrum &zx)
+void profiler::ran(const ranstep &s)
 {
-    if (zx.clock() != clock)
-        kept->spend(last, {zx.clock() - clock, 0});
-    clock = zx.clock();
+    waited(s.tstates);
+    last = s.pc;
+    kept->spend(s.pc, {static_cast<unsigned long long>(s.tstates), 1});
+    const stackop does = at(*zx, s.pc);
+    const unsigned to = zx->pc(), sp = zx->sp();
+    if (does == stackop::call && s.branch != ranstep::fell) {
+        kept->call(s.pc, to, sp, zx->peek16(sp));
+        return;
+    }
+    kept->stackat(sp, does == stackop::ret && s.branch != ranstep::fell ? stackmove::ret
+                      : does == stackop::load                           ? stackmove::moved
+                                                                        : stackmove::other);
+    kept->moved(s.pc, to);
+}
+
+void profiler::interrupted(unsigned pc, int tstates)
+{
+    waited(tstates);
+    const unsigned to = zx->pc(), sp = zx->sp();
+    kept->call(pc, to, sp, pc);
+    kept->spend(to, {static_cast<unsigned long long>(tstates), 0});
+}
+
+void profiler::end()
+{
+    waited(0);
     kept->finish();
 }

@@ -211,7 +211,7 @@ template <std::size_t... row> std::vector<option<runargs>> fileoptions(std::inde
          takeoutput<row>}...,
         {{"every", '\0', "N", once, "a picture of the GIF each N frames (default 1)"}, takeevery},
         {{"listing", '\0', "FILE", repeatable,
-          "the program's source lines for --coverage, from " + listingformatlist()},
+          "the program's source lines for --coverage and --profile, from " + listingformatlist()},
          takefiles<&runargs::listingfiles>},
         {{"force", 'f', nullptr, once, "replace the files if they exist"},
          setflag<&runargs::force>},
@@ -341,9 +341,10 @@ result readrunargs(int argc, char *argv[], runargs *a)
         return result::failed("--every is for --gif: the frames to each of its pictures");
     if (!a->every)
         a->every = 1;
-    constexpr std::size_t coverage = fileof("coverage");
-    if (!a->listingfiles.empty() && !a->files[coverage])
-        return result::failed("--listing is for --coverage: the program's lines it covers");
+    constexpr std::size_t coverage = fileof("coverage"), profile = fileof("profile");
+    if (!a->listingfiles.empty() && !a->files[coverage] && !a->files[profile])
+        return result::failed("--listing is for --coverage and --profile: the program's lines "
+                              "they count");
     if (a->files[coverage] && a->listingfiles.empty() && a->symbolfiles.empty())
         return result::failed("--coverage covers the program's lines (--listing) or its "
                               "routines (--symbols): give either");

@@ -41,13 +41,14 @@ result unclaimed(const std::string &stem, const filesread &reads,
 
 namespace {
 
-// The first byte of the regular file at name past a UTF-8 byte order mark
-// and blanks, into *first: EOF for an empty file, and for nothing there, a
-// link or what a save refuses itself, which *regular says is no file.
-result firstbyte(const char *name, int *first, bool *regular)
+// The first len bytes of the regular file at name past a UTF-8 byte order
+// mark and blanks, into *first (fewer where it ends before): none for an
+// empty file, and for nothing there, a link or what a save refuses
+// itself, which *regular says is no file.
+result opening(const char *name, std::size_t len, std::string *first, bool *regular)
 {
     struct stat st;
-    *first = EOF;
+    first->clear();
     *regular = false;
     if (lstat(name, &st) != 0)
         return errno == ENOENT ? result() : result::failed(std::strerror(errno), name);
@@ -57,18 +58,30 @@ result firstbyte(const char *name, int *first, bool *regular)
     std::FILE *f = std::fopen(name, "rb");
     if (!f)
         return result::failed(std::strerror(errno), name);
-    // The first byte past a UTF-8 byte order mark and blanks.
     int c = std::fgetc(f);
     if (c == 0xEF && std::fgetc(f) == 0xBB && std::fgetc(f) == 0xBF)
         c = std::fgetc(f);
     while (c == ' ' || c == '\t' || c == '\r' || c == '\n')
         c = std::fgetc(f);
+    while (c != EOF && first->size() < len) {
+        first->push_back(static_cast<char>(c));
+        if (first->size() < len)
+            c = std::fgetc(f);
+    }
     const bool read = !std::ferror(f);
     const int err = errno;
     if (std::fclose(f) != 0 || !read)
         return result::failed(std::strerror(read ? errno : err), name);
-    *first = c;
     return {};
+}
+
+// The first byte of the same, EOF for none.
+result firstbyte(const char *name, int *first, bool *regular)
+{
+    std::string text;
+    const result r = opening(name, 1, &text, regular);
+    *first = text.empty() ? EOF : static_cast<unsigned char>(text[0]);
+    return r;
 }
 
 } // namespace
@@ -93,6 +106,19 @@ result replacescoverage(const char *name)
     if (c == EOF || c == '<' || c == 'T' || c == 'S')
         return {};
     return result::failed("it exists and is no coverage file; give the coverage another name",
+                          name);
+}
+
+result replacesprofile(const char *name)
+{
+    static constexpr char format[] = "# callgrind format";
+    std::string first;
+    bool regular;
+    if (const result r = opening(name, sizeof format - 1, &first, &regular); !r || !regular)
+        return r;
+    if (first.empty() || first == format)
+        return {};
+    return result::failed("it exists and is no callgrind profile; give the profile another name",
                           name);
 }
 

@@ -278,6 +278,8 @@ played play(testbench *b, const casefile &f, const testcase &c)
     p.set = setup(zx, c.pokes, regs, c.call, &stop);
     if (!p.set)
         return p;
+    if (b->profiling)
+        b->profiling->begin(b->profiled, zx, c.call >= 0);
     b->last = laststeps();
     records watched;
     watched.watch = &b->last;
@@ -290,6 +292,8 @@ played play(testbench *b, const casefile &f, const testcase &c)
         p.run.interrupts += before.interrupts;
     }
     p.tstates = zx.clock() - start;
+    if (b->profiling)
+        b->profiling->end();
     return p;
 }
 

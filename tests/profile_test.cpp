@@ -12,6 +12,7 @@
 
 #include "callgrind.h"
 #include "harness.h"
+#include "listings.h"
 #include "profile.h"
 #include "profiler.h"
 #include "registers.h"
@@ -55,9 +56,55 @@ unsigned long long number(const std::string &commified)
     return std::stoull(digits);
 }
 
+// A fresh folder, and what callgrind_annotate makes of a profile in it.
+class Annotating : public Folder {
+  protected:
+    // The profile file, read: its functions by their names without their
+    // files, those of object only.
+    annotated annotate(const std::string &file, const std::string &object)
+    {
+        annotated a;
+        // "522 (100.0%)  42 (100.0%)  < ???:(call) (1x) [profiled.sna]", each
+        // percentage left out where its figure is 0.
+        const std::string costs = R"(^\s*([0-9,]+)(?: \([^)]*\))?\s+([0-9,]+)(?: \([^)]*\))?\s+)";
+        const std::regex line(costs + R"((<|\*)?\s*[^ ]*?:(.+?)(?: \(([0-9,]+)x\))? \[)" +
+                              std::regex_replace(object, std::regex(R"([.])"), R"(\.)") + R"(\]$)");
+        const std::regex total(costs + "PROGRAM TOTALS");
+        for (const bool inclusive : {false, true}) {
+            const outcome o =
+                exec(CALLGRIND_ANNOTATE, {"--threshold=100", "--tree=caller",
+                                          inclusive ? "--inclusive=yes" : "--inclusive=no", file});
+            EXPECT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(o.err, "");
+            std::vector<std::pair<std::string, annotated::calls>> from; // the callers just shown
+            std::istringstream lines(o.out);
+            for (std::string l; std::getline(lines, l);) {
+                std::smatch m;
+                if (std::regex_search(l, m, total)) {
+                    a.total = {number(m[1]), number(m[2])};
+                    continue;
+                }
+                if (!std::regex_search(l, m, line))
+                    continue;
+                const cost c{number(m[1]), number(m[2])};
+                if (m[3] == "<") {
+                    from.push_back({m[4], {number(m[5]), c}});
+                    continue;
+                }
+                (inclusive ? a.inclusive : a.self)[m[4]] = c;
+                if (inclusive)
+                    for (const auto &[caller, calls] : from)
+                        a.callers[{caller, m[4]}] = calls;
+                from.clear();
+            }
+        }
+        return a;
+    }
+};
+
 // Fixtures of the profile: the program, the machine that runs it, and the
 // reader of what is written.
-class Profile : public Folder {
+class Profile : public Annotating {
   protected:
     static void SetUpTestSuite()
     {
@@ -95,13 +142,13 @@ class Profile : public Folder {
         stops stop;
         EXPECT_TRUE(setup(zx, {}, set, address(routine), &stop));
         profiler watching;
-        watching.begin(p, zx, stop);
-        records rec;
-        rec.watch = &watching;
+        watching.begin(p, zx, true);
+        zx.observe(&watching);
         const unsigned long long start = zx.clock();
-        const ran run = runsession(zx, {}, frames, stop, rec);
+        const ran run = runsession(zx, {}, frames, stop, records());
+        zx.observe(nullptr);
         if (!open)
-            watching.end(zx);
+            watching.end();
         EXPECT_EQ(run.end, open ? ran::frames : ran::returned) << routine;
         return zx.clock() - start;
     }
@@ -117,7 +164,7 @@ class Profile : public Folder {
     static std::string text(const profile &p, const routinemap &map)
     {
         callgrind file("profile_test", "profiled");
-        file.add("profiled.sna", p, map, {});
+        file.add("profiled.sna", p, map, listings());
         return file.text();
     }
 
@@ -125,43 +172,7 @@ class Profile : public Folder {
     annotated annotate(const profile &p, const routinemap &map)
     {
         put("profiled.out", text(p, map));
-        annotated a;
-        // "522 (100.0%)  42 (100.0%)  < ???:base (1x) [profiled.sna]", each
-        // percentage left out where its figure is 0.
-        const std::string costs = R"(^\s*([0-9,]+)(?: \([^)]*\))?\s+([0-9,]+)(?: \([^)]*\))?\s+)";
-        const std::regex line(costs +
-                              R"((<|\*)?\s*\?\?\?:(.+?)(?: \(([0-9,]+)x\))? \[profiled\.sna\]$)");
-        const std::regex total(costs + "PROGRAM TOTALS");
-        for (const bool inclusive : {false, true}) {
-            const outcome o =
-                exec(CALLGRIND_ANNOTATE,
-                     {"--threshold=100", "--tree=caller",
-                      inclusive ? "--inclusive=yes" : "--inclusive=no", "profiled.out"});
-            EXPECT_EQ(o.status, 0) << o.err;
-            EXPECT_EQ(o.err, "");
-            std::vector<std::pair<std::string, annotated::calls>> from; // the callers just shown
-            std::istringstream lines(o.out);
-            for (std::string l; std::getline(lines, l);) {
-                std::smatch m;
-                if (std::regex_search(l, m, total)) {
-                    a.total = {number(m[1]), number(m[2])};
-                    continue;
-                }
-                if (!std::regex_search(l, m, line))
-                    continue;
-                const cost c{number(m[1]), number(m[2])};
-                if (m[3] == "<") {
-                    from.push_back({m[4], {number(m[5]), c}});
-                    continue;
-                }
-                (inclusive ? a.inclusive : a.self)[m[4]] = c;
-                if (inclusive)
-                    for (const auto &[caller, calls] : from)
-                        a.callers[{caller, m[4]}] = calls;
-                from.clear();
-            }
-        }
-        return a;
+        return Annotating::annotate("profiled.out", "profiled.sna");
     }
 
     static std::string *program;
@@ -254,8 +265,9 @@ TEST_F(Profile, EachRoutinesCostsAreItsOwnAndItsCalls)
 {
     // Each routine of profiled.asm, called from base, and what each of
     // its routines costs, by itself and with all it calls, as the source
-    // works them out; and who calls whom, how often, at what cost. Base
-    // only calls, and costs nothing itself.
+    // works them out; and who calls whom, how often, at what cost. The
+    // run's call is made from a function of its own, (call), which costs
+    // nothing itself.
     const struct {
         const char *routine;
         std::vector<std::pair<std::string, std::string>> regs;
@@ -266,40 +278,40 @@ TEST_F(Profile, EachRoutinesCostsAreItsOwnAndItsCalls)
         {"tenfold",
          {},
          {{"tenfold", {312, 22}}, {"add21", {210, 20}}},
-         {{"base", {522, 42}}, {"tenfold", {522, 42}}, {"add21", {210, 20}}},
-         {{{"base", "tenfold"}, {1, {522, 42}}}, {{"tenfold", "add21"}, {10, {210, 20}}}}},
+         {{"(call)", {522, 42}}, {"tenfold", {522, 42}}, {"add21", {210, 20}}},
+         {{{"(call)", "tenfold"}, {1, {522, 42}}}, {{"tenfold", "add21"}, {10, {210, 20}}}}},
         // Three deep: the routine's T-states count once, however deep it calls itself.
         {"recurse",
          {{"A", "3"}},
          {{"recurse", {87, 10}}},
-         {{"base", {87, 10}}, {"recurse", {87, 10}}},
-         {{{"base", "recurse"}, {1, {87, 10}}}, {{"recurse", "recurse"}, {2, {0, 0}}}}},
+         {{"(call)", {87, 10}}, {"recurse", {87, 10}}},
+         {{{"(call)", "recurse"}, {1, {87, 10}}}, {{"recurse", "recurse"}, {2, {0, 0}}}}},
         // POP HL; JP (HL) returns: the JP is the routine's.
         {"popper",
          {},
          {{"popper", {27, 2}}, {"popret", {18, 3}}},
-         {{"base", {45, 5}}, {"popper", {45, 5}}, {"popret", {18, 3}}},
-         {{{"base", "popper"}, {1, {45, 5}}}, {{"popper", "popret"}, {1, {18, 3}}}}},
+         {{"(call)", {45, 5}}, {"popper", {45, 5}}, {"popret", {18, 3}}},
+         {{{"(call)", "popper"}, {1, {45, 5}}}, {{"popper", "popret"}, {1, {18, 3}}}}},
         // A return from two routines at once ends both.
         {"outer",
          {},
          {{"outer", {27, 2}}, {"middle", {17, 1}}, {"inner", {20, 2}}},
-         {{"base", {64, 5}}, {"outer", {64, 5}}, {"middle", {37, 3}}, {"inner", {20, 2}}},
-         {{{"base", "outer"}, {1, {64, 5}}},
+         {{"(call)", {64, 5}}, {"outer", {64, 5}}, {"middle", {37, 3}}, {"inner", {20, 2}}},
+         {{{"(call)", "outer"}, {1, {64, 5}}},
           {{"outer", "middle"}, {1, {37, 3}}},
           {{"middle", "inner"}, {1, {20, 2}}}}},
         // A routine that drops its return address and jumps away ends with its jump.
         {"escape",
          {},
          {{"escape", {17, 1}}, {"bail", {20, 2}}, {"home", {10, 1}}},
-         {{"base", {47, 4}}, {"escape", {47, 4}}, {"bail", {20, 2}}, {"home", {10, 1}}},
-         {{{"base", "escape"}, {1, {47, 4}}}, {{"escape", "bail"}, {1, {20, 2}}}}},
+         {{"(call)", {47, 4}}, {"escape", {47, 4}}, {"bail", {20, 2}}, {"home", {10, 1}}},
+         {{{"(call)", "escape"}, {1, {47, 4}}}, {{"escape", "bail"}, {1, {20, 2}}}}},
         // A routine on a stack of its own, above its caller's or below, is still running.
         {"hop",
          {},
          {{"hop", {81, 6}}, {"add21", {21, 2}}},
-         {{"base", {102, 8}}, {"hop", {102, 8}}, {"add21", {21, 2}}},
-         {{{"base", "hop"}, {1, {102, 8}}}, {{"hop", "add21"}, {1, {21, 2}}}}},
+         {{"(call)", {102, 8}}, {"hop", {102, 8}}, {"add21", {21, 2}}},
+         {{{"(call)", "hop"}, {1, {102, 8}}}, {{"hop", "add21"}, {1, {21, 2}}}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.routine);
@@ -311,7 +323,7 @@ TEST_F(Profile, EachRoutinesCostsAreItsOwnAndItsCalls)
             const unsigned long long tstates = call(&p, c.routine, sp, c.regs);
             const annotated a = annotate(p, map);
             EXPECT_EQ(a.total, (cost{tstates, a.total.instructions}));
-            EXPECT_EQ(a.total, c.inclusive.at("base"));
+            EXPECT_EQ(a.total, c.inclusive.at("(call)"));
             EXPECT_EQ(a.self, c.self);
             EXPECT_EQ(a.inclusive, c.inclusive);
             EXPECT_EQ(a.callers, c.callers);
@@ -344,7 +356,7 @@ TEST_F(Profile, RoutinesThatNeverReturnLeaveNoFramesBehind)
 {
     // Spin calls drop for ever, which drops its return address and jumps
     // back: a frame a turn, ended with its jump, so that the stack holds
-    // the call from base alone between the turns, however many.
+    // the run's call alone between the turns, however many.
     const routinemap map(names);
     profile p(map);
     const unsigned long long tstates = call(&p, "spin", 0xff00, {}, 2, true);
@@ -357,6 +369,152 @@ TEST_F(Profile, RoutinesThatNeverReturnLeaveNoFramesBehind)
     EXPECT_LE(turns.inclusive.tstates, 22 * turns.count);
     EXPECT_GE(turns.inclusive.tstates, 22 * (turns.count - 1));
     EXPECT_EQ(a.inclusive.at("spin"), a.total);
+}
+
+// tests/z80/profiled.asm linked at 32768 into a bare template, its list
+// (as z80asm writes it) and source beside it, and its symbols, run by the
+// commands.
+class Profiling : public Annotating {
+  protected:
+    void SetUp() override
+    {
+        Annotating::SetUp();
+        const outcome t = exec(TEMPLATE_PATH, {"--bare", "--start", "32768"});
+        ASSERT_EQ(t.status, 0) << t.err;
+        for (const char *ext : {".bin", ".sym"})
+            fs::copy_file(fs::path(Z80_BUILD_DIR) / (std::string("profiled") + ext),
+                          work / (std::string("profiled") + ext));
+        ASSERT_EQ(run({"profiled.bin", "32768"}).status, 0);
+        fs::copy_file(FIXTURE_DIR "/profile/profiled.lst", work / "profiled.lst");
+        fs::copy_file(Z80_SOURCE_DIR "/profiled.asm", work / "profiled.asm");
+    }
+
+    static bytes text(const std::string &s)
+    {
+        return {s.begin(), s.end()};
+    }
+
+    std::string read(const std::string &name)
+    {
+        const bytes b = get(name);
+        return {b.begin(), b.end()};
+    }
+
+    outcome tavrikrun(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--rom", OPENSE_ROM});
+        return exec(RUN_PATH, args);
+    }
+
+    outcome tavriktest(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--rom", OPENSE_ROM});
+        return exec(TEST_PATH, args);
+    }
+
+    // What callgrind_annotate prints of the profile file, with its options.
+    std::string printed(const std::string &file, std::vector<std::string> options = {})
+    {
+        options.push_back(file);
+        const outcome o = exec(CALLGRIND_ANNOTATE, options);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        return o.out;
+    }
+};
+
+// Whether each line is one of text's, spaces between words as many as any.
+void showslines(const std::string &text, const std::vector<std::string> &lines)
+{
+    std::string squeezed;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] != ' ' || (i > 0 && text[i - 1] != ' '))
+            squeezed += text[i];
+    for (const std::string &l : lines)
+        EXPECT_NE(("\n" + squeezed).find("\n" + l + "\n"), std::string::npos) << l << "\n" << text;
+}
+
+TEST_F(Profiling, EachLineAndRoutineHoldsItsCosts)
+{
+    // tenfold's call by tavrik-run, by the lines of its list: each line's
+    // T-states and instructions, add21's call on the line that makes it.
+    const outcome r =
+        tavrikrun({"--call", "tenfold", "--symbols", "profiled.sym", "--listing", "profiled.lst",
+                   "--tstates", "--profile", "run.out", "profiled.sna"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "T-states: 522, instructions: 42, interrupts: 0\n");
+    const std::string a = printed("run.out", {"--auto=yes", "--inclusive=yes"});
+    showslines(a, {"522 (100.0%) 42 (100.0%) PROGRAM TOTALS",
+                   "522 (100.0%) 42 (100.0%) ???:(call) [profiled.sna]",
+                   "522 (100.0%) 42 (100.0%) profiled.asm:tenfold [profiled.sna]",
+                   "210 (40.23%) 20 (47.62%) profiled.asm:add21 [profiled.sna]",
+                   " 7 ( 1.34%) 1 ( 2.38%) tenfold: ld b,10 ; 7",
+                   "170 (32.57%) 10 (23.81%) tenloop: call add21 ; 17 each: 170",
+                   "210 (40.23%) 20 (47.62%) => profiled.asm:add21 (10x)",
+                   "125 (23.95%) 10 (23.81%) djnz tenloop ; 13 each, 8 the last: 125"});
+    // The same to standard output, and the same with the other records of
+    // the run beside it.
+    const outcome out = tavrikrun({"--call", "tenfold", "--symbols", "profiled.sym", "--listing",
+                                   "profiled.lst", "--profile", "-", "profiled.sna"});
+    EXPECT_EQ(out.out, read("run.out"));
+    ASSERT_EQ(tavrikrun({"--call", "tenfold", "--symbols", "profiled.sym", "--listing",
+                         "profiled.lst", "--trace", "run.txt", "--coverage", "run.info",
+                         "--profile", "all.out", "profiled.sna"})
+                  .status,
+              0);
+    EXPECT_EQ(read("all.out"), read("run.out"));
+}
+
+TEST_F(Profiling, TheTestsAreProfiledTogether)
+{
+    // Two calls of tenfold, one of recurse, and frames alone from base,
+    // where the bare template's program halts with interrupts off: its
+    // halt holds all their T-states, as tavrik-run's run of them counts.
+    put("profiled.toml", text("snapshot = \"profiled.sna\"\n"
+                              "symbols = \"profiled.sym\"\n"
+                              "[[test]]\nname = \"tenfold\"\ncall = \"tenfold\"\n"
+                              "tstates = { exact = 522 }\n"
+                              "[[test]]\nname = \"tenfold again\"\ncall = \"tenfold\"\n"
+                              "[[test]]\nname = \"recurse\"\ncall = \"recurse\"\n"
+                              "set = { A = 3 }\ntstates = { exact = 87 }\n"
+                              "[[test]]\nname = \"frames\"\nframes = 2\n"));
+    const outcome t = tavriktest({"--profile", "test.out", "profiled.toml"});
+    ASSERT_EQ(t.status, 0) << t.out << t.err;
+    const outcome r = tavrikrun({"-n", "2", "--tstates", "profiled.sna"});
+    const unsigned long long frames = std::stoull(r.out.substr(r.out.find(' ') + 1));
+    const annotated a = annotate("test.out", "profiled.toml");
+    EXPECT_EQ(a.total, (cost{2 * 522 + 87 + frames, 2 * 42 + 10 + 1}));
+    EXPECT_EQ(a.self.at("base"), (cost{frames, 1}));
+    EXPECT_EQ(a.callers.at({"(call)", "tenfold"}), (annotated::calls{2, {2 * 522, 2 * 42}}));
+    EXPECT_EQ(a.callers.at({"(call)", "recurse"}), (annotated::calls{1, {87, 10}}));
+    EXPECT_EQ(a.inclusive.at("add21"), (cost{2 * 210, 2 * 20}));
+    EXPECT_NE(read("test.out").find("\ncmd: tavrik-test profiled.toml\n"), std::string::npos);
+}
+
+TEST_F(Profiling, InterruptsAndTheRomAtFullSpeed)
+{
+    // BASIC idling in a booted template, run a frame at a time at full
+    // speed: every T-state of --tstates, and each frame's interrupt a call
+    // of the ROM's routine at 0x38, a range of its own.
+    ASSERT_EQ(exec(TEMPLATE_PATH, {"--rom", OPENSE_ROM, "booted.sna"}).status, 0);
+    const outcome r = tavrikrun({"-n", "20", "--tstates", "booted.sna"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(tavrikrun({"-n", "20", "--profile", "basic.out", "booted.sna"}).status, 0);
+    const annotated a = annotate("basic.out", "booted.sna");
+    EXPECT_EQ("T-states: " + std::to_string(a.total.tstates) +
+                  ", instructions: " + std::to_string(a.total.instructions) + ", interrupts: 20\n",
+              r.out);
+    unsigned long long interrupts = 0;
+    for (const auto &[calls, c] : a.callers)
+        if (calls.second.rfind("rom 0038-", 0) == 0)
+            interrupts += c.count;
+    EXPECT_EQ(interrupts, 20u);
+    cost self;
+    for (const auto &[name, c] : a.self) {
+        EXPECT_EQ(name.rfind("rom ", 0), 0u) << name;
+        self += c;
+    }
+    EXPECT_EQ(self, a.total);
 }
 
 } // namespace
