@@ -152,6 +152,13 @@ result claimfiles(const testargs &a, const filesread &reads, std::vector<const c
 {
     for (const testfile &f : testfiles)
         if (const char *file = a.*f.name) {
+            for (const testfile &before : testfiles) {
+                if (&before == &f)
+                    break;
+                if (const char *other = a.*before.name; other && sameplace(other, file))
+                    return result::failed(std::string(before.option) + " and " + f.option +
+                                          " name one file: " + file);
+            }
             if (const result r = reads.spares(file, f.what); !r)
                 return r;
             if (const result r = f.replaces(file); !r)

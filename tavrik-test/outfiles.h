@@ -26,16 +26,17 @@ result replacescoverage(const char *name);
 result replacesprofile(const char *name);
 
 // A file a run writes that the command line names: where testargs keeps
-// the name, what a message calls it, and what it may replace.
+// the name, its option, what a message calls it, and what it may replace.
 struct testfile {
     const char *testargs::*name;
+    const char *option;
     const char *what;
     result (*replaces)(const char *name);
 };
 inline constexpr testfile testfiles[] = {
-    {&testargs::junit, "the report", replacesreport},
-    {&testargs::coverage, "the coverage", replacescoverage},
-    {&testargs::profile, "the profile", replacesprofile},
+    {&testargs::junit, "--junit", "the report", replacesreport},
+    {&testargs::coverage, "--coverage", "the coverage", replacescoverage},
+    {&testargs::profile, "--profile", "the profile", replacesprofile},
 };
 
 // Notes the files a run reads in *reads: the ROM, the --symbols and
@@ -47,8 +48,9 @@ result runreads(const std::string &rom, const std::vector<const char *> &symbolf
                 filesread *reads);
 
 // Checks each file of testfiles that a's command line names against the
-// files read, and what it would replace, and adds it to *written. Fails
-// naming the first that may not be written.
+// files read, what it would replace and the others of testfiles, and adds
+// it to *written. Fails naming the first that may not be written, or the
+// two options that name one file.
 result claimfiles(const testargs &a, const filesread &reads, std::vector<const char *> *written);
 
 // The folder --out names, as the pictures' names begin with it: "" for

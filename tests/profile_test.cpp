@@ -491,6 +491,83 @@ TEST_F(Profiling, TheTestsAreProfiledTogether)
     EXPECT_NE(read("test.out").find("\ncmd: tavrik-test profiled.toml\n"), std::string::npos);
 }
 
+TEST_F(Profiling, TheFileIsAnOutputLikeTheOthers)
+{
+    put("profiled.toml", text("snapshot = \"profiled.sna\"\n"
+                              "listing = \"profiled.lst\"\n"
+                              "[[test]]\nname = \"tenfold\"\ncall = 32769\n"));
+    fs::create_directory(work / "folder");
+    const std::vector<std::string> call = {"--call", "32769", "profiled.sna"};
+    const auto withrun = [&](std::vector<std::string> before) {
+        before.insert(before.end(), call.begin(), call.end());
+        return before;
+    };
+    const struct {
+        bool test;
+        std::vector<std::string> args;
+        std::string message;
+    } refused[] = {
+        {false, withrun({"--profile", "profiled.asm"}),
+         "tavrik-run: profiled.asm: it exists; --force replaces it\n"},
+        {false, withrun({"--force", "--profile", "profiled.sna"}),
+         "tavrik-run: profiled.sna: it is the snapshot to run; give the file another name\n"},
+        {false, withrun({"--force", "--profile", "profiled.lst", "--listing", "profiled.lst"}),
+         "tavrik-run: profiled.lst: it is a listing; give the file another name\n"},
+        {false, withrun({"--force", "--profile", "profiled.sym", "--symbols", "profiled.sym"}),
+         "tavrik-run: profiled.sym: it is a symbol file; give the file another name\n"},
+        {false, withrun({"--force", "--profile", "folder"}),
+         "tavrik-run: folder: it is a folder, not a file\n"},
+        {false, withrun({"--profile", "-", "--tstates"}),
+         "tavrik-run: standard output takes either the report of --text, --peek, --regs and "
+         "--tstates or a file, not both\nTry 'tavrik-run --help' for more information.\n"},
+        {false, withrun({"--profile", "x", "--trace", "x"}),
+         "tavrik-run: --trace and --profile name one file: x\nTry 'tavrik-run --help' for more "
+         "information.\n"},
+        {true,
+         {"--profile", "-", "profiled.toml"},
+         "tavrik-test: --profile takes a file, not -: standard output carries the TAP\nTry "
+         "'tavrik-test --help' for more information.\n"},
+        {true,
+         {"--profile", "profiled.toml", "profiled.toml"},
+         "tavrik-test: profiled.toml: it is a cases file to run; give the profile another name\n"},
+        {true,
+         {"--profile", "profiled.lst", "profiled.toml"},
+         "tavrik-test: profiled.lst: it is a listing; give the profile another name\n"},
+        {true,
+         {"--profile", "profiled.asm", "profiled.toml"},
+         "tavrik-test: profiled.asm: it exists and is no callgrind profile; give the profile "
+         "another name\n"},
+        {true,
+         {"--profile", "folder", "profiled.toml"},
+         "tavrik-test: folder: it is a folder, not a file\n"},
+        {true,
+         {"--junit", "x", "--profile", "./x", "profiled.toml"},
+         "tavrik-test: --junit and --profile name one file: ./x\n"},
+    };
+    const auto before = tree();
+    for (const auto &r : refused) {
+        const outcome o = r.test ? tavriktest(r.args) : tavrikrun(r.args);
+        EXPECT_EQ(o.status, r.test ? 2 : 1) << typed(r.args);
+        EXPECT_EQ(o.err, r.message) << typed(r.args);
+        EXPECT_EQ(tree(), before) << typed(r.args);
+    }
+    // An earlier run's profile is replaced: by tavrik-run with --force, by
+    // tavrik-test as its reports are; a symbolic link there is replaced
+    // itself, the file it leads to kept.
+    const bytes old = text("# callgrind format\nevents: Tstates\n");
+    put("old.out", old);
+    ASSERT_EQ(tavrikrun(withrun({"--force", "--profile", "old.out"})).status, 0);
+    EXPECT_NE(read("old.out").find("\ncmd: tavrik-run profiled.sna\n"), std::string::npos);
+    put("old.out", old);
+    ASSERT_EQ(tavriktest({"--profile", "old.out", "profiled.toml"}).status, 0);
+    EXPECT_NE(read("old.out").find("\ncmd: tavrik-test profiled.toml\n"), std::string::npos);
+    put("kept.out", old);
+    fs::create_symlink("kept.out", work / "link.out");
+    ASSERT_EQ(tavriktest({"--profile", "link.out", "profiled.toml"}).status, 0);
+    EXPECT_EQ(get("kept.out"), old);
+    EXPECT_FALSE(fs::is_symlink(work / "link.out"));
+}
+
 TEST_F(Profiling, InterruptsAndTheRomAtFullSpeed)
 {
     // BASIC idling in a booted template, run a frame at a time at full
