@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,15 +29,17 @@ struct sourceline {
     unsigned long line = 0;
 };
 
+// Of several lines at an address, a line of C rather than the assembler's
+// line made of it, and of two lines of C the one that holds the
+// instructions from there.
 sourceline lineof(const listings &l, unsigned addr)
 {
     const auto [first, last] = l.at(addr);
-    const codeline *c = first;
-    while (c != last && c->shares)
-        ++c;
-    if (c == last)
-        c = first;
-    return c == last ? sourceline() : sourceline{&l.sources()[c->source], c->line};
+    const codeline *best = first;
+    for (const codeline *c = first; c != last; ++c)
+        if (std::make_pair(c->c, !c->shares) > std::make_pair(best->c, !best->shares))
+            best = c;
+    return best == last ? sourceline() : sourceline{&l.sources()[best->source], best->line};
 }
 
 void costline(std::string *out, unsigned addr, unsigned long line, const cost &c)

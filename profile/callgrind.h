@@ -13,7 +13,7 @@
 // A callgrind profile, put together one program at a time. Its events are
 // T-states and instructions; its positions an address and the line of its
 // source that the listings tie it to, 0 where none does (of two lines at
-// an address, a line of C and the assembler's, the first source's, and of
+// an address, a line of C rather than the assembler's made of it, and of
 // two lines of C the one that holds the instructions). Each routine is a
 // function, from the file of its first address that a listing names ("???"
 // where none does), with its costs at each address run and its calls and

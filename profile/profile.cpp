@@ -1,6 +1,8 @@
 // Calls pushed and popped by where their return addresses stand on the stack.
 #include "profile.h"
 
+#include <algorithm>
+
 profile::profile(const routinemap &m) : map(&m), costs(memlen), running(memlen) {}
 
 void profile::start(unsigned pc)
@@ -21,9 +23,9 @@ void profile::call(unsigned site, unsigned target, unsigned slot, unsigned ret, 
     if (fresh)
         made.push_back({site, target, started, 0, {}});
     ++made[made_at->second].count;
-    const unsigned routine = map->entry(target);
-    ++running[routine];
-    frames.push_back({made_at->second, at, routine, ret, spent, off::no});
+    // The routine called begins at its target, as every call's does.
+    ++running[target];
+    frames.push_back({made_at->second, at, target, ret, spent, off::no});
     entered.set(target);
 }
 
@@ -72,18 +74,19 @@ void profile::finish()
         pop();
 }
 
-void profile::jumped(unsigned from, unsigned to, unsigned addr)
+void profile::jumped(unsigned from, unsigned to)
 {
-    const bool back = backto == static_cast<long>(addr);
+    const bool back = backto == static_cast<long>(to);
     backto = -1;
     if (!back)
-        leaps.insert(std::uint64_t{from} << 32 | to);
+        leaps.insert(from << 16 | to);
 }
 
-std::vector<labeljump> profile::jumps() const
+std::vector<jump> profile::jumps() const
 {
-    std::vector<labeljump> all;
-    for (const std::uint64_t j : leaps)
-        all.push_back({static_cast<unsigned>(j >> 32), static_cast<unsigned>(j & 0xffffffffu)});
+    std::vector<jump> all;
+    for (const std::uint32_t j : leaps)
+        all.push_back({j >> 16, j & 0xffffu});
+    std::sort(all.begin(), all.end());
     return all;
 }

@@ -106,7 +106,7 @@ class profile {
     {
         const unsigned a = map->labelof(from), b = map->labelof(to);
         if (a != b && b != 0)
-            jumped(a, b, to);
+            jumped(from, to);
     }
 
     // The run ends: every frame that has not returned ends with it.
@@ -130,8 +130,8 @@ class profile {
     {
         return entered;
     }
-    // The jumps between labels' code, each once.
-    std::vector<labeljump> jumps() const;
+    // The jumps from one label's code to another's, each once.
+    std::vector<jump> jumps() const;
     // The frames of the run, as the stack holds them.
     std::size_t depth() const
     {
@@ -144,7 +144,7 @@ class profile {
     struct frame {
         std::size_t call;   // in made
         unsigned long slot; // its return address's place, as stackplace counts
-        unsigned routine;   // the routine called, by its entry
+        unsigned routine;   // the routine called, by its first address
         unsigned ret;       // its return address
         cost began;         // spent when it was called
         enum off off;       // popped: it ends with the next instruction
@@ -156,7 +156,7 @@ class profile {
     }
     void unwind(unsigned long sp, stackmove how);
     void pop();
-    void jumped(unsigned from, unsigned to, unsigned addr);
+    void jumped(unsigned from, unsigned to);
 
     const routinemap *map;
     std::vector<cost> costs;
@@ -165,8 +165,8 @@ class profile {
     std::unordered_map<std::uint64_t, std::size_t> callat; // started << 32 | site << 16 | target
     std::bitset<memlen> entered;
     std::vector<frame> frames;
-    std::vector<unsigned> running;           // by a routine's entry: its frames on the stack
-    std::unordered_set<std::uint64_t> leaps; // the jumps noted: from << 32 | to, by their labels
+    std::vector<unsigned> running; // by a routine's first address: its frames on the stack
+    std::unordered_set<std::uint32_t> leaps; // the jumps noted: from << 16 | to
     long backto = -1; // where the frame that ended last was called from, until the next move
 };
 

@@ -89,7 +89,7 @@ void profiler::interrupted(unsigned pc, int tstates)
 {
     waited(tstates);
     const unsigned to = zx->pc(), sp = zx->sp();
-    kept->call(pc, to, sp, pc);
+    kept->call(pc, to, sp, zx->peek16(sp));
     kept->spend(to, {static_cast<unsigned long long>(tstates), 0});
 }
 

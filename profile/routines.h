@@ -12,26 +12,31 @@
 #include "symbols.h"
 
 // The addresses one routine holds, first to last, and its name: a label
-// as a trace shows it, or where no label names them, the range itself in
-// the ROM or the RAM, "rom 0038-0052", "ram 8000-8012".
+// as a trace shows it, NAME+N where the routine begins past its label, or
+// where no label holds its code, the range itself in the ROM or the RAM,
+// "rom 0038-0052", "ram 8000-8012".
 struct routinespan {
     unsigned first, last;
     std::string name;
 };
 
-// A jump from one label's code to another's, each by its number (0: code no label names).
-using labeljump = std::pair<unsigned, unsigned>;
+// A jump from the instruction at one address to another: by the run
+// falling through, a branch or a jump, never a call.
+using jump = std::pair<unsigned, unsigned>;
 
 // Which routine each address is in. A label holds the code from its own
-// address up to the next label's, within its area, the ROM or the RAM: a
-// name of the RAM (SCREEN at 16384, a program's first label) never holds
-// the ROM's code, nor one of the ROM (an EQU of a ROM routine) the RAM's.
-// A routine is a label the run entered: one that a call, an interrupt or a
-// run's start went into, or that a jump (or the run falling through)
-// reached from code of another routine than the one above it. A label
-// reached only from the routine above it, as a loop's is, is a place in
-// that routine. Where no label holds the code, a routine is a range that
-// begins where the run entered it, or at its area's start.
+// address up to the next label's, or a linker's mark (where a section or
+// an area starts or ends, as SDCC's s__DATA), within its area, the ROM or
+// the RAM: a name of the RAM (SCREEN at 16384, a program's first label)
+// never holds the ROM's code, nor one of the ROM (an EQU of a ROM routine)
+// the RAM's.
+// A routine begins where the run entered code: where a call, an interrupt
+// or a run's start went, and where a jump (or the run falling through)
+// went from another routine than the one that holds the code above; so a
+// label that only the code above it reaches, as a loop's is, is a place
+// in that routine, and so is a label that the run never reached. Where no
+// label holds the code, a routine is a range from where a call, an
+// interrupt or the run's start entered it, or from its area's start.
 class routinemap {
   public:
     // The labels of names; none when names is null.
@@ -44,18 +49,11 @@ class routinemap {
         return labelled[addr];
     }
 
-    // The first address of the routine that a call to addr enters: its
-    // label's, or addr itself where no label holds it, a range of its own.
-    unsigned entry(unsigned addr) const
-    {
-        return labelled[addr] ? firsts[labelled[addr]] : addr;
-    }
-
     // Every routine, in the order of their addresses, from what the runs
-    // did: the addresses they entered code at (entered), and the jumps
-    // between labels' code, each once.
+    // did: the addresses they entered code at (entered), and their jumps
+    // from one label's code to another's (jumps), each once.
     std::vector<routinespan> cut(const std::bitset<memlen> &entered,
-                                 const std::vector<labeljump> &jumps) const;
+                                 const std::vector<jump> &jumps) const;
 
   private:
     std::vector<unsigned> labelled;      // by address: its label's number

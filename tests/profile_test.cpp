@@ -190,8 +190,8 @@ TEST(Routines, AreTheLabelsTheRunEnteredElseRangesFromItsEntries)
     const struct {
         const char *labels;
         std::vector<unsigned> entered;
-        std::vector<std::pair<unsigned, unsigned>> jumps; // by the labels' addresses
-        std::vector<std::string> routines;                // "first-last name"
+        std::vector<jump> jumps;
+        std::vector<std::string> routines; // "first-last name"
     } cases[] = {
         // No names: ranges from each area's start and from each entry.
         {"", {}, {}, {"0000-3FFF rom 0000-3FFF", "4000-FFFF ram 4000-FFFF"}},
@@ -200,12 +200,13 @@ TEST(Routines, AreTheLabelsTheRunEnteredElseRangesFromItsEntries)
          {},
          {"0000-0037 rom 0000-0037", "0038-3FFF rom 0038-3FFF", "4000-7FFF ram 4000-7FFF",
           "8000-800F ram 8000-800F", "8010-FFFF ram 8010-FFFF"}},
-        // A label's code is a routine where an entry is in it, at its address or past it;
-        // a label reached only from the one above it is a place in that routine.
-        {"main:\tequ $8000\nloop:\tequ $8004\nsub:\tequ $8010\n",
-         {0x8000, 0x8012},
+        // An entry begins a routine, at a label or past it (NAME+N); a label reached only
+        // from the one above it is a place in that routine, and so is one never reached.
+        {"main:\tequ $8000\nloop:\tequ $8004\nsub:\tequ $8010\nend:\tequ $8020\n",
+         {0x8000, 0x8010, 0x8014},
          {{0x8000, 0x8004}, {0x8004, 0x8004}},
-         {"0000-3FFF rom 0000-3FFF", "4000-7FFF ram 4000-7FFF", "8000-800F main", "8010-FFFF sub"}},
+         {"0000-3FFF rom 0000-3FFF", "4000-7FFF ram 4000-7FFF", "8000-800F main", "8010-8013 sub",
+          "8014-FFFF sub+4"}},
         // One reached from another routine is one.
         {"main:\tequ $8000\nloop:\tequ $8004\nsub:\tequ $8010\n",
          {0x8000, 0x8010},
@@ -219,6 +220,19 @@ TEST(Routines, AreTheLabelsTheRunEnteredElseRangesFromItsEntries)
          {{0x8000, 0x8008}, {0x8010, 0x8004}},
          {"0000-3FFF rom 0000-3FFF", "4000-7FFF ram 4000-7FFF", "8000-8003 a", "8004-8007 b",
           "8008-800F c", "8010-FFFF d"}},
+        // A jump past a label's start from another routine begins one there; one from the
+        // routine itself does not.
+        {"a:\tequ $8000\nb:\tequ $8010\n",
+         {0x8000, 0x8010},
+         {{0x8010, 0x8004}, {0x8000, 0x8008}},
+         {"0000-3FFF rom 0000-3FFF", "4000-7FFF ram 4000-7FFF", "8000-8003 a", "8004-800F a+4",
+          "8010-FFFF b"}},
+        // A linker's mark ends a label's code.
+        {"DEF _main 0x8000\nDEF s__DATA 0x8010\nDEF l__DATA 0x8008\n",
+         {0x8000, 0x9000},
+         {},
+         {"0000-3FFF rom 0000-3FFF", "4000-7FFF ram 4000-7FFF", "8000-800F main",
+          "8010-8FFF ram 8010-8FFF", "9000-FFFF ram 9000-FFFF"}},
         // From code no label holds, always.
         {"a:\tequ $8000\nb:\tequ $8004\n",
          {0x8000},
@@ -228,7 +242,8 @@ TEST(Routines, AreTheLabelsTheRunEnteredElseRangesFromItsEntries)
         {"PRINT:\tequ $0010\nSCREEN:\tequ $4000\n",
          {0x0010, 0x0038, 0x4000, 0x8000},
          {},
-         {"0000-000F rom 0000-000F", "0010-3FFF PRINT", "4000-FFFF SCREEN"}},
+         {"0000-000F rom 0000-000F", "0010-0037 PRINT", "0038-3FFF PRINT+40", "4000-7FFF SCREEN",
+          "8000-FFFF SCREEN+16384"}},
         {"PRINT:\tequ $0010\n",
          {0x0010, 0x8000},
          {},
@@ -248,11 +263,8 @@ TEST(Routines, AreTheLabelsTheRunEnteredElseRangesFromItsEntries)
         std::bitset<memlen> entered;
         for (const unsigned addr : c.entered)
             entered.set(addr);
-        std::vector<labeljump> jumps;
-        for (const auto &[from, to] : c.jumps)
-            jumps.push_back({map.labelof(from), map.labelof(to)});
         std::vector<std::string> routines;
-        for (const routinespan &r : map.cut(entered, jumps)) {
+        for (const routinespan &r : map.cut(entered, c.jumps)) {
             char span[16];
             std::snprintf(span, sizeof span, "%04X-%04X ", r.first, r.last);
             routines.push_back(span + r.name);
