@@ -41,11 +41,13 @@ routinemap::routinemap(const symboltable *names) : labelled(memlen, 0), firsts(1
             marks[s.value] = true;
     unsigned holds = 0; // the label whose code this is
     for (unsigned addr = 0; addr < memlen; ++addr) {
-        if (labels[addr]) {
+        if (labels[addr] && addr < romlen) {
+            romnames[addr] = names->near(addr).name;
+        } else if (labels[addr]) {
             firsts.push_back(addr);
             labelnames.push_back(names->near(addr).name);
             holds = static_cast<unsigned>(firsts.size() - 1);
-        } else if (marks[addr] || addr == romlen) {
+        } else if (marks[addr]) {
             holds = 0;
         }
         labelled[addr] = holds;
@@ -106,6 +108,6 @@ std::vector<routinespan> routinemap::cut(const std::bitset<memlen> &entered,
     }
     for (routinespan &s : spans)
         if (s.name.empty())
-            s.name = rangename(s.first, s.last);
+            s.name = romnames.count(s.first) ? romnames.at(s.first) : rangename(s.first, s.last);
     return spans;
 }

@@ -4,6 +4,7 @@
 #define TAVRIK_PROFILE_ROUTINES_H
 
 #include <bitset>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,19 +25,19 @@ struct routinespan {
 // falling through, a branch or a jump, never a call.
 using jump = std::pair<unsigned, unsigned>;
 
-// Which routine each address is in. A label holds the code from its own
-// address up to the next label's, or a linker's mark (where a section or
-// an area starts or ends, as SDCC's s__DATA), within its area, the ROM or
-// the RAM: a name of the RAM (SCREEN at 16384, a program's first label)
-// never holds the ROM's code, nor one of the ROM (an EQU of a ROM routine)
-// the RAM's.
-// A routine begins where the run entered code: where a call, an interrupt
-// or a run's start went, and where a jump (or the run falling through)
-// went from another routine than the one that holds the code above; so a
-// label that only the code above it reaches, as a loop's is, is a place
-// in that routine, and so is a label that the run never reached. Where no
-// label holds the code, a routine is a range from where a call, an
-// interrupt or the run's start entered it, or from its area's start.
+// Which routine each address is in. A label of the RAM holds the code
+// from its own address up to the next label's, or a linker's mark (where a
+// section or an area starts or ends, as SDCC's s__DATA). A routine begins
+// where the run entered code: where a call, an interrupt or a run's start
+// went, and where a jump (or the run falling through) went from another
+// routine than the one that holds the code above; so a label that only
+// the code above it reaches, as a loop's is, is a place in that routine,
+// and so is a label that the run never reached. Where no label holds the
+// code, a routine is a range from where a call, an interrupt or the run's
+// start entered it, or from the RAM's start, or the ROM's. A routine of the
+// ROM is a range too, named by a label at its first address where there
+// is one (CHAN-OPEN, an EQU of the program's): a program's names of the ROM
+// are its entry points and constants, which hold no ROM code.
 class routinemap {
   public:
     // The labels of names; none when names is null.
@@ -56,9 +57,10 @@ class routinemap {
                                  const std::vector<jump> &jumps) const;
 
   private:
-    std::vector<unsigned> labelled;      // by address: its label's number
-    std::vector<unsigned> firsts;        // by number: the label's address
-    std::vector<std::string> labelnames; // by number: its name, as a trace shows it
+    std::vector<unsigned> labelled;           // by address: its label's number
+    std::vector<unsigned> firsts;             // by number: the label's address
+    std::vector<std::string> labelnames;      // by number: its name, as a trace shows it
+    std::map<unsigned, std::string> romnames; // the labels in the ROM, by address
 };
 
 #endif

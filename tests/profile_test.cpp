@@ -238,12 +238,13 @@ TEST(Routines, AreTheLabelsTheRunEnteredElseRangesFromItsEntries)
          {0x8000},
          {{0x7000, 0x8004}},
          {"0000-3FFF rom 0000-3FFF", "4000-7FFF ram 4000-7FFF", "8000-8003 a", "8004-FFFF b"}},
-        // A name of the RAM holds none of the ROM's code, nor one of the ROM the RAM's.
-        {"PRINT:\tequ $0010\nSCREEN:\tequ $4000\n",
+        // A name of the ROM names the range that begins at it, and holds no code: not
+        // that past it (at 2, a constant), nor the RAM's; nor does one of the RAM the ROM's.
+        {"upper:\tequ $0002\nPRINT:\tequ $0010\nSCREEN:\tequ $4000\n",
          {0x0010, 0x0038, 0x4000, 0x8000},
          {},
-         {"0000-000F rom 0000-000F", "0010-0037 PRINT", "0038-3FFF PRINT+40", "4000-7FFF SCREEN",
-          "8000-FFFF SCREEN+16384"}},
+         {"0000-000F rom 0000-000F", "0010-0037 PRINT", "0038-3FFF rom 0038-3FFF",
+          "4000-7FFF SCREEN", "8000-FFFF SCREEN+16384"}},
         {"PRINT:\tequ $0010\n",
          {0x0010, 0x8000},
          {},
