@@ -98,6 +98,13 @@ class profile {
             unwind(stackplace(sp), how);
     }
 
+    // Whether a frame waits on the next instruction to end, or to stay:
+    // its return address popped, or the stack moved above it.
+    bool unsettled() const
+    {
+        return !frames.empty() && frames.back().off != off::no;
+    }
+
     // The run went from the instruction at from to to, by no call: a jump,
     // a branch, a return, or the next instruction. A move into another
     // label's code is noted for the routines' cut, unless it is the return

@@ -36,6 +36,7 @@ class profiler : public observer {
     const spectrum *zx = nullptr;
     unsigned long long clock = 0; // where the last instruction ended
     unsigned last = 0;            // the last instruction run: a halted Z80's HALT
+    bool moving = false;          // the last went on to the next one run, by no call
 };
 
 #endif

@@ -564,6 +564,11 @@ TEST_F(Profiling, TheFileIsAnOutputLikeTheOthers)
         EXPECT_EQ(o.err, r.message) << typed(r.args);
         EXPECT_EQ(tree(), before) << typed(r.args);
     }
+    // A cases file that cannot be used spoils the profile of the others.
+    put("broken.toml", text("[[test]]\n"));
+    EXPECT_EQ(tavriktest({"--profile", "spoilt.out", "profiled.toml", "broken.toml"}).status, 2);
+    EXPECT_FALSE(fs::exists(work / "spoilt.out"));
+    fs::remove(work / "broken.toml");
     // An earlier run's profile is replaced: by tavrik-run with --force, by
     // tavrik-test as its reports are; a symbolic link there is replaced
     // itself, the file it leads to kept.
