@@ -241,8 +241,11 @@ int main(int argc, char *argv[])
             loadedmemory(files[i], bench.rom, loaded);
             covered.add(executed, files[i].listed, files[i].symbols, loaded);
         }
-        if (a.profile)
+        if (a.profile) {
             profiled.add(files[i].path, *kept, *routines, files[i].listed);
+            bench.profiling = nullptr;
+            bench.profiled = nullptr;
+        }
     }
     tap.write(tapsummary(results));
     if (!pictures.saved) {
