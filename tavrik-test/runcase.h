@@ -9,6 +9,7 @@
 #include "cases.h"
 #include "laststeps.h"
 #include "picture.h"
+#include "ports.h"
 #include "profile.h"
 #include "profiler.h"
 #include "report.h"
@@ -23,10 +24,11 @@ struct testbench {
     spectrum zx;
     unsigned char rom[romlen];
 
-    // The room: the stops' addresses, the last instructions, the screen's
-    // text and pictures, the PNG of one.
+    // The room: the stops' addresses, the last instructions, the ports'
+    // accesses, the screen's text and pictures, the PNG of one.
     std::bitset<memlen> untilpcs;
     laststeps last;
+    portwatch ports;
     char text[textmax];
     camera cam;
     unsigned char found[picturelen], difference[picturelen];
