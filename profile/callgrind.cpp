@@ -68,11 +68,10 @@ callgrind::callgrind(const std::string &creator, const std::string &command)
           "events: Tstates Instructions\n";
 }
 
-void callgrind::name(const char *spec, std::map<std::string, unsigned> &ids,
-                     const std::string &text)
+void callgrind::name(const char *key, std::map<std::string, unsigned> &ids, const std::string &text)
 {
     const auto [at, fresh] = ids.try_emplace(oneline(text), ids.size() + 1);
-    out += spec;
+    out += key;
     out += "=(" + std::to_string(at->second) + ")";
     if (fresh)
         out += " " + at->first;

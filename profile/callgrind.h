@@ -35,7 +35,7 @@ class callgrind {
 
   private:
     // "fn=(3) name" the first time a name is given, "fn=(3)" after.
-    void name(const char *spec, std::map<std::string, unsigned> &ids, const std::string &name);
+    void name(const char *key, std::map<std::string, unsigned> &ids, const std::string &name);
 
     std::string out;
     cost sum;
