@@ -58,9 +58,11 @@ std::string notreached(const runargs &a, unsigned long frames)
            (frames == 1 ? " frame" : " frames");
 }
 
-// That no file the run writes is one it reads, but a snapshot saved over
-// the one it ran, read whole before: the user's update of it.
-result sparesinputs(const runargs &a, const std::string &rompath)
+// That each file the run writes may replace what stands there: no file it
+// reads, but a snapshot saved over the one it ran, read whole before (the
+// user's update of it); and any other only with --force, which is told
+// only of a file that it would let the run replace.
+result mayreplace(const runargs &a, const std::string &rompath)
 {
     filesread reads;
     std::size_t snapshot = 0;
@@ -74,13 +76,16 @@ result sparesinputs(const runargs &a, const std::string &rompath)
     for (const char *file : a.listingfiles)
         if (const result r = reads.add(file, "a listing"); !r)
             return r;
-    for (std::size_t i = 0; i < filecount; ++i)
-        if (const char *file = a.files[i])
-            if (const result r =
-                    reads.spares(file, "the file",
-                                 runfiles[i].traits & snapshotfile ? snapshot : filesread::none);
-                !r)
-                return r;
+    for (std::size_t i = 0; i < filecount; ++i) {
+        const char *file = a.files[i];
+        if (!file)
+            continue;
+        const std::size_t updated = runfiles[i].traits & snapshotfile ? snapshot : filesread::none;
+        if (const result r = reads.spares(file, "the file", updated); !r)
+            return r;
+        if (const result r = cansave(file, a.force); !r)
+            return r;
+    }
     return {};
 }
 
@@ -97,10 +102,11 @@ int main(int argc, char *argv[])
     if (a.help || a.version)
         return helporversion(a.help, runusage, TAVRIK_VERSION);
 
-    // Before any work: existing files are kept unless --force is given.
+    // Before any work: each file can be made where it goes. Whether it may
+    // replace what is there is known once the files the run reads are.
     for (const char *file : a.files)
         if (file)
-            if (const result r = cansave(file, a.force); !r)
+            if (const result r = cansave(file, true); !r)
                 return fail(r);
 
     if (const result r = readnames(&a); !r)
@@ -119,7 +125,7 @@ int main(int argc, char *argv[])
         return fail(r);
     if (const result r = readsnapshot(a.snapshot, in.sna); !r)
         return fail(r);
-    if (const result r = sparesinputs(a, in.rompath); !r)
+    if (const result r = mayreplace(a, in.rompath); !r)
         return fail(r);
 
     static spectrum zx;

@@ -134,8 +134,8 @@ int main(int argc, char *argv[])
 
     // Before any work: the pictures' folder, made when missing, and the
     // report's places.
-    std::string folder;
-    if (const result r = picturefolder(a.out, &folder); !r)
+    picturefolder folder;
+    if (const result r = folder.make(a.out); !r)
         return refuse(r);
     for (const testfile &f : testfiles)
         if (const char *file = a.*f.name)
@@ -186,11 +186,12 @@ int main(int argc, char *argv[])
         return refuse(r);
     if (const result r = claimfiles(a, reads, &written); !r)
         return refuse(r);
-    if (const result r = picturestems(files, folder, reads, written, &stems); !r)
+    if (const result r = picturestems(files, folder.name(), reads, written, &stems); !r)
         return refuse(r);
 
     if (!bench.zx)
         return refuse("", "not enough memory");
+    folder.keep(); // the run goes on
     tapstream tap;
     tap.write(tapplan(planned));
     pictureout pictures;

@@ -555,7 +555,7 @@ TEST_F(Profiling, TheFileIsAnOutputLikeTheOthers)
          "tavrik-test: folder: it is a folder, not a file\n"},
         {true,
          {"--junit", "x", "--profile", "./x", "profiled.toml"},
-         "tavrik-test: --junit and --profile name one file: ./x\n"},
+         "tavrik-test: ./x: it is the report; give the profile another name\n"},
     };
     const auto before = tree();
     for (const auto &r : refused) {

@@ -755,7 +755,12 @@ const refusal refusals[] = {
     {{"--save", "hello.sna", "hello.sna"},
      "tavrik-run: hello.sna: it exists; --force replaces it\n"},
     // --force replaces files, never the inputs, however named (but for an
-    // update of the snapshot).
+    // update of the snapshot); without it an input is told as one, not as
+    // a file --force would replace.
+    {{"--png", "hello.sna", "hello.sna"},
+     "tavrik-run: hello.sna: it is the snapshot to run; give the file another name\n"},
+    {{"--trace", "names.sym", "--symbols", "names.sym", "hello.sna"},
+     "tavrik-run: names.sym: it is a symbol file; give the file another name\n"},
     {{"-f", "--png", "hello.sna", "hello.sna"},
      "tavrik-run: hello.sna: it is the snapshot to run; give the file another name\n"},
     {{"-f", "--png", "my.rom", "--rom", "my.rom", "hello.sna"},
