@@ -39,6 +39,8 @@ result openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec)
             !r)
             return result::failed(r.why(), shown(file));
     }
+    if (!out->watching.empty())
+        zx.observe(out->watching.one());
     return {};
 }
 

@@ -212,7 +212,7 @@ template <std::size_t... row> std::vector<option<runargs>> fileoptions(std::inde
          takeoutput<row>}...,
         {{"every", '\0', "N", once, "a picture of the GIF each N frames (default 1)"}, takeevery},
         {{"listing", '\0', "FILE", repeatable,
-          "the program's source lines for --coverage, from " + listingformatlist()},
+          "the program's source lines for --coverage and --profile, from " + listingformatlist()},
          takefiles<&runargs::listingfiles>},
         {{"force", 'f', nullptr, once, "replace the files if they exist"},
          setflag<&runargs::force>},
@@ -347,9 +347,10 @@ result readrunargs(int argc, char *argv[], runargs *a)
     if (const char *name = a->files[save])
         if (const result r = saveformat(name, &format); !r)
             return result::failed(r.why(), std::string("--save: ") + name);
-    constexpr std::size_t coverage = fileof("coverage");
-    if (!a->listingfiles.empty() && !a->files[coverage])
-        return result::failed("--listing is for --coverage: the program's lines it covers");
+    constexpr std::size_t coverage = fileof("coverage"), profile = fileof("profile");
+    if (!a->listingfiles.empty() && !a->files[coverage] && !a->files[profile])
+        return result::failed("--listing is for --coverage and --profile: the program's lines "
+                              "they count");
     if (a->files[coverage] && a->listingfiles.empty() && a->symbolfiles.empty())
         return result::failed("--coverage covers the program's lines (--listing) or its "
                               "routines (--symbols): give either");

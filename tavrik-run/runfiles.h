@@ -73,6 +73,9 @@ result endgif(const spectrum &zx, outputs *out);
 result begincoverage(std::FILE *to, const char *file, const runargs &a, spectrum &zx, outputs *out,
                      records *rec);
 result endcoverage(const spectrum &zx, outputs *out);
+result beginprofile(std::FILE *to, const char *file, const runargs &a, spectrum &zx, outputs *out,
+                    records *rec);
+result endprofile(const spectrum &zx, outputs *out);
 
 // The files in the order the help lists them.
 // clang-format off
@@ -92,6 +95,10 @@ inline constexpr runfile runfiles[] = {
                        "routines of --symbols: an lcov tracefile, or Cobertura's XML when FILE "
                        "ends in .xml",
      plaintext, nullptr, {begincoverage, endcoverage}},
+    {"profile", '\0', "where the run's T-states went, by the lines of --listing (else by address) "
+                      "and the routines of --symbols, with the calls between them: a callgrind "
+                      "profile, which KCachegrind and callgrind_annotate read",
+     plaintext, nullptr, {beginprofile, endprofile}},
 };
 // clang-format on
 constexpr std::size_t filecount = std::size(runfiles);

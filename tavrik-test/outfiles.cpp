@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -39,10 +40,10 @@ result unclaimed(const std::string &stem, const filesread &reads,
 }
 
 // The first bytes of the regular file at name past a UTF-8 byte order
-// mark and blanks, up to three, into *start: none for an empty file, and
-// for nothing there, a link or what a save refuses itself, which *regular
-// says is no file.
-result firstbytes(const char *name, std::string *start, bool *regular)
+// mark and blanks, up to len (three unless said), into *start: none for an
+// empty file, and for nothing there, a link or what a save refuses
+// itself, which *regular says is no file.
+result firstbytes(const char *name, std::string *start, bool *regular, std::size_t len = 3)
 {
     struct stat st;
     start->clear();
@@ -62,7 +63,7 @@ result firstbytes(const char *name, std::string *start, bool *regular)
         c = std::fgetc(f);
     for (; c != EOF; c = std::fgetc(f)) {
         *start += static_cast<char>(c);
-        if (start->size() == 3)
+        if (start->size() == len)
             break;
     }
     const bool read = !std::ferror(f);
@@ -94,6 +95,19 @@ result replacescoverage(const char *name)
     if (start.empty() || start[0] == '<' || start == "TN:" || start == "SF:")
         return {};
     return result::failed("it exists and is no coverage file; give the coverage another name",
+                          name);
+}
+
+result replacesprofile(const char *name)
+{
+    static constexpr char format[] = "# callgrind format";
+    std::string start;
+    bool regular;
+    if (const result r = firstbytes(name, &start, &regular, sizeof format - 1); !r || !regular)
+        return r;
+    if (start.empty() || start == format)
+        return {};
+    return result::failed("it exists and is no callgrind profile; give the profile another name",
                           name);
 }
 

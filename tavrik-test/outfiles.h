@@ -21,6 +21,10 @@ result replacesreport(const char *name);
 // as a tracefile does (TN: or SF:) or XML does ('<').
 result replacescoverage(const char *name);
 
+// The same for the profile: nothing, an empty file, or a callgrind profile,
+// whose first line is "# callgrind format".
+result replacesprofile(const char *name);
+
 // A file a run writes that the command line names: where testargs keeps
 // the name, what a message calls it, and what it may replace.
 struct testfile {
@@ -31,6 +35,7 @@ struct testfile {
 inline constexpr testfile testfiles[] = {
     {&testargs::junit, "the report", replacesreport},
     {&testargs::coverage, "the coverage", replacescoverage},
+    {&testargs::profile, "the profile", replacesprofile},
 };
 
 // Notes the files a run reads in *reads: the ROM, the --symbols and

@@ -375,6 +375,8 @@ played play(testbench *b, const casefile &f, const testcase &c)
         b->ports.begin(c.outs, c.ins, start);
         zx.listen(&b->ports); // the bench's machine has no other listener
     }
+    if (b->profiling)
+        b->profiling->begin(b->profiled, zx, c.call >= 0);
     b->last = laststeps();
     records watched;
     watched.watch = &b->last;
@@ -388,6 +390,8 @@ played play(testbench *b, const casefile &f, const testcase &c)
     }
     p.tstates = zx.clock() - start;
     zx.unlisten(&b->ports);
+    if (b->profiling)
+        b->profiling->end();
     return p;
 }
 

@@ -183,8 +183,8 @@ TEST_F(Covering, TheFileIsAnOutputLikeTheOthers)
          "information.\n"},
         {false,
          {"--listing", "covered.lst", "covered.sna"},
-         "tavrik-run: --listing is for --coverage: the program's lines it covers\nTry "
-         "'tavrik-run --help' for more information.\n"},
+         "tavrik-run: --listing is for --coverage and --profile: the program's lines they "
+         "count\nTry 'tavrik-run --help' for more information.\n"},
         {false,
          {"--coverage", "x.info", "covered.sna"},
          "tavrik-run: --coverage covers the program's lines (--listing) or its routines "
@@ -210,8 +210,8 @@ TEST_F(Covering, TheFileIsAnOutputLikeTheOthers)
          "name\n"},
         {true,
          {"--listing", "covered.lst", "covered.toml"},
-         "tavrik-test: --listing is for --coverage: the program's lines it covers\nTry "
-         "'tavrik-test --help' for more information.\n"},
+         "tavrik-test: --listing is for --coverage and --profile: the program's lines they "
+         "count\nTry 'tavrik-test --help' for more information.\n"},
     };
     put("notes.txt", text("The notes\nSo far\n"));
     const auto before = tree();

@@ -548,16 +548,16 @@ TEST_F(Faults, TavrikRunWritesItsFilesWholeOrNotAtAll)
          runreported,
          {}},
         // Saved all or none: the files replaced are put back, the new removed.
-        {"a typed run's sound and screen with --force over saved ones, its new moving picture "
-         "and machine",
+        {"a typed run's sound and screen with --force over saved ones, its new moving picture, "
+         "machine and profile",
          [&](Faults &f) {
              setup(f);
              f.put("sound.wav", pattern(3000, 1));
              f.put("shot.png", pattern(5000, 3));
          },
          with({"--force", "--wav", "sound.wav", "--gif", "run.gif", "--png", "shot.png", "--save",
-               "s.sna"}),
-         {"sound.wav", "run.gif", "shot.png", "s.sna"},
+               "s.sna", "--profile", "run.out"}),
+         {"sound.wav", "run.gif", "shot.png", "s.sna", "run.out"},
          true,
          true,
          runreported,
@@ -588,6 +588,14 @@ TEST_F(Faults, TavrikRunWritesItsFilesWholeOrNotAtAll)
          },
          with({"--force", "--png", "shot.png"}),
          {"shot.png"},
+         false,
+         true,
+         runreported,
+         {}},
+        {"a typed run's profile",
+         setup,
+         with({"--profile", "run.out"}),
+         {"run.out"},
          false,
          true,
          runreported,
