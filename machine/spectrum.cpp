@@ -82,6 +82,7 @@ void spectrum::poweron(const unsigned char *rom, long at)
     z80ex_set_reg(cpu, regAF_, 0xffff);
     z80ex_set_reg(cpu, regSP, 0xffff);
     border = 0;
+    ulabyte = 0;
     ulaidle = nokey; // up to the first write, as Fuse's 48K has it (peripherals/ula.c, ula_init)
     framecount = 0;
     frametstate = at;
@@ -93,6 +94,7 @@ void spectrum::poweron(const unsigned char *rom, long at)
     ibus = 0; // I, as the reset leaves it
     table = opcodes::base;
     inttaken = false;
+    eiwait = false;
     changes[0].n = changes[1].n = 0;
 }
 
@@ -131,6 +133,7 @@ void spectrum::save(machinestate *s) const
     s->border = border;
     s->issue = issue;
     s->ulaidle = ulaidle;
+    s->ulabyte = ulabyte;
     s->regs = regs();
     s->frames = framecount;
     s->tstate = frametstate;
@@ -138,6 +141,7 @@ void spectrum::save(machinestate *s) const
     s->origin = origin;
     s->elapsed = elapsed;
     s->inttaken = inttaken;
+    s->afterei = afterei();
     s->instructions = instructioncount;
     s->interrupts = interruptcount;
     s->lastop = lastop;
@@ -157,14 +161,15 @@ void spectrum::restore(const machinestate &s, long at)
     border = s.border;
     issue = s.issue;
     ulaidle = s.ulaidle;
+    ulabyte = s.ulabyte;
     setregs(s.regs);
     if (at != keepphase)
         return;
+    resumeframe(s.inttaken, s.afterei);
     framecount = s.frames;
     framebegan = s.framebegan;
     origin = s.origin;
     elapsed = s.elapsed;
-    inttaken = s.inttaken;
     instructioncount = s.instructions;
     interruptcount = s.interrupts;
     lastop = s.lastop;
@@ -263,9 +268,11 @@ long spectrum::io(unsigned port, bool write, unsigned value)
             changed(screenlen, border);
         border = value & 7u;
         ulaidle = idlefor(value);
-        if (onula)
-            onula(ulacontext, clock(), value);
+        ulabyte = static_cast<unsigned char>(value);
     }
+    if (write)
+        for (std::size_t i = 0; i < nlisteners; ++i)
+            listeners[i]->out(port, value, opat, clock());
     if (ula) {
         wait();
         frametstate += 2;
@@ -306,32 +313,31 @@ void spectrum::poke(unsigned addr, unsigned value)
 
 void spectrum::out(unsigned value)
 {
+    constexpr unsigned ulaport = 0xfe;
     if ((value & 7u) != border)
         changed(screenlen, border);
     setula(value);
-    if (onula)
-        onula(ulacontext, clock(), value);
+    for (std::size_t i = 0; i < nlisteners; ++i)
+        listeners[i]->out(ulaport, value, opat, clock());
 }
 
 void spectrum::setula(unsigned value)
 {
     border = value & 7u;
     ulaidle = idlefor(value);
+    ulabyte = static_cast<unsigned char>(value);
 }
 
-// The ULA's port read at T-state at: the half-rows the port's high byte
-// selects (a 0 in bit 8 + r selects half-row r), and the EAR input, which
-// a playing tape's level turns over (Fuse's peripherals/ula.c, ula_read).
-Z80EX_BYTE spectrum::ulaport(unsigned port, long at) const
+// The ULA's port as the Z80 reads it with no tape: the half-rows the
+// port's high byte selects (a 0 in bit 8 + r selects half-row r), and the
+// EAR input the board feeds back (Fuse's peripherals/ula.c, ula_read).
+Z80EX_BYTE spectrum::ulaport(unsigned port) const
 {
     unsigned down = 0;
     for (unsigned row = 0; row < halfrows; ++row)
         if ((port >> (8 + row) & 1) == 0)
             down |= keys[row];
-    unsigned v = ulaidle & ~(down & keybits);
-    if (ontape && ontape(tapecontext, elapsed + static_cast<unsigned long long>(at - origin)))
-        v ^= earin;
-    return static_cast<Z80EX_BYTE>(v);
+    return static_cast<Z80EX_BYTE>(ulaidle & ~(down & keybits));
 }
 
 // The ROM's loop that waits for a tape's edge (LD-SAMPLE, at 0x05ED in
@@ -375,25 +381,29 @@ long spectrum::sampled(long at) const
     return t;
 }
 
-// A read of the ULA's port, and the turns of the ROM's edge loop that it
-// stands in run at once, when they can be.
+// A read of the ULA's port at T-state at, as the listeners give it, and the
+// turns of the ROM's edge loop that it stands in run at once, when they can
+// be: while each listener gives the reads what it gave this one.
 Z80EX_BYTE spectrum::ularead(unsigned port, long at)
 {
-    Z80EX_BYTE v = ulaport(port, at);
-    if (!loopkeep || !tapesteady || seen) // an observer is told of every instruction
-        return v;
+    const unsigned idle = ulaport(port);
+    const unsigned v = nlisteners ? heard(port, idle, at) : idle;
+    if (!loopkeep || !nlisteners || seen) // an observer is told of every instruction
+        return static_cast<Z80EX_BYTE>(v);
+    unsigned long long steady = portlistener::never;
+    for (std::size_t i = 0; i < nlisteners; ++i)
+        steady = std::min(steady, listeners[i]->steady(port));
     const unsigned pc = z80ex_get_reg(cpu, regPC), loop = (pc - sampleread) & 0xffffu;
     const unsigned c = z80ex_get_reg(cpu, regBC) & 0xffu;
     const auto edge = [c](unsigned read) { return ((read >> 1 ^ c) & 0x20u) != 0; };
     if (contended(loop) || contended(loop + sizeof sampleloop - 1) || contended(ibus) ||
         loop + sizeof sampleloop > memlen || z80ex_get_reg(cpu, regIFF1) ||
         std::memcmp(mem + loop, sampleloop, sizeof sampleloop) != 0 || !(v & breakkey) || edge(v))
-        return v;
+        return static_cast<Z80EX_BYTE>(v);
     for (unsigned i = 0; i < sizeof sampleloop; ++i)
         if ((*loopkeep)[loop + i])
-            return v;
+            return static_cast<Z80EX_BYTE>(v);
     const unsigned long long base = elapsed - static_cast<unsigned long long>(origin);
-    const unsigned long long steady = tapesteady(tapecontext);
     const unsigned bc = z80ex_get_reg(cpu, regBC);
     unsigned b = highbyte(bc);
     // Turns that end well inside the frame, each read before the next edge.
@@ -409,7 +419,7 @@ Z80EX_BYTE spectrum::ularead(unsigned port, long at)
         ++turns;
     }
     if (!turns)
-        return v;
+        return static_cast<Z80EX_BYTE>(v);
     frametstate += now - at;
     waited += now - at;
     instructioncount += static_cast<unsigned long long>(turns * sampleinstructions);
@@ -421,7 +431,7 @@ Z80EX_BYTE spectrum::ularead(unsigned port, long at)
     z80ex_set_reg(cpu, regBC, static_cast<Z80EX_WORD>(b << 8 | c));
     z80ex_set_reg(cpu, regAF,
                   static_cast<Z80EX_WORD>((z80ex_get_reg(cpu, regAF) & 0xff00u) | incflags(b, f)));
-    return ulaport(port, now);
+    return static_cast<Z80EX_BYTE>(heard(port, idle, now));
 }
 
 // A port that no device answers, read at T-state at: the data bus as the
@@ -430,6 +440,32 @@ Z80EX_BYTE spectrum::floatingbus(long at) const
 {
     const unsigned addr = ulafetch(at - intat);
     return addr == nofetch ? idlebus : mem[addr];
+}
+
+// A read of port at T-state at of the frame, as the listeners give it.
+unsigned spectrum::heard(unsigned port, unsigned value, long at) const
+{
+    const unsigned long long when = elapsed + static_cast<unsigned long long>(at - origin);
+    for (std::size_t i = 0; i < nlisteners; ++i)
+        value = listeners[i]->in(port, value, opat, when) & 0xffu;
+    return value;
+}
+
+bool spectrum::listen(portlistener *l)
+{
+    if (nlisteners == maxlisteners)
+        return false;
+    listeners[nlisteners++] = l;
+    return true;
+}
+
+void spectrum::unlisten(portlistener *l)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < nlisteners; ++i)
+        if (listeners[i] != l)
+            listeners[kept++] = listeners[i];
+    nlisteners = kept;
 }
 
 // Notes a change to the screen or the border for the beam.
@@ -473,8 +509,11 @@ int spectrum::observed()
 inline int spectrum::run()
 {
     const long start = frametstate;
+    eiwait = false;
     if (lastop != halt || !halted()) // a halted Z80's fetch of its HALT again is none
         ++instructioncount;
+    if (nlisteners)
+        opat = z80ex_get_reg(cpu, regPC);
     for (;;) {
         const long stepped = frametstate;
         waited = 0;
@@ -501,6 +540,8 @@ inline int spectrum::run()
 int spectrum::interrupt()
 {
     static constexpr gaps acknowledge = acknowledgement();
+    if (eiwait)
+        return 0;
     const long start = frametstate;
     const unsigned pc = seen ? unsigned{z80ex_get_reg(cpu, regPC)} : 0;
     waited = 0;
@@ -615,7 +656,7 @@ long spectrum::idleend() const
 {
     if (frametstate < intat)
         return intat;
-    if (intheld() && !inttaken && z80ex_int_possible(cpu))
+    if (interruptdue())
         return frametstate;
     return frametstates;
 }
@@ -654,7 +695,18 @@ bool spectrum::skiphalt()
 
 bool spectrum::interruptdue() const
 {
-    return intheld() && !inttaken && z80ex_int_possible(cpu);
+    return intheld() && !inttaken && !eiwait && z80ex_int_possible(cpu);
+}
+
+bool spectrum::afterei() const
+{
+    return eiwait || (z80ex_get_reg(cpu, regIFF1) != 0 && !z80ex_int_possible(cpu));
+}
+
+void spectrum::resumeframe(bool taken, bool waitone)
+{
+    inttaken = taken;
+    eiwait = waitone;
 }
 
 bool spectrum::halted() const
@@ -693,7 +745,11 @@ Z80EX_BYTE spectrum::portread(Z80EX_CONTEXT *, Z80EX_WORD port, void *zx)
 {
     spectrum *m = static_cast<spectrum *>(zx);
     const long at = m->io(port, false, 0);
-    return port & 1 ? m->floatingbus(at) : m->ularead(port, at);
+    if (port & 1) {
+        const Z80EX_BYTE v = m->floatingbus(at);
+        return m->nlisteners ? static_cast<Z80EX_BYTE>(m->heard(port, v, at)) : v;
+    }
+    return m->ularead(port, at);
 }
 
 void spectrum::portwrite(Z80EX_CONTEXT *, Z80EX_WORD port, Z80EX_BYTE value, void *zx)

@@ -17,12 +17,15 @@
 //   - the ULA on every even port: writes set the border colour (bits 0-2),
 //     MIC (bit 3) and the speaker (EAR, bit 4); reads give the keyboard's
 //     half-rows that the address's high byte selects (bits 0-4, 0 for a
-//     key down), 1 in bits 5 and 7, and in bit 6 the EAR input: a tape's
-//     level where one plays, else the last write's EAR bit as the board
-//     feeds it back (boardissue), 1 before any write;
+//     key down), 1 in bits 5 and 7, and in bit 6 the EAR input: the last
+//     write's EAR bit as the board feeds it back (boardissue), 1 before any
+//     write, which a tape that plays turns over with its level;
 //   - no device on the odd ports: a read gives what the data bus holds, the
 //     byte the ULA is fetching for the picture at that T-state (ula.h), 0xff
 //     when it fetches none, as in the border;
+//   - what listens to the ports (portlistener) sees each access, and may
+//     give a read another value, as a device would: a tape playing into the
+//     EAR input, a test's values for a port;
 //   - the frame interrupt: every 69888 T-states the ULA holds INT for 32;
 //     the Z80 takes it if it accepts interrupts in that time;
 //   - the ULA's timing, as ula.h tells it: the Z80 waits for memory and
@@ -45,8 +48,10 @@
 //
 // A frame ends with the instruction that runs past its 69888th T-state, and
 // the next goes on from there: its T-state 0 is 69888 T-states after the
-// last one's, as the ULA keeps time. A snapshot has no place for that
-// overshoot (0 to 22 T-states, 0 to 3 halted): a loader starts at 0.
+// last one's, as the ULA keeps time. A SNA has no place for that
+// overshoot (0 to 22 T-states, 0 to 3 halted): a loader starts it at 0. A
+// .z80 or .szx holds the T-state, which emulators count from INT (the one
+// conversion: snapshot/emulated.h), and starts there.
 // Power-on comes at INT, as Fuse's reset does: T-state 224 of frame 0.
 constexpr std::size_t romlen = 16384;        // the ROM, at 0..16383; the RAM follows it
 constexpr long memlen = 65536;               // the Z80's addresses
@@ -103,6 +108,41 @@ struct framechanges {
     static constexpr std::size_t most = framemax / 3 + 1;
     std::size_t n = 0;
     screenchange change[most];
+};
+
+// What sees the Z80's ports: each IN and OUT where it happens, within its
+// instruction, with the address of that instruction (its first prefix).
+// With nothing listening, the ports cost what they would without. A tape
+// playing into the EAR input is one: at each read of the ULA's port (an
+// even one) it turns bit 6 over while its level is high, the level at the
+// read's clock().
+class portlistener {
+  public:
+    // An OUT of value to port, the 16-bit address on the bus, by the
+    // instruction at pc, at clock() as the value is written: the end of the
+    // access's first T-state.
+    virtual void out(unsigned port, unsigned value, unsigned pc, unsigned long long clock) = 0;
+
+    // An IN from port by the instruction at pc, at clock() as the value is
+    // read: the start of the access's last T-state. value is what the port
+    // gives, as the machine and the listeners before this one make it;
+    // yields what the Z80 reads.
+    virtual unsigned in(unsigned port, unsigned value, unsigned pc, unsigned long long clock) = 0;
+
+    // The clock() before which in() gives a read of port what it gave the
+    // last one, however the machine's own value stays: a tape's next edge.
+    // 0, making no promise, unless a listener says otherwise; one that
+    // leaves every read as it is gives never. A frame loop that knows it
+    // runs the turns of the ROM's edge loop before then at once.
+    static constexpr unsigned long long never = ~0ull;
+    virtual unsigned long long steady(unsigned port) const
+    {
+        (void)port;
+        return 0;
+    }
+
+  protected:
+    ~portlistener() = default;
 };
 
 struct stepped {
@@ -172,6 +212,22 @@ class spectrum {
 
     bool halted() const;
 
+    // Where in its frame the machine stands beyond its T-state, as an
+    // emulator's snapshot keeps it: whether this frame's interrupt has been
+    // taken, and whether the Z80 waits one instruction before it takes one,
+    // IFF1 set: its last instruction was an EI (or a prefix that ended as
+    // an instruction of its own, which z80ex also lets no interrupt follow).
+    bool answered() const
+    {
+        return inttaken;
+    }
+    bool afterei() const;
+
+    // Sets them for a snapshot started at its T-state (poweron's at), once
+    // its registers are set: the frame's interrupt taken already, or the
+    // Z80 to take none before its next instruction.
+    void resumeframe(bool taken, bool waitone);
+
     // Halted with interrupts off: so for good, a program's way to say it has finished.
     bool stopped() const;
 
@@ -216,36 +272,22 @@ class spectrum {
         return seen;
     }
 
-    // Called with each value written to the ULA's port and the clock() of
-    // the write, within its instruction.
-    using ulalistener = void (*)(void *listener, unsigned long long clock, unsigned value);
-    void listen(ulalistener f, void *listener)
-    {
-        onula = f;
-        ulacontext = listener;
-    }
-
-    // A tape playing into the EAR input: called at each read of the ULA's
-    // port with the clock() of the read, within its instruction, f yields
-    // the tape's level then, which turns bit 6 over; steady yields the
-    // clock before which the level stays as f last gave it (the tape's next
-    // edge, or later). Null, as at the start: no tape.
-    using earlevel = bool (*)(void *tape, unsigned long long clock);
-    using earsteady = unsigned long long (*)(const void *tape);
-    void play(earlevel f, earsteady steady, void *tape)
-    {
-        ontape = f;
-        tapesteady = steady;
-        tapecontext = tape;
-    }
+    // Adds l to what sees the ports, after those there (a read's value goes
+    // through each in turn), or takes it away; at most maxlisteners at once,
+    // and listen() is false, doing nothing, past them. Listeners stay through
+    // power-on and loads, until they are taken away.
+    static constexpr std::size_t maxlisteners = 4;
+    bool listen(portlistener *l);
+    void unlisten(portlistener *l);
 
     // Keeps the machine as it stands, between two instructions, in *s; and
-    // makes it the one kept, as it stood, T-state for T-state (a Z80
-    // halted there runs its HALT once more, as after a snapshot's load).
-    // With at, it starts instead at T-state at of a frame, as a snapshot's
-    // load starts it: its phase in the frame, the frames it counted and
-    // the beam's record dropped. The tape and the listener stay the
-    // machine's own, as they were.
+    // makes it the one kept, as it stood, T-state for T-state, its
+    // interrupt as it stood too (a Z80 halted there runs its HALT once
+    // more, as after a snapshot's load). With at, it starts instead at
+    // T-state at of a frame, as a snapshot's load starts it: its phase in
+    // the frame, the frames it counted and the beam's record dropped, its
+    // interrupt not yet taken. The listeners, the observer and the trap
+    // stay the machine's own, as they were.
     void save(machinestate *s) const;
     static constexpr long keepphase = -1;
     void restore(const machinestate &s, long at = keepphase);
@@ -269,13 +311,20 @@ class spectrum {
 
     // The ULA's port written with value now, as an OUT writes it but in no
     // time: the border and the EAR input's level, noted for the beam and
-    // the listener.
+    // told to the listeners, as port 0xFE's.
     void out(unsigned value);
 
     // The ULA as a loaded snapshot leaves it: value the last written to its
     // port, the border colour and the EAR input's level taken from it, and
-    // nothing noted for the beam or the listener.
+    // nothing noted for the beam or the listeners.
     void setula(unsigned value);
+
+    // The byte last written to the ULA's port (or setula's), 0 before any,
+    // as an emulator's snapshot keeps it: the border, MIC and EAR.
+    unsigned ula() const
+    {
+        return ulabyte;
+    }
 
     // The changes to the screen in the frame that runs, and in the last
     // one that ended (none before the first).
@@ -311,11 +360,12 @@ class spectrum {
     void internal(long n);
     void after(long from, int counted);
     long io(unsigned port, bool write, unsigned value);
-    Z80EX_BYTE ulaport(unsigned port, long at) const;
+    Z80EX_BYTE ulaport(unsigned port) const;
     Z80EX_BYTE ularead(unsigned port, long at);
     long sampled(long at) const;
     Z80EX_BYTE floatingbus(long at) const;
     unsigned char idlefor(unsigned value) const;
+    unsigned heard(unsigned port, unsigned value, long at) const;
     void changed(unsigned at, unsigned was);
     int instruction();
     int run();
@@ -339,6 +389,7 @@ class spectrum {
     long origin = intat;            // the T-state of frame 0 the machine started at
     unsigned long long elapsed = 0; // the T-states of the frames that have ended
     bool inttaken = false;          // the interrupt of this frame has been taken
+    bool eiwait = false;            // no interrupt before the next instruction (resumeframe)
     unsigned long long instructioncount = 0, interruptcount = 0;
     // The instruction that runs, as its callbacks time it. z80ex calls the
     // machine back for each memory and port access, in order, but tells
@@ -353,11 +404,9 @@ class spectrum {
     unsigned lastop = 0;           // the opcode fetched last
     framechanges changes[2];
     unsigned thisframe = 0;
-    ulalistener onula = nullptr;
-    void *ulacontext = nullptr;
-    earlevel ontape = nullptr;
-    earsteady tapesteady = nullptr;
-    void *tapecontext = nullptr;
+    portlistener *listeners[maxlisteners] = {};
+    std::size_t nlisteners = 0;
+    unsigned opat = 0; // where the instruction that runs began, noted while a listener listens
     // While the ROM's edge loop may run its turns at once: the addresses
     // none of its instructions may stand at; null while each instruction is
     // watched.
@@ -365,6 +414,7 @@ class spectrum {
     // What the ULA's port reads with no key down and no tape: bit 6 the
     // EAR input as the board feeds the last write back; all 1s before any.
     unsigned char ulaidle = 0xff;
+    unsigned char ulabyte = 0; // the last write
     observer *seen = nullptr;
     // The trap: its address (notrap for none), and the registers before
     // the instruction there while it runs.
@@ -382,12 +432,12 @@ struct machinestate {
     unsigned char keys[halfrows];
     unsigned border;
     boardissue issue;
-    unsigned char ulaidle;
+    unsigned char ulaidle, ulabyte;
     z80regs regs;
     unsigned long frames;
     long tstate, framebegan, origin;
     unsigned long long elapsed;
-    bool inttaken;
+    bool inttaken, afterei;
     unsigned long long instructions, interrupts;
     unsigned lastop;
     framechanges changes[2];

@@ -49,13 +49,15 @@ result bootforload(spectrum &zx, const unsigned char *rom, tapestart *start)
     return {};
 }
 
-void playtape(spectrum &zx, tapefile *t, const tapestart &start, bool fast, tapedeck *deck)
+result playtape(spectrum &zx, tapefile *t, const tapestart &start, bool fast, tapedeck *deck)
 {
     deck->insert(t);
     deck->start(start.at);
-    playinto(zx, *deck);
+    if (!zx.listen(deck))
+        return result::failed("the machine hears too many ports to play a tape too");
     if (fast)
         fastload(zx, *deck);
     else
         zx.trap(0, nullptr, nullptr);
+    return {};
 }

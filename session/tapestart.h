@@ -26,8 +26,10 @@ struct tapestart {
 // boot fails.
 result bootforload(spectrum &zx, const unsigned char *rom, tapestart *start);
 
-// Puts the tape t into deck and starts it at start.at, playing into zx,
-// loaded at once at each LD-BYTES when fast (fastload.h).
-void playtape(spectrum &zx, tapefile *t, const tapestart &start, bool fast, tapedeck *deck);
+// Puts the tape t into deck and starts it at start.at, playing into zx (one
+// of its listeners, until taken away), loaded at once at each LD-BYTES when
+// fast (fastload.h). Fails, naming nothing, when zx has no room for
+// another listener.
+result playtape(spectrum &zx, tapefile *t, const tapestart &start, bool fast, tapedeck *deck);
 
 #endif

@@ -5,7 +5,6 @@
 #include <libspectrum.h>
 
 #include <cstddef>
-#include <limits>
 #include <string>
 
 #include "spectrum.h"
@@ -22,13 +21,11 @@
 // (jumps to each other, empty loops) stops there too.
 //
 // Events are taken as the machine asks: at a read of the ULA's port, at a
-// write to it that the sound hears (the tape is heard with it), and once a
-// frame ends. So a read sees every edge up to its own T-state, and the
-// frame loop pays one comparison a read for the tape.
-class tapedeck {
+// write to it (the sound hears the tape with it), and once a frame ends. So
+// a read sees every edge up to its own T-state, and the frame loop pays one
+// comparison a read for the tape.
+class tapedeck : public portlistener {
   public:
-    static constexpr unsigned long long never = std::numeric_limits<unsigned long long>::max();
-
     // Puts the tape t in, rewound to its first block, not started, its
     // level low; t stays the caller's and must outlive the deck's use of
     // it. The listener stays.
@@ -38,19 +35,26 @@ class tapedeck {
     // then.
     void start(unsigned long long clock);
 
-    // The machine's earlevel: the tape's level at a read at clock.
-    static bool levelat(void *deck, unsigned long long clock)
+    // As the machine's ports are heard (spectrum::listen): a read of the
+    // ULA's port (an even one) has bit 6 turned over while the level at its
+    // clock is high, and holds until the next event; a write to it plays
+    // the tape up to its clock, for the sound that hears both.
+    unsigned in(unsigned port, unsigned value, unsigned, unsigned long long clock) override
     {
-        tapedeck *d = static_cast<tapedeck *>(deck);
-        if (clock >= d->nextclock)
-            d->catchup(clock);
-        return d->level;
+        if (port & 1)
+            return value;
+        if (clock >= nextclock)
+            catchup(clock);
+        return level ? value ^ earbit : value;
     }
-
-    // The machine's earsteady: the level stays until the next event.
-    static unsigned long long steadyuntil(const void *deck)
+    void out(unsigned port, unsigned, unsigned, unsigned long long clock) override
     {
-        return static_cast<const tapedeck *>(deck)->nextclock;
+        if ((port & 1) == 0 && clock >= nextclock)
+            catchup(clock);
+    }
+    unsigned long long steady(unsigned port) const override
+    {
+        return port & 1 ? never : nextclock;
     }
 
     // Plays every event up to clock, in order.
@@ -123,6 +127,7 @@ class tapedeck {
     void skip(unsigned long long clock, unsigned long long tau, bool flip);
 
   private:
+    static constexpr unsigned earbit = 0x40; // bit 6 of the ULA's port, the EAR input
     void event();
     void stop(unsigned long long tau);
     void set(bool to);
@@ -147,11 +152,5 @@ class tapedeck {
 // The position as a report tells it: "12.4 s of 12.4 s, block 4 of 4",
 // the seconds of the Spectrum's clock to a tenth.
 std::string describe(const tapedeck::position &p);
-
-// Plays deck into zx's EAR input.
-inline void playinto(spectrum &zx, tapedeck &deck)
-{
-    zx.play(tapedeck::levelat, tapedeck::steadyuntil, &deck);
-}
 
 #endif

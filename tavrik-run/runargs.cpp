@@ -14,6 +14,7 @@
 #include "messages.h"
 #include "samefile.h"
 #include "savefile.h"
+#include "snapshot.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ template <std::size_t... row> std::vector<option<runargs>> fileoptions(std::inde
          takeoutput<row>}...,
         {{"every", '\0', "N", once, "a picture of the GIF each N frames (default 1)"}, takeevery},
         {{"listing", '\0', "FILE", repeatable,
-          "the program's source lines for --coverage, from " + listingformatlist()},
+          "the program's source lines for --coverage and --profile, from " + listingformatlist()},
          takefiles<&runargs::listingfiles>},
         {{"force", 'f', nullptr, once, "replace the files if they exist"},
          setflag<&runargs::force>},
@@ -230,8 +231,8 @@ const optiontable<runargs> &runoptions()
                "the 16384-byte ROM; by default the one Fuse uses (as tavrik-template finds it)"},
               takefile<&runargs::rom>},
              {{"tape", '\0', "FILE", once,
-               "play the tape FILE (.tap, .tzx, .pzx, .csw) into the EAR input from the first "
-               "frame; with no SNAPSHOT, from BASIC booted as tavrik-template boots it, once "
+               "play the tape FILE (.tap, .tzx, .pzx, .csw) into the EAR input as the run "
+               "starts; with no SNAPSHOT, from BASIC booted as tavrik-template boots it, once "
                "LOAD \"\" is typed"},
               takefile<&runargs::tape>},
              {{"fast-load", '\0', nullptr, once,
@@ -320,8 +321,10 @@ result checkfiles(const runargs &a)
             tostdout = option(i);
             if (report)
                 return result::failed(
-                    "standard output takes either the report of --text, --peek, --regs, "
-                    "--tstates and --tape or a file, not both");
+                    std::string("standard output takes either the report of --text, --peek, "
+                                "--regs") +
+                    (a.tape ? ", --tstates and --tape" : " and --tstates") +
+                    " or a file, not both");
             if (!(runfiles[i].traits & plaintext) && isatty(STDOUT_FILENO))
                 return result::failed("standard output is a terminal: send it to a file or a pipe");
             continue;
@@ -363,9 +366,15 @@ result readrunargs(int argc, char *argv[], runargs *a)
         return result::failed("--every is for --gif: the frames to each of its pictures");
     if (!a->every)
         a->every = 1;
-    constexpr std::size_t coverage = fileof("coverage");
-    if (!a->listingfiles.empty() && !a->files[coverage])
-        return result::failed("--listing is for --coverage: the program's lines it covers");
+    constexpr std::size_t save = fileof("save");
+    snapformat format;
+    if (const char *name = a->files[save])
+        if (const result r = saveformat(name, &format); !r)
+            return result::failed(r.why(), std::string("--save: ") + name);
+    constexpr std::size_t coverage = fileof("coverage"), profile = fileof("profile");
+    if (!a->listingfiles.empty() && !a->files[coverage] && !a->files[profile])
+        return result::failed("--listing is for --coverage and --profile: the program's lines "
+                              "they count");
     if (a->files[coverage] && a->listingfiles.empty() && a->symbolfiles.empty())
         return result::failed("--coverage covers the program's lines (--listing) or its "
                               "routines (--symbols): give either");
@@ -432,15 +441,17 @@ void runusage(std::FILE *out)
     std::fprintf(out,
                  "Usage: %s [OPTIONS] SNAPSHOT\n"
                  "   or: %s [OPTIONS] --tape FILE [SNAPSHOT]\n"
-                 "Runs a 48K SNA snapshot, or a tape, on a Spectrum without a window, typing\n"
-                 "keys, and shows what it does: the screen as text or as a picture, memory, the\n"
+                 "Runs a 48K snapshot, or a tape, on a Spectrum without a window, typing keys,\n"
+                 "and shows what it does: the screen as text or as a picture, memory, the\n"
                  "registers, the instructions it runs, its sound and its moving picture, the\n"
                  "machine at the end.\n",
                  progname(), progname());
     describe(out, runoptions());
     std::fputc('\n', out);
-    paragraph(out, "The SNAPSHOT is a 48K SNA file of " + std::to_string(snalen) +
-                       " bytes. Numbers are decimal digits, or 0x and hex digits; with "
+    paragraph(out, "The SNAPSHOT is a 48K Spectrum's: a SNA file of " + std::to_string(snalen) +
+                       " bytes, or a .z80 or .szx, told apart by their content; a .z80 or .szx "
+                       "starts at the T-state of its frame it holds, and --save writes the format "
+                       "its name ends in. Numbers are decimal digits, or 0x and hex digits; with "
                        "--symbols an ADDR or a register's VALUE may be a name, or NAME+N. An "
                        "option "
                        "with a value is given once, unless it is repeatable. The keys, the "

@@ -1,21 +1,17 @@
 // The cases file parsed by toml++, then walked key by key, each value checked where it stands.
 #include "cases.h"
 
-#include <sys/stat.h>
-
 #include <toml++/toml.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <initializer_list>
 #include <new>
 #include <string_view>
 
-#include "filekind.h"
 #include "picture.h"
+#include "readwhole.h"
 #include "session.h"
 #include "snapshotfile.h"
 
@@ -25,12 +21,15 @@ namespace {
 constexpr std::initializer_list<const char *> filekeys = {
     "snapshot", "symbols", "listing", "test", "tape", "fast_load", "load"};
 constexpr std::initializer_list<const char *> testkeys = {
-    "name",  "snapshot", "call", "until",   "until_halt", "frames", "set",  "poke",
-    "input", "expect",   "peek", "tstates", "text",       "png",    "tape", "fast_load"};
+    "name", "snapshot", "call",   "until",  "until_halt", "frames", "set",
+    "poke", "input",    "expect", "peek",   "tstates",    "text",   "png",
+    "out",  "in",       "keep",   "border", "speaker",    "tape",   "fast_load"};
 constexpr std::initializer_list<const char *> loadkeys = {"until", "until_tape_end", "frames"};
 constexpr std::initializer_list<const char *> bytekeys = {"at", "bytes"};
 constexpr std::initializer_list<const char *> inputkeys = {"wait", "keys", "type"};
 constexpr std::initializer_list<const char *> budgetkeys = {"max", "exact"};
+constexpr std::initializer_list<const char *> portkeys = {"port", "mask", "values"};
+constexpr std::initializer_list<const char *> speakerkeys = {"edges", "min", "max"};
 
 std::string list(std::initializer_list<const char *> keys)
 {
@@ -41,40 +40,9 @@ std::string list(std::initializer_list<const char *> keys)
 }
 
 // The largest cases file read: a thousand tests take some 150 KB, and
-// the files a program generates a few times that.
+// the files a program generates a few times that. An endless one, a pipe
+// that never ends, is refused once it is past it.
 constexpr std::size_t casesmost = 4 * 1024 * 1024;
-
-// The file's text, read whole, or refused past casesmost bytes, so that an
-// endless one (/dev/zero) ends; failures name the file. A folder opens, and
-// is refused as one; a pipe or a device is read as it comes.
-result readtext(const char *path, std::string *text)
-{
-    std::FILE *f = std::fopen(path, "rb");
-    if (!f)
-        return result::failed(std::strerror(errno), path);
-    struct stat st;
-    std::string refused;
-    if (fstat(fileno(f), &st) != 0)
-        refused = std::strerror(errno);
-    else if (S_ISDIR(st.st_mode))
-        refused = notafile(st.st_mode);
-    char buf[16384];
-    std::size_t n;
-    while (refused.empty() && text->size() <= casesmost &&
-           (n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text->append(buf, n);
-    const int readerr = refused.empty() && std::ferror(f) ? errno : 0;
-    const bool closed = std::fclose(f) == 0;
-    if (readerr || !closed)
-        refused = std::strerror(readerr ? readerr : errno);
-    if (!refused.empty())
-        return result::failed(refused, path);
-    if (text->size() > casesmost)
-        return result::failed("it is larger than " + std::to_string(casesmost >> 20) +
-                                  " MiB, which no cases file is",
-                              path);
-    return {};
-}
 
 // The folder of a path with its '/', or "" for one in the current folder.
 std::string folderof(const std::string &path)
@@ -118,16 +86,14 @@ class walker {
         return false;
     }
 
-    // Every key of t is one of keys.
+    // Every key of t is one of keys; the first written that is not is refused.
     bool known(const toml::table &t, std::initializer_list<const char *> keys, const char *whose)
     {
-        for (auto &&entry : t) {
-            const toml::key &k = entry.first;
+        for (const auto &[k, v] : aswritten(t))
             if (std::none_of(keys.begin(), keys.end(),
-                             [&](const char *key) { return k.str() == key; }))
-                return fail(k.source(), "unknown key '" + std::string(k.str()) + "' in " + whose +
-                                            " (its keys: " + list(keys) + ")");
-        }
+                             [k = k](const char *key) { return k->str() == key; }))
+                return fail(k->source(), "unknown key '" + std::string(k->str()) + "' in " + whose +
+                                             " (its keys: " + list(keys) + ")");
         return true;
     }
 
@@ -137,21 +103,29 @@ class walker {
         return *t || fail(n, std::string(what) + " is a table, as { key = value }");
     }
 
-    bool text(const toml::node &n, const char *what, std::string *s)
+    // A string, with no NUL: a file's name, a name of the symbols and the
+    // keys end at one, and "calc.sna\0x" would be taken for calc.sna.
+    bool text(const toml::node &n, const std::string &what, std::string *s)
     {
         const auto *v = n.as_string();
         if (!v)
-            return fail(n, std::string(what) + " is a string, in quotes");
+            return fail(n, what + " is a string, in quotes");
+        if (v->get().find('\0') != std::string::npos)
+            return fail(n, what + " holds a NUL (\\u0000), which would cut it short");
         *s = v->get();
         return true;
     }
 
+    // A whole number from 0 to max; to nobound, any TOML holds from 0 on.
+    static constexpr unsigned long nobound = ~0ul;
     bool number(const toml::node &n, const char *what, unsigned long max, unsigned long *v)
     {
         const auto *i = n.as_integer();
         if (!i || i->get() < 0 || static_cast<unsigned long long>(i->get()) > max)
-            return fail(n, std::string(what) + " takes a whole number from 0 to " +
-                               std::to_string(max));
+            return fail(n, std::string(what) +
+                               (max == nobound
+                                    ? " takes a whole number, 0 or more"
+                                    : " takes a whole number from 0 to " + std::to_string(max)));
         *v = static_cast<unsigned long>(i->get());
         return true;
     }
@@ -160,7 +134,10 @@ class walker {
     bool address(const toml::node &n, const char *what, unsigned *addr)
     {
         if (n.is_string()) {
-            if (const result r = file->symbols.resolve(n.as_string()->get(), addr); !r)
+            std::string name;
+            if (!text(n, what, &name))
+                return false;
+            if (const result r = file->symbols.resolve(name, addr); !r)
                 return fail(n, std::string(what) + ": " + r.message());
             return true;
         }
@@ -192,8 +169,8 @@ class walker {
             }
         snapshotimage s;
         s.path = at;
-        if (const result r = readsnapshot(at.c_str(), s.sna.data()); !r)
-            return fail(n, "snapshot " + r.message());
+        if (const result r = readsnapshot(at.c_str(), &s.snap); !r)
+            return fail(n, "snapshot: " + r.message());
         *index = file->snapshots.size();
         file->snapshots.push_back(s);
         return true;
@@ -375,13 +352,13 @@ class walker {
     // A call pushes its return address below the SP it starts with: the
     // last that set writes, if it writes one (a snapshot's SP, which an
     // emulator runs, always takes it).
-    bool callable(const testcase &c, const std::vector<const toml::node *> &values)
+    bool returnpushable(const testcase &c, const std::vector<const toml::node *> &values)
     {
         for (std::size_t i = c.set.size(); i-- > 0;) {
             if (std::strcmp(regname(c.set[i].v.reg), "SP") != 0)
                 continue;
-            const std::string why = uncallable(c.set[i].v.value);
-            return why.empty() || fail(*values[i], "call: " + why);
+            const result r = callable(c.set[i].v.value);
+            return r || fail(*values[i], "call: " + r.message());
         }
         return true;
     }
@@ -407,7 +384,7 @@ class walker {
                 if (!number(v, "wait", mostframes, &frames))
                     return false;
                 keys->push_back({{}, frames});
-            } else if (!text(v, k.str() == "keys" ? "keys" : "type", &s)) {
+            } else if (!text(v, std::string(k.str()), &s)) {
                 return false;
             } else if (const result r = k.str() == "keys" ? readkeys(s.c_str(), keys)
                                                           : typetext(s.c_str(), keys);
@@ -429,7 +406,94 @@ class walker {
         const toml::key &k = first.first;
         const toml::node &v = first.second;
         b->kind = k.str() == "max" ? budget::max : budget::exact;
-        return number(v, "tstates", ~0ul, &b->tstates);
+        return number(v, "tstates", nobound, &b->tstates);
+    }
+
+    // out or in: a list of { port = PORT, values = [...] }, with a mask
+    // where other bits of the address decide. An out may expect no value
+    // written; an in gives one at least.
+    bool ports(const toml::node &n, const char *what, std::vector<portvalues> *out)
+    {
+        const bool in = std::string(what) == "in";
+        const auto *a = n.as_array();
+        if (!a || a->empty())
+            return fail(n, std::string(what) + " is a list of ports, one at least, as [{ port = " +
+                               (in ? "0x1F, values = [0, 16]" : "0xFE, values = [2, 7]") + " }]");
+        for (const toml::node &e : *a) {
+            const toml::table *t;
+            if (!table(e, what, &t) || !known(*t, portkeys, what))
+                return false;
+            const toml::node *port = t->get("port"), *mask = t->get("mask"),
+                             *values = t->get("values");
+            if (!port || !values)
+                return fail(e, std::string(what) + " needs both port and values");
+            portvalues p;
+            if (!address(*port, "port", &p.at.port))
+                return false;
+            p.at.mask = p.at.port > 0xff ? 0xffff : 0xff;
+            unsigned long m = 0;
+            if (mask && !number(*mask, "mask", 0xffff, &m))
+                return false;
+            if (mask)
+                p.at.mask = static_cast<unsigned>(m);
+            const auto *v = values->as_array();
+            if (!v || (in && v->empty()))
+                return fail(*values, in ? "values is a list of the bytes the port reads, one at "
+                                          "least, as [0, 16]"
+                                        : "values is a list of the bytes written, as [2, 7], "
+                                          "or [] for none");
+            for (const toml::node &b : *v) {
+                unsigned long byte = 0;
+                if (!number(b, "values", 255, &byte))
+                    return false;
+                p.values.push_back(static_cast<unsigned char>(byte));
+            }
+            out->push_back(p);
+        }
+        return true;
+    }
+
+    // keep: a list of registers, each named once.
+    bool kept(const toml::node &n, std::vector<regset> *out)
+    {
+        const auto *a = n.as_array();
+        if (!a || a->empty())
+            return fail(n, "keep is a list of registers, each a name in quotes");
+        for (const toml::node &e : *a) {
+            regset r;
+            if (!text(e, "keep", &r.name))
+                return false;
+            if (const result named = findreg(r.name, &r.v.reg); !named)
+                return fail(e, "keep: " + named.message());
+            for (const regset &k : *out)
+                if (k.v.reg == r.v.reg)
+                    return fail(e, "keep names " + std::string(regname(r.v.reg)) + " twice");
+            out->push_back(r);
+        }
+        return true;
+    }
+
+    // speaker: { edges = N }, or { min = N, max = N } or one of them.
+    bool speaker(const toml::node &n, speakerrange *r)
+    {
+        const toml::table *t;
+        if (!table(n, "speaker", &t) || !known(*t, speakerkeys, "speaker"))
+            return false;
+        const toml::node *edges = t->get("edges"), *min = t->get("min"), *max = t->get("max");
+        if (t->empty() || (edges && t->size() != 1))
+            return fail(n, "speaker is one of { edges = N } or { min = N, max = N }, or one of "
+                           "min and max");
+        if (edges) {
+            if (!number(*edges, "edges", ~0ul, &r->min))
+                return false;
+            r->max = r->min;
+        }
+        if ((min && !number(*min, "min", ~0ul, &r->min)) ||
+            (max && !number(*max, "max", ~0ul, &r->max)))
+            return false;
+        if (r->min > r->max)
+            return fail(*min, "speaker's min is more than its max");
+        return true;
     }
 
     bool rows(const toml::node &n, std::vector<std::string> *out)
@@ -468,7 +532,7 @@ class walker {
         expectedpicture p;
         p.path = at;
         if (const result r = readpicture(at.c_str(), p.rgb.data()); !r)
-            return fail(n, "png " + r.message());
+            return fail(n, "png: " + r.message());
         *index = file->pictures.size();
         file->pictures.push_back(p);
         return true;
@@ -526,7 +590,7 @@ class walker {
             if (!address(*v, "call", &addr))
                 return false;
             c.call = addr;
-            if (!callable(c, setvalues))
+            if (!returnpushable(c, setvalues))
                 return false;
         }
         if (const toml::node *v = t->get("until")) {
@@ -580,6 +644,36 @@ class walker {
             if (!picture(*v, &c.picture))
                 return false;
             checks.push_back({v, {check::png}});
+        }
+        if (const toml::node *v = t->get("out")) {
+            if (!ports(*v, "out", &c.outs))
+                return false;
+            for (std::size_t i = 0; i < c.outs.size(); ++i)
+                checks.push_back({v->as_array()->get(i), {check::out, i}});
+        }
+        if (const toml::node *v = t->get("in")) {
+            if (!ports(*v, "in", &c.ins))
+                return false;
+            for (std::size_t i = 0; i < c.ins.size(); ++i)
+                checks.push_back({v->as_array()->get(i), {check::in, i}});
+        }
+        if (const toml::node *v = t->get("keep")) {
+            if (!kept(*v, &c.keep))
+                return false;
+            for (std::size_t i = 0; i < c.keep.size(); ++i)
+                checks.push_back({v->as_array()->get(i), {check::keep, i}});
+        }
+        if (const toml::node *v = t->get("border")) {
+            unsigned long colour = 0;
+            if (!number(*v, "border", 7, &colour))
+                return false;
+            c.border = static_cast<unsigned>(colour);
+            checks.push_back({v, {check::border}});
+        }
+        if (const toml::node *v = t->get("speaker")) {
+            if (!speaker(*v, &c.speaker))
+                return false;
+            checks.push_back({v, {check::speaker}});
         }
         std::stable_sort(checks.begin(), checks.end(), [](const auto &a, const auto &b) {
             return before(a.first->source().begin, b.first->source().begin);
@@ -641,7 +735,7 @@ result readcasefile(const char *path, const symboltable &given, const listings &
     f->symbols = given;
     f->listed = givenlistings;
     std::string text;
-    if (const result r = readtext(path, &text); !r)
+    if (const result r = readupto(path, casesmost, &text, "cases file"); !r)
         return r;
     // toml++ as Debian builds it tells a parse error by an exception: it is
     // caught here, where it is thrown, and told as every refusal is; and so

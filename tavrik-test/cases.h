@@ -10,11 +10,12 @@
 
 #include "keys.h"
 #include "listings.h"
+#include "ports.h"
 #include "registers.h"
 #include "result.h"
 #include "screen.h"
 #include "setup.h"
-#include "sna.h"
+#include "snapshot.h"
 #include "symbols.h"
 #include "tapefile.h"
 
@@ -44,10 +45,10 @@ struct budget {
 };
 
 // One check of a test, which its failure is told by: a register of expect
-// or an entry of peek, by its index there, or the test's tstates, text or
-// png.
+// or of keep, or an entry of peek, out or in, by its index there, or the
+// test's tstates, text, png, border or speaker.
 struct check {
-    enum { reg, peek, tstates, text, png } what;
+    enum { reg, peek, tstates, text, png, out, in, keep, border, speaker } what;
     std::size_t index = 0;
 };
 
@@ -82,6 +83,11 @@ struct testcase {
     std::vector<std::string> text;   // rows of the screen in a row, trailing spaces dropped
     std::size_t picture = nopicture; // in casefile::pictures
     static constexpr std::size_t nopicture = ~std::size_t{0};
+    std::vector<portvalues> outs; // every value written to each port, in order
+    std::vector<portvalues> ins;  // what each port's reads give, in turn
+    std::vector<regset> keep;     // registers the run leaves as it found them; the values unused
+    unsigned border = 0;          // the border's colour at the end
+    speakerrange speaker;         // the speaker's changes
 
     bool stops() const
     {
@@ -92,7 +98,7 @@ struct testcase {
 // A snapshot the tests of a file run, read once.
 struct snapshotimage {
     std::string path; // as the file names it, made relative to the current folder
-    std::array<unsigned char, snalen> sna;
+    snapshot snap;
 };
 
 // An expected picture, as tavrik-run --png makes it: red, green and blue a pixel.

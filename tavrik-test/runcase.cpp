@@ -1,10 +1,12 @@
 // A case set up and run as tavrik-run would run it, each check then told as a failure of its own.
 #include "runcase.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cstdio>
 
 #include "difference.h"
+#include "failure.h"
 #include "laststeps.h"
 #include "messages.h"
 #include "picture.h"
@@ -12,46 +14,15 @@
 #include "screen.h"
 #include "session.h"
 #include "setup.h"
-#include "snafile.h"
+#include "snapshot.h"
 #include "tapestart.h"
 
 namespace {
 
-// A check that failed: what it checked, and what it expected and found,
-// each one line or a list of lines.
-struct failure {
-    std::string check, message;
-    std::vector<std::string> expected, found;
-    bool rows = false; // expected and found are rows of the screen, a list however many
-};
-
-std::string hex(unsigned v, int digits)
-{
-    char out[16];
-    std::snprintf(out, sizeof out, "0x%0*X", digits, v);
-    return out;
-}
-
-// "0x04D2 (1234)", or the value alone for IM and the flip-flops.
-std::string regtext(unsigned reg, unsigned v)
-{
-    const unsigned max = regmax(reg);
-    if (max < 0xff)
-        return std::to_string(v);
-    return hex(v, max == 0xff ? 2 : 4) + " (" + std::to_string(v) + ")";
-}
-
-// "0x8021 (result+1)", or the address alone where no name is at or below it.
-std::string addrtext(const symboltable &names, unsigned addr)
-{
-    const std::string name = names.nameat(addr);
-    return hex(addr, 4) + (name.empty() ? "" : " (" + name + ")");
-}
-
-std::string bytetext(unsigned b)
-{
-    return hex(b, 2) + " (" + std::to_string(b) + ")";
-}
+// The bytes of a peek that differ listed each as a failure, the first so
+// many, and the rest told in one, so that a screen all wrong is a report
+// to read, not a megabyte.
+constexpr std::size_t peeklisted = 16;
 
 // The screen's rows as --text prints them, up to the last that shows
 // anything, made in text.
@@ -112,20 +83,41 @@ void checkreg(const regset &e, const z80regs &r, std::vector<failure> *failed)
              {regtext(e.v.reg, v)}});
 }
 
-// Each byte that differs is a failure of its own.
+// Each byte that differs is a failure of its own: the first peeklisted
+// listed, the rest counted in one more.
 void checkpeek(const casefile &f, const bytesat &p, const spectrum &zx,
                std::vector<failure> *failed)
 {
+    const std::string check = "peek at " + addrtext(f.symbols, p.addr);
+    std::size_t listed = 0;
+    unsigned long more = 0;
+    unsigned next = 0, last = 0; // the first and last address of the rest
     for (std::size_t i = 0; i < p.bytes.size(); ++i) {
         const unsigned addr = p.addr + static_cast<unsigned>(i);
         if (zx.mem[addr] == p.bytes[i])
             continue;
-        failed->push_back({"peek at " + addrtext(f.symbols, p.addr),
+        if (listed == peeklisted) {
+            next = more++ ? next : addr;
+            last = addr;
+            continue;
+        }
+        ++listed;
+        failed->push_back({check,
                            "the byte at " + addrtext(f.symbols, addr) + " is " +
                                bytetext(zx.mem[addr]) + ", expected " + bytetext(p.bytes[i]),
                            {bytetext(p.bytes[i])},
                            {bytetext(zx.mem[addr])}});
     }
+    if (more)
+        failed->push_back({check,
+                           more == 1 ? "1 more byte differs, at " + addrtext(f.symbols, next)
+                                     : std::to_string(more) + " more bytes differ, the next at " +
+                                           addrtext(f.symbols, next) + " and the last at " +
+                                           addrtext(f.symbols, last),
+                           {},
+                           {},
+                           false,
+                           more});
 }
 
 void checktime(const testcase &c, unsigned long long tstates, std::vector<failure> *failed)
@@ -191,9 +183,84 @@ void checkpicture(const casefile &f, const testcase &c, const ran &run, testbenc
                        {foundsaved ? foundname : "the screen"}});
 }
 
-// The checks of c, in the order the file writes them.
-void checkall(const casefile &f, const testcase &c, const ran &run, testbench *b,
-              unsigned long long tstates, pictureout *out, std::vector<failure> *failed)
+// The colours of the border as BASIC names them, by their numbers.
+constexpr const char *colournames[] = {"black", "blue", "red",    "magenta",
+                                       "green", "cyan", "yellow", "white"};
+
+std::string colourtext(unsigned c)
+{
+    return std::to_string(c) + " (" + colournames[c] + ")";
+}
+
+// A register of keep that the run left other than it found it.
+void checkkept(const regset &k, const z80regs &before, const z80regs &after,
+               std::vector<failure> *failed)
+{
+    const unsigned was = getreg(before, k.v.reg), is = getreg(after, k.v.reg);
+    if (was != is)
+        failed->push_back(
+            {"keep " + k.name,
+             k.name + " changed from " + regtext(k.v.reg, was) + " to " + regtext(k.v.reg, is),
+             {regtext(k.v.reg, was)},
+             {regtext(k.v.reg, is)}});
+}
+
+// A call's return with SP elsewhere than before the call.
+void checkstack(unsigned before, unsigned after, std::vector<failure> *failed)
+{
+    if (after == before)
+        return;
+    const unsigned down = (before - after) & 0xffffu, up = 0x10000u - down;
+    const auto sp = [](unsigned v) { return hex(v, 4) + " (" + std::to_string(v) + ")"; };
+    failed->push_back({"stack",
+                       "the routine returned with SP " + sp(after) + ", not " + sp(before) +
+                           " as before the call: " +
+                           (down <= up ? counted(down, "byte") + " left on the stack"
+                                       : counted(up, "byte") + " taken off the stack"),
+                       {sp(before)},
+                       {sp(after)}});
+}
+
+void checkborder(const testcase &c, const spectrum &zx, std::vector<failure> *failed)
+{
+    if (zx.border != c.border)
+        failed->push_back(
+            {"border",
+             "the border is " + colourtext(zx.border) + ", expected " + colourtext(c.border),
+             {colourtext(c.border)},
+             {colourtext(zx.border)}});
+}
+
+void checkspeaker(const speakerrange &s, unsigned long long edges, std::vector<failure> *failed)
+{
+    if (edges >= s.min && edges <= s.max)
+        return;
+    // "expected 880", "at least 1 expected", "at most 10 expected", "expected 1 to 10"
+    std::string allowed, told;
+    if (s.min == s.max) {
+        allowed = std::to_string(s.min);
+        told = "expected " + allowed;
+    } else if (s.max == speakerrange::unbounded) {
+        allowed = "at least " + std::to_string(s.min);
+        told = allowed + " expected";
+    } else if (s.min == 0) {
+        allowed = "at most " + std::to_string(s.max);
+        told = allowed + " expected";
+    } else {
+        allowed = std::to_string(s.min) + " to " + std::to_string(s.max);
+        told = "expected " + allowed;
+    }
+    failed->push_back({"speaker",
+                       "the speaker changed " + counted(edges, "time") + ", " + told,
+                       {allowed},
+                       {std::to_string(edges)}});
+}
+
+// The checks of c, in the order the file writes them; keep's against the
+// registers as the run began, before.
+void checkall(const casefile &f, const testcase &c, const ran &run, const z80regs &before,
+              testbench *b, unsigned long long tstates, pictureout *out,
+              std::vector<failure> *failed)
 {
     const z80regs r = b->zx.regs();
     for (const check &k : c.checks)
@@ -212,6 +279,21 @@ void checkall(const casefile &f, const testcase &c, const ran &run, testbench *b
             break;
         case check::png:
             checkpicture(f, c, run, b, out, failed);
+            break;
+        case check::out:
+            checkout(f.symbols, c.outs[k.index], b->ports, k.index, failed);
+            break;
+        case check::in:
+            checkin(f.symbols, c.ins[k.index], b->ports, k.index, failed);
+            break;
+        case check::keep:
+            checkkept(c.keep[k.index], before, r, failed);
+            break;
+        case check::border:
+            checkborder(c, b->zx, failed);
+            break;
+        case check::speaker:
+            checkspeaker(c.speaker, b->ports.edges, failed);
             break;
         }
 }
@@ -248,10 +330,12 @@ void yamlvalue(std::string *y, const char *key, const std::vector<std::string> &
         *y += indent + "  - " + yamlquoted(l) + "\n";
 }
 
-// A case's run: whether its tape loaded and it could be set up, how it
-// ended, its T-states.
+// A case's run: whether its tape loaded and it could be set up, the
+// registers as it began (for a call, SP and PC as before it: the return
+// address), how it ended, its T-states.
 struct played {
     result loaded, set;
+    z80regs before = {};
     ran run = {ran::frames, 0, 0, {}};
     unsigned long long tstates = 0;
 };
@@ -266,11 +350,12 @@ result loadtape(testbench *b, const casefile &f, std::size_t l)
     tapefile &tape = *f.tapes[load.tape].tape;
     tapestart start;
     if (load.snapshot != tapeload::nosnapshot)
-        loadsna(f.snapshots[load.snapshot].sna.data(), b->rom, zx);
+        startsnapshot(f.snapshots[load.snapshot].snap, b->rom, zx, fileat);
     else if (const result r = bootforload(zx, b->rom, &start); !r)
         return result::failed("BASIC does not boot to load it: " + r.why());
     tapedeck deck;
-    playtape(zx, &tape, start, load.fast, &deck);
+    if (const result r = playtape(zx, &tape, start, load.fast, &deck); !r)
+        return r;
     observer *const seen = zx.observing(); // the load is none of the tests' runs
     zx.observe(nullptr);
     stops stop;
@@ -286,7 +371,7 @@ result loadtape(testbench *b, const casefile &f, std::size_t l)
             ? f.load.frames
             : static_cast<unsigned long>(tape.length() / frametstates + 1) + defaultbound;
     const ran run = runsession(zx, start.keys, frames, stop, records(), &deck);
-    zx.play(nullptr, nullptr, nullptr);
+    zx.unlisten(&deck);
     zx.trap(0, nullptr, nullptr);
     zx.observe(seen);
     if (run.end == ran::frames) {
@@ -328,7 +413,7 @@ played play(testbench *b, const casefile &f, const testcase &c)
         }
         zx.restore(*l.state, c.call >= 0 ? callat : spectrum::keepphase);
     } else {
-        loadsna(f.snapshots[c.snapshot].sna.data(), b->rom, zx, c.call >= 0 ? callat : 0);
+        startsnapshot(f.snapshots[c.snapshot].snap, b->rom, zx, c.call >= 0 ? callat : fileat);
     }
     stops stop;
     stop.halt = c.untilhalt;
@@ -344,6 +429,20 @@ played play(testbench *b, const casefile &f, const testcase &c)
     p.set = setup(zx, c.pokes, regs, c.call, &stop);
     if (!p.set)
         return p;
+    p.before = zx.regs();
+    if (c.call >= 0) {
+        p.before.sp = stop.retsp;
+        p.before.pc = stop.ret;
+    }
+    const bool heard = !c.outs.empty() || !c.ins.empty() ||
+                       std::any_of(c.checks.begin(), c.checks.end(),
+                                   [](const check &k) { return k.what == check::speaker; });
+    if (heard) {
+        b->ports.begin(c.outs, c.ins, start);
+        zx.listen(&b->ports); // the bench's machine has no other listener
+    }
+    if (b->profiling)
+        b->profiling->begin(b->profiled, zx, c.call >= 0);
     b->last = laststeps();
     records watched;
     watched.watch = &b->last;
@@ -356,6 +455,9 @@ played play(testbench *b, const casefile &f, const testcase &c)
         p.run.interrupts += before.interrupts;
     }
     p.tstates = zx.clock() - start;
+    zx.unlisten(&b->ports);
+    if (b->profiling)
+        b->profiling->end();
     return p;
 }
 
@@ -381,16 +483,24 @@ testresult runcase(testbench *b, const casefile &f, const testcase &c, pictureou
     } else {
         if (c.stops() && p.run.end == ran::frames)
             failed.push_back({"stop", notreached(f, c, zx, keyframes(c.keys) + c.frames), {}, {}});
-        else
-            checkall(f, c, p.run, b, p.tstates, out, &failed);
+        else {
+            // A call's stack, checked always, and first: the checks written
+            // stand on the routine's having returned as a routine should.
+            if (c.call >= 0)
+                checkstack(p.before.sp, zx.sp(), &failed);
+            checkall(f, c, p.run, p.before, b, p.tstates, out, &failed);
+        }
     }
     r.passed = failed.empty();
     if (r.passed)
         return r;
 
+    unsigned long failures = 0;
+    for (const failure &x : failed)
+        failures += x.count;
     r.message = failed[0].message;
-    if (failed.size() > 1)
-        r.message += " (and " + std::to_string(failed.size() - 1) + " more)";
+    if (failures > 1)
+        r.message += " (and " + std::to_string(failures - 1) + " more)";
     std::string &y = r.yaml;
     y += "message: " + yamlquoted(r.message) + "\n";
     y += "at: " + yamlquoted(c.at) + "\n";

@@ -10,6 +10,9 @@
 #include "cases.h"
 #include "laststeps.h"
 #include "picture.h"
+#include "ports.h"
+#include "profile.h"
+#include "profiler.h"
 #include "report.h"
 #include "result.h"
 #include "screen.h"
@@ -22,10 +25,11 @@ struct testbench {
     spectrum zx;
     unsigned char rom[romlen];
 
-    // The room: the stops' addresses, the last instructions, the screen's
-    // text and pictures, the PNG of one.
+    // The room: the stops' addresses, the last instructions, the ports'
+    // accesses, the screen's text and pictures, the PNG of one.
     std::bitset<memlen> untilpcs;
     laststeps last;
+    portwatch ports;
     char text[textmax];
     camera cam;
     unsigned char found[picturelen], difference[picturelen];
@@ -40,6 +44,10 @@ struct testbench {
         std::string failure;
     };
     std::vector<loaded> loads;
+
+    // The profile each run's costs go to, its machine's observer; none when null.
+    profiler *profiling = nullptr;
+    profile *profiled = nullptr;
 };
 
 // Makes the bench ready for the tests of the file f: no tape of it loaded yet.

@@ -32,9 +32,15 @@ const optiontable<testargs> &testoptions()
                "lines of its listings and the routines of its symbols: an lcov tracefile, or "
                "Cobertura's XML when FILE ends in .xml (a file, not -)"},
               takereport<&testargs::coverage>},
+             {{"profile", '\0', "FILE", once,
+               "write where the tests' T-states went, all of them together, by the lines of "
+               "the program's listings (else by address) and the routines of its symbols, with "
+               "the calls between them: a callgrind profile, which KCachegrind and "
+               "callgrind_annotate read (a file, not -)"},
+              takereport<&testargs::profile>},
              {{"listing", '\0', "FILE", repeatable,
-               "the program's source lines for --coverage, from " + listingformatlist() +
-                   ", read with each file's own"},
+               "the program's source lines for --coverage and --profile, from " +
+                   listingformatlist() + ", read with each file's own"},
               takefiles<&testargs::listings>},
              {{"out", '\0', "DIR", once,
                "the folder where a failed picture check saves its difference and the screen "
@@ -65,8 +71,9 @@ result readtestargs(int argc, char *argv[], testargs *a)
         if (!*file)
             return result::failed("an empty name for a CASES file");
     a->cases = c.operands;
-    if (!a->listings.empty() && !a->coverage)
-        return result::failed("--listing is for --coverage: the program's lines it covers");
+    if (!a->listings.empty() && !a->coverage && !a->profile)
+        return result::failed("--listing is for --coverage and --profile: the program's lines "
+                              "they count");
     return {};
 }
 
@@ -81,8 +88,9 @@ void testusage(std::FILE *out)
     describe(out, testoptions());
     std::fputc('\n', out);
     paragraph(out, "A test calls a routine, runs to an address or a halt, or runs frames, "
-                   "with registers set, bytes poked and keys typed, then checks registers, "
-                   "memory, the T-states, the screen's text and its picture. Addresses may be "
+                   "with registers set, bytes poked, keys typed and ports read, then checks "
+                   "registers, memory, the T-states, the screen's text and its picture, the "
+                   "ports written, the stack, the border and the speaker. Addresses may be "
                    "names of the symbols, or NAME+N. The exit status is 0 when every test "
                    "passed, 1 when one failed, 2 when a file cannot be used (its message names "
                    "its line and column) or the report cannot be written; 2 wins over 1.");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "failure.h"
 #include "harness.h"
 #include "picture.h"
 #include "report.h"
@@ -151,6 +152,12 @@ class Cases : public Reports {
         const outcome other = exec(RUN_PATH, {"--rom", rom, "-n", "10", "--poke", "22928,0",
                                               "--png", "other.png", "hello.sna"});
         ASSERT_EQ(other.status, 0) << other.err;
+        // calc's screen once store has run, with one pixel more: the top
+        // left of the screen's.
+        const outcome one =
+            exec(RUN_PATH, {"--rom", rom, "--symbols", "calc.sym", "--call", "store", "--poke",
+                            "16384,128", "--png", "one.png", "calc.sna"});
+        ASSERT_EQ(one.status, 0) << one.err;
     }
 
     // The program name (in Z80_BUILD_DIR, with its symbol file) linked at
@@ -217,9 +224,14 @@ TEST_F(Cases, OneThingWrongFailsWithItsMessage)
         {"hello.png", "other.png", "hello prints its line",
          "64 pixels differ from other.png, the first at x 160, y 120; other.diff.png shows them, "
          "other.found.png the screen found"},
+        {"max = 26 }", "max = 26 }\npng = \"one.png\"", store,
+         "1 pixel differs from one.png, the first at x 32, y 24; one.diff.png shows them, "
+         "one.found.png the screen found"},
         {"until = \"wait\"", "until = \"wait+1\"\nframes = 2", "hello prints its line",
          "the program did not reach 0x8014 (wait+1): the stop was not reached in 2 "
          "frames"},
+        {"until = \"wait\"", "until = \"wait+1\"\nframes = 1", "hello prints its line",
+         "the program did not reach 0x8014 (wait+1): the stop was not reached in 1 frame"},
         // until_halt stops at a HALT with interrupts off only: hello's loop
         // never halts, and a loop of HALT with them on halts again and again.
         {"until = \"wait\"", "until_halt = true\nframes = 2", "hello prints its line",
@@ -357,6 +369,145 @@ TEST_F(Cases, APictureIsTheScreenAsTheRunLeftIt)
         paint +
             "name = \"paints\"\ncall = \"paint\"\nset = { A = 0x10 }\npng = \"paint.found.png\"\n");
     EXPECT_EQ(tavriktest({"cases.toml"}).status, 0);
+}
+
+// The checks of what a run does to the machine, each key with tests that
+// pass and tests that fail with their messages, on calc's routines (beep
+// clicks B times, each an OUT of 16 then of 0 to port 254; waitfire reads
+// port 31 until its bit 4 is 1) and on routines poked at 0x9000.
+TEST_F(Cases, PortsRegistersTheStackBorderAndSpeakerAreChecked)
+{
+    const std::string beep3 = "call = \"beep\"\nset = { B = 3 }\n";
+    const std::string beep1 = "call = \"beep\"\nset = { B = 1 }\n";
+    const std::string fire = "call = \"waitfire\"\n";
+    // ld ix,0; ret
+    const std::string clobbers = "call = 0x9000\npoke = [{ at = 0x9000, bytes = [0xDD, 0x21, 0, "
+                                 "0, 0xC9] }]\nset = { IX = 0x1234 }\n";
+    // in a,(0x1f); ld b,a; in a,(0xfe); ret
+    const std::string twoports = "call = 0x9000\npoke = [{ at = 0x9000, bytes = [0xDB, 0x1F, "
+                                 "0x47, 0xDB, 0xFE, 0xC9] }]\n";
+    struct row {
+        std::string test;
+        std::string message;   // "" for a test that passes
+        std::string line = ""; // lines its YAML holds, or ""
+    };
+    std::vector<row> cases = {
+        // out: every value written to the port, in order; a port up to 0xFF
+        // the address's low byte, a larger one the whole address (OUT (n),A
+        // puts A in the high byte), a mask the bits that decide.
+        {beep3 + "out = [{ port = 0xFE, values = [16, 0, 16, 0, 16, 0] }]", ""},
+        {beep3 + "out = [{ port = 0x00FE, mask = 0xFFFF, values = [0, 0, 0] }, { port = 0x10FE, "
+                 "values = [16, 16, 16] }, { port = 0xFE, mask = 0x01, values = [16, 0, 16, 0, "
+                 "16, 0] }, { port = 0xFF, mask = 0x01, values = [] }]",
+         ""},
+        {"call = \"addhl\"\nout = [{ port = 0, mask = 0, values = [] }]", ""},
+        // ld bc,0x12ff; out (c),c; ld bc,0x0200; out (c),c; ret: 0xFF the
+        // largest low byte, 0x100 the smallest whole address.
+        {"call = 0x9000\npoke = [{ at = 0x9000, bytes = [1, 0xFF, 0x12, 0xED, 0x49, 1, 0, 2, "
+         "0xED, 0x49, 0xC9] }]\nout = [{ port = 0xFF, values = [0xFF] }, { port = 0x100, values "
+         "= [] }, { port = 0x200, values = [0] }]\nspeaker = { edges = 0 }",
+         ""},
+        {beep3 + "out = [{ port = 0xFE, values = [16, 0, 16, 0] }]",
+         "port 0xFE was written 6 values, 4 expected: the 5th, 0x10 (16) at T-state 107 by "
+         "0x801E (beep+2)"},
+        {beep3 + "out = [{ port = 0xFE, values = [16, 0, 17, 0, 16, 0] }]",
+         "the 3rd value written to port 0xFE, at T-state 61 by the OUT at 0x801E (beep+2), is "
+         "0x10 (16), expected 0x11 (17)"},
+        {beep1 + "out = [{ port = 0xFE, values = [16, 0, 16] }]",
+         "port 0xFE was written 2 values, 3 expected: the 3rd, 0x10 (16), was never written"},
+        {beep1 + "out = [{ port = 0x00, mask = 0x00, values = [] }]",
+         "port 0x00, mask 0x00 was written 2 values, none expected: the 1st, 0x10 (16) at T-state "
+         "15 by 0x801E (beep+2)"},
+        // The writes found are those expected and 16 more, then their count.
+        {"call = \"beep\"\nset = { B = 10 }\nout = [{ port = 0xFE, values = [16, 0] }]",
+         "port 0xFE was written 20 values, 2 expected: the 3rd, 0x10 (16) at T-state 61 by 0x801E "
+         "(beep+2)",
+         "      - \"0x00 (0) at T-state 398 by 0x8021 (beep+5)\"\n      - \"and 2 more\"\n"},
+        // A run of frames alone, most of them at full speed, is heard too.
+        {"poke = [{ at = 0x8000, bytes = [0x3E, 16, 0xD3, 0xFE, 0xAF, 0xD3, 0xFE, 0x76] }]\n"
+         "frames = 3\nout = [{ port = 0xFE, values = [16] }]",
+         "port 0xFE was written 2 values, 1 expected: the 2nd, 0x00 (0) at T-state 30 by 0x8005 "
+         "(sumnext+2)"},
+        // in: successive reads, then the port as the machine makes it; each
+        // value must be read. Port 0xFE reads the keyboard unless named.
+        {fire + "in = [{ port = 0x1F, values = [0, 0, 16] }]\nexpect = { A = 16 }", ""},
+        {fire + "in = [{ port = 0x1F, values = [0] }, { port = 0x1F, values = [0, 16] }]", ""},
+        {fire + "in = [{ port = 0x1F, values = [0, 16, 16] }]",
+         "port 0x1F was read 2 times, 3 values given: the 3rd, 0x10 (16), was never read"},
+        {fire + "set = { A = 1 }\nin = [{ port = 0x001F, mask = 0xFFFF, values = [0] }]",
+         "port 0x001F was never read, 1 value given"},
+        {twoports + "in = [{ port = 0x1F, values = [0x12] }]\nexpect = { B = 0x12, A = 0xBF }", ""},
+        {twoports + "in = [{ port = 0x1F, values = [0x12] }, { port = 0xFE, values = [0x55] }]\n"
+                    "expect = { B = 0x12, A = 0x55 }",
+         ""},
+        // keep: the registers as the run found them, a call's SP and PC as
+        // its caller had them.
+        {clobbers + "keep = [\"BC\", \"IY\", \"AF'\", \"SP\", \"PC\"]", ""},
+        {clobbers + "keep = [\"IX\"]", "IX changed from 0x1234 (4660) to 0x0000 (0)"},
+        {"set = { PC = \"sum\", HL = \"table\", B = 4 }\nuntil = \"sumnext\"\nkeep = [\"SP\", "
+         "\"HL\", \"B\"]",
+         ""},
+        {clobbers + "keep = [\"ixl\", \"IXH\"]",
+         "ixl changed from 0x34 (52) to 0x00 (0) (and 1 more)"},
+        // The stack: a call returns with SP as it was, checked always.
+        {"call = 0x9000\npoke = [{ at = 0x9000, bytes = [0xE1, 0xC5, 0xE5, 0xC9] }]",
+         "the routine returned with SP 0x7FFE (32766), not 0x8000 (32768) as before the call: 2 "
+         "bytes left on the stack"},
+        {"call = 0x9000\npoke = [{ at = 0x9000, bytes = [0xE1, 0xD1, 0xE9] }]",
+         "the routine returned with SP 0x8002 (32770), not 0x8000 (32768) as before the call: 2 "
+         "bytes taken off the stack"},
+        // The border at the end.
+        {beep1 + "border = 0", ""},
+        {beep1 + "border = 7", "the border is 0 (black), expected 7 (white)"},
+        // The speaker's changes: exactly, at least, at most, or between.
+        {beep3 + "speaker = { edges = 6 }", ""},
+        {beep3 + "speaker = { min = 6 }", ""},
+        {beep3 + "speaker = { max = 6 }", ""},
+        {beep3 + "speaker = { min = 1, max = 10 }", ""},
+        {"call = \"addhl\"\nspeaker = { edges = 0 }", ""},
+        {beep3 + "speaker = { edges = 880 }", "the speaker changed 6 times, expected 880"},
+        {beep3 + "speaker = { min = 7 }", "the speaker changed 6 times, at least 7 expected"},
+        {beep3 + "speaker = { max = 5 }", "the speaker changed 6 times, at most 5 expected"},
+        {beep3 + "speaker = { min = 1, max = 5 }", "the speaker changed 6 times, expected 1 to 5"},
+        {"call = \"addhl\"\nspeaker = { min = 1 }",
+         "the speaker changed 0 times, at least 1 expected"},
+        // Their failures told in the order written, a call's stack first.
+        {beep3 + "speaker = { edges = 880 }\nout = [{ port = 0xFE, values = [] }]",
+         "the speaker changed 6 times, expected 880 (and 1 more)"},
+        {beep3 + "out = [{ port = 0xFE, values = [] }]\nspeaker = { edges = 880 }",
+         "port 0xFE was written 6 values, none expected: the 1st, 0x10 (16) at T-state 15 by "
+         "0x801E (beep+2) (and 1 more)"},
+        {"call = 0x9000\npoke = [{ at = 0x9000, bytes = [0xE1, 0xC5, 0xE9] }]\nkeep = [\"HL\"]",
+         "the routine returned with SP 0x7FFE (32766), not 0x8000 (32768) as before the call: 2 "
+         "bytes left on the stack (and 1 more)"},
+    };
+    // The border's colours by name, each expected of one left black.
+    const char *colours[] = {"blue", "red", "magenta", "green", "cyan", "yellow", "white"};
+    for (unsigned c = 1; c <= 7; ++c)
+        cases.push_back(
+            {beep1 + "border = " + std::to_string(c),
+             "the border is 0 (black), expected " + std::to_string(c) + " (" + colours[c - 1] + ")",
+             ""});
+    std::string file = "snapshot = \"calc.sna\"\nsymbols = \"calc.sym\"\n";
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        file += "[[test]]\nname = \"" + std::to_string(i) + "\"\n" + cases[i].test + "\n";
+    put("cases.toml", file);
+    const outcome o = tavriktest({"cases.toml"});
+    EXPECT_EQ(o.err, "");
+    tap t;
+    ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+    ASSERT_EQ(t.tests.size(), cases.size());
+    std::size_t failed = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].test);
+        const bool passes = cases[i].message.empty();
+        EXPECT_EQ(t.tests[i].first, passes) << (passes ? t.yaml[failed] : "");
+        if (passes || t.tests[i].first)
+            continue;
+        const std::string &y = t.yaml[failed++];
+        EXPECT_EQ(y.substr(0, y.find('\n')), "message: \"" + cases[i].message + "\"");
+        EXPECT_NE(y.find(cases[i].line), std::string::npos) << y;
+    }
 }
 
 // tavrik-run --png of a run is the picture of the test of the same run,
@@ -517,6 +668,49 @@ TEST_F(Cases, SetAndTheChecksGoInTheOrderWritten)
                                  "(0), expected 0x01 (1)\""),
               std::string::npos)
         << t.yaml.back();
+}
+
+// A peek lists its first 16 bytes that differ, each a failure, and tells the
+// rest in one, counted, so that a screen all wrong is a report to read; the
+// message counts them all. Each peek at 0x9000 of n bytes of 1 differs in
+// every byte (RET, then zeros).
+TEST_F(Cases, APeekListsItsFirstBytesThatDifferAndCountsTheRest)
+{
+    const struct {
+        std::size_t bytes;
+        const char *rest; // the last failure's message
+    } cases[] = {
+        {16, "the byte at 0x900F is 0x00 (0), expected 0x01 (1)"},
+        {17, "1 more byte differs, at 0x9010"},
+        {6912, "6896 more bytes differ, the next at 0x9010 and the last at 0xAAFF"},
+    };
+    std::string file = "snapshot = \"calc.sna\"\n";
+    for (const auto &c : cases) {
+        std::string ones = "1";
+        for (std::size_t i = 1; i < c.bytes; ++i)
+            ones += ", 1";
+        file += "[[test]]\nname = \"" + std::to_string(c.bytes) +
+                "\"\ncall = 0x9000\npoke = [{ at = 0x9000, bytes = [0xC9] }]\npeek = [{ at = "
+                "0x9000, bytes = [" +
+                ones + "] }]\n";
+    }
+    put("cases.toml", file);
+    const outcome o = tavriktest({"cases.toml"});
+    EXPECT_EQ(o.status, 1) << o.err;
+    tap t;
+    ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+    ASSERT_EQ(t.yaml.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.bytes);
+        const std::string &y = t.yaml[i];
+        EXPECT_EQ(y.substr(0, y.find('\n')),
+                  "message: \"the byte at 0x9000 is 0xC9 (201), expected 0x01 (1) (and " +
+                      std::to_string(c.bytes - 1) + " more)\"");
+        EXPECT_EQ(checksof(y).size(), std::min<std::size_t>(c.bytes, 17)) << y;
+        const std::size_t last = y.rfind("    message: \"") + 14;
+        EXPECT_EQ(y.substr(last, y.find('"', last) - last), c.rest) << y;
+    }
 }
 
 // What a test may hold at its edges, taken as it stands: a poke and a peek
@@ -857,6 +1051,25 @@ TEST_F(Reports, EachByteThatIsNoUTF8IsShownAsU_FFFD)
     }
 }
 
+// The ordinals and counts of the messages, the teens and the hundreds among them.
+TEST(Failures, OrdinalsAndCountsAreWrittenOut)
+{
+    const struct {
+        unsigned long long n;
+        const char *ordinal, *counted;
+    } rows[] = {
+        {0, "0th", "0 values"},       {1, "1st", "1 value"},        {2, "2nd", "2 values"},
+        {3, "3rd", "3 values"},       {4, "4th", "4 values"},       {11, "11th", "11 values"},
+        {12, "12th", "12 values"},    {13, "13th", "13 values"},    {21, "21st", "21 values"},
+        {22, "22nd", "22 values"},    {23, "23rd", "23 values"},    {101, "101st", "101 values"},
+        {111, "111th", "111 values"}, {112, "112th", "112 values"}, {113, "113th", "113 values"},
+    };
+    for (const auto &r : rows) {
+        EXPECT_EQ(ordinal(r.n), r.ordinal);
+        EXPECT_EQ(counted(r.n, "value"), r.counted);
+    }
+}
+
 // The sum at the TAP's end: a file that cannot be used is one failed test.
 TEST_F(Reports, TheSumCountsEachFileThatCannotBeUsedAsAFailure)
 {
@@ -939,10 +1152,15 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
          "cases.toml:5:8: Error while parsing value: could not determine value type"},
         {"tstates = { exact = 21 }", "tstate = { exact = 21 }",
          "cases.toml:9:1: unknown key 'tstate' in a test (its keys: name, snapshot, call, until, "
-         "until_halt, frames, set, poke, input, expect, peek, tstates, text, png, tape, "
-         "fast_load)"},
+         "until_halt, frames, set, poke, input, expect, peek, tstates, text, png, out, in, keep, "
+         "border, speaker, tape, fast_load)"},
+        // The first written, not the first in order: 'tstate' before 'aaa'.
+        {"tstates = { exact = 21 }", "tstate = { exact = 21 }\naaa = 1",
+         "cases.toml:9:1: unknown key 'tstate' in a test (its keys: name, snapshot, call, until, "
+         "until_halt, frames, set, poke, input, expect, peek, tstates, text, png, out, in, keep, "
+         "border, speaker, tape, fast_load)"},
         {"snapshot = \"calc.sna\"", "snapshot = \"gone.sna\"",
-         "cases.toml:1:12: snapshot gone.sna: No such file or directory"},
+         "cases.toml:1:12: snapshot: gone.sna: No such file or directory"},
         {"call = \"addhl\"", "call = \"addh\"",
          "cases.toml:6:8: call: no symbol addh in calc.sym or hello.sym"},
         {"\"hello.sym\"]", "\"hello.sym\", \"dup.sym\"]",
@@ -968,13 +1186,25 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         {"DE = 234 }", "DE = 234, sp = 0x8000, SP = 0x4001 }",
          "cases.toml:7:48: call: SP is 16385: the return address cannot be pushed into RAM below "
          "it"},
+        // A NUL would end a name as the system reads it: "calc.sna\0x" is no calc.sna.
+        {"snapshot = \"calc.sna\"", "snapshot = \"calc.sna\\u0000x\"",
+         "cases.toml:1:12: snapshot holds a NUL (\\u0000), which would cut it short"},
+        {"\"hello.sym\"]", "\"hello.sym\\u0000x\"]",
+         "cases.toml:2:24: symbols holds a NUL (\\u0000), which would cut it short"},
+        {"png = \"hello.png\"", "png = \"hello.png\\u0000x\"",
+         "cases.toml:23:7: png holds a NUL (\\u0000), which would cut it short"},
+        {"call = \"addhl\"", "call = \"addhl\\u0000x\"",
+         "cases.toml:6:8: call holds a NUL (\\u0000), which would cut it short"},
+        {"set = { HL = 0x04D2 }", "set = { HL = 0x04D2 }\ninput = [{ keys = \"a\\u0000b\" }]",
+         "cases.toml:15:19: keys holds a NUL (\\u0000), which would cut it short"},
+        {"set = { HL = 0x04D2 }", "set = { HL = 0x04D2 }\ninput = [{ type = \"a\\u0000b\" }]",
+         "cases.toml:15:19: type holds a NUL (\\u0000), which would cut it short"},
         {"[0xD2, 0x04]", "[0xD2, 256]",
          "cases.toml:15:41: peek takes a whole number from 0 to 255"},
         {"[0xD2, 0x04]", "[]", "cases.toml:15:34: peek is a list of bytes, as [1, 2, 0xFF]"},
-        {"max = 26", "max = -1",
-         "cases.toml:16:19: tstates takes a whole number from 0 to 18446744073709551615"},
+        {"max = 26", "max = -1", "cases.toml:16:19: tstates takes a whole number, 0 or more"},
         {"png = \"hello.png\"", "png = \"calc.sna\"",
-         "cases.toml:23:7: png calc.sna: libpng cannot read it: Not a PNG file"},
+         "cases.toml:23:7: png: calc.sna: libpng cannot read it: Not a PNG file"},
         {"set = { HL = 0x04D2 }", "set = { HL = 0x04D2 }\npoke = [{ at = 16383, bytes = [1] }]",
          "cases.toml:15:16: poke writes RAM, 16384 to 65535: the ROM cannot be written"},
         {"set = { HL = 0x04D2 }", "set = { HL = 0x04D2 }\npoke = [{ at = 65535, bytes = [1, 2] }]",
@@ -1004,6 +1234,66 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         {"exact = 21 }", "exact = 21 }\nframes = 0",
          "cases.toml:10:10: frames with a stop is the bound of its run, which takes 1 to "
          "99999999"},
+        // The keys of what a run does to the machine, each of the wrong shape.
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nout = 1",
+         "cases.toml:10:7: out is a list of ports, one at least, as [{ port = 0xFE, values = [2, "
+         "7] "
+         "}]"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nin = []",
+         "cases.toml:10:6: in is a list of ports, one at least, as [{ port = 0x1F, values = [0, "
+         "16] "
+         "}]"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nout = [1]",
+         "cases.toml:10:8: out is a table, as { key = value }"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nout = [{ port = 0xFE }]",
+         "cases.toml:10:8: out needs both port and values"},
+        {"tstates = { exact = 21 }",
+         "tstates = { exact = 21 }\nout = [{ port = 0xFE, values = [], len = 1 }]",
+         "cases.toml:10:36: unknown key 'len' in out (its keys: port, mask, values)"},
+        {"tstates = { exact = 21 }",
+         "tstates = { exact = 21 }\nout = [{ port = 0x10000, values = [] }]",
+         "cases.toml:10:17: port takes a whole number from 0 to 65535"},
+        {"tstates = { exact = 21 }",
+         "tstates = { exact = 21 }\nout = [{ port = \"nosuch\", values = [] }]",
+         "cases.toml:10:17: port: no symbol nosuch in calc.sym or hello.sym"},
+        {"tstates = { exact = 21 }",
+         "tstates = { exact = 21 }\nout = [{ port = 0xFE, mask = -1, values = [] }]",
+         "cases.toml:10:30: mask takes a whole number from 0 to 65535"},
+        {"tstates = { exact = 21 }",
+         "tstates = { exact = 21 }\nout = [{ port = 0xFE, values = 2 }]",
+         "cases.toml:10:32: values is a list of the bytes written, as [2, 7], or [] for none"},
+        {"tstates = { exact = 21 }",
+         "tstates = { exact = 21 }\nout = [{ port = 0xFE, values = [256] }]",
+         "cases.toml:10:33: values takes a whole number from 0 to 255"},
+        {"tstates = { exact = 21 }",
+         "tstates = { exact = 21 }\nin = [{ port = 0x1F, values = [] }]",
+         "cases.toml:10:31: values is a list of the bytes the port reads, one at least, as [0, "
+         "16]"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nkeep = \"BC\"",
+         "cases.toml:10:8: keep is a list of registers, each a name in quotes"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nkeep = []",
+         "cases.toml:10:8: keep is a list of registers, each a name in quotes"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nkeep = [1]",
+         "cases.toml:10:9: keep is a string, in quotes"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nkeep = [\"QQ\"]",
+         "cases.toml:10:9: keep: no register is named 'QQ' (the registers: PC SP AF BC DE HL IX IY "
+         "AF' BC' DE' HL' I R IM IFF1 IFF2 A F B C D E H L IXH IXL IYH IYL)"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nkeep = [\"BC\", \"bc\"]",
+         "cases.toml:10:15: keep names BC twice"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nborder = 8",
+         "cases.toml:10:10: border takes a whole number from 0 to 7"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nspeaker = 5",
+         "cases.toml:10:11: speaker is a table, as { key = value }"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nspeaker = {}",
+         "cases.toml:10:11: speaker is one of { edges = N } or { min = N, max = N }, or one of min "
+         "and max"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nspeaker = { edges = 1, max = 2 }",
+         "cases.toml:10:11: speaker is one of { edges = N } or { min = N, max = N }, or one of min "
+         "and max"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nspeaker = { edge = 1 }",
+         "cases.toml:10:13: unknown key 'edge' in speaker (its keys: edges, min, max)"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nspeaker = { min = 3, max = 2 }",
+         "cases.toml:10:19: speaker's min is more than its max"},
         // Files of their own (from ""), with no test.
         {"", "snapshot = \"calc.sna\"\n", "cases.toml:1:1: no test: each test is a [[test]] table"},
         {"", "snapshot = \"calc.sna\"\n[test]\nname = \"x\"\ncall = 0x8000\n",
@@ -1048,8 +1338,9 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
     }
 }
 
-// A cases file is a file read up to 4 MiB, and one larger is refused, so
-// that an endless one ends before it fills memory; a folder is none.
+// A cases file is a file, or a pipe, read up to 4 MiB, and one larger is
+// refused, so that an endless one ends before it fills memory; a folder
+// or a device is none.
 TEST_F(Cases, ACasesFileIsAFileOfAtMost4MiB)
 {
     constexpr std::size_t most = 4 * 1024 * 1024;
@@ -1063,7 +1354,7 @@ TEST_F(Cases, ACasesFileIsAFileOfAtMost4MiB)
         const char *file, *why;
     } refused[] = {
         {"big.toml", "it is larger than 4 MiB, which no cases file is"},
-        {"/dev/zero", "it is larger than 4 MiB, which no cases file is"},
+        {"/dev/zero", "it is a device, not a file"},
         {"dir", "it is a folder, not a file"},
     };
     for (const auto &r : refused) {
@@ -1071,6 +1362,11 @@ TEST_F(Cases, ACasesFileIsAFileOfAtMost4MiB)
         EXPECT_EQ(o.status, 2);
         EXPECT_EQ(o.err, std::string("tavrik-test: ") + r.file + ": " + r.why + "\n");
     }
+    const outcome endless =
+        exec("sh", {"-c", "yes '#' | \"$0\" --rom \"$1\" /dev/stdin", TEST_PATH, rom});
+    EXPECT_EQ(endless.status, 2);
+    EXPECT_EQ(endless.err,
+              "tavrik-test: /dev/stdin: it is larger than 4 MiB, which no cases file is\n");
 }
 
 // A report that cannot be written: refused before any test runs where the
@@ -1144,6 +1440,11 @@ TEST_F(Cases, TheReportIsNoFileTheRunReads)
         {{"--junit", "hello.png", "cases.toml"},
          "hello.png: it is a picture a test expects" + again},
         {{"--junit", "my.rom", "cases.toml"}, "my.rom: it is the ROM" + again},
+        // Nor is one file two that the run writes, however it is spelt.
+        {{"--junit", "r.xml", "--coverage", "r.xml", "cases.toml"},
+         "r.xml: it is the report; give the coverage another name\n"},
+        {{"--coverage", "sub/../r.xml", "--junit", "./r.xml", "cases.toml"},
+         "sub/../r.xml: it is the report; give the coverage another name\n"},
     };
     put("dup.sym", "other:\tequ $9000\n");
     for (const auto &r : refused) {
@@ -1282,11 +1583,8 @@ TEST_F(Cases, TheOutFolder)
     } refused[] = {
         {"new/diffs",
          "tavrik-test: new/diffs: the folder cannot be made: No such file or directory\n"},
-        {"cases.toml",
-         "tavrik-test: cases.toml: --out names the folder for the pictures, and this is a file\n"},
-        {"/dev/null",
-         "tavrik-test: /dev/null: --out names the folder for the pictures, and this is a "
-         "device\n"},
+        {"cases.toml", "tavrik-test: cases.toml: it is a file, not a folder\n"},
+        {"/dev/null", "tavrik-test: /dev/null: it is a device, not a folder\n"},
         {"dangling",
          "tavrik-test: dangling: it is a symbolic link that leads nowhere, not a folder\n"},
     };
@@ -1299,6 +1597,23 @@ TEST_F(Cases, TheOutFolder)
         EXPECT_EQ(o.out, "");
         EXPECT_TRUE(tree() == before) << "a file changed or was left";
     }
+    // A run refused for another cause leaves no folder made.
+    const std::vector<std::string> others[] = {
+        {"--rom", rom, "--junit", "cases.toml", "cases.toml"},
+        {"--rom", "gone.rom", "cases.toml"},
+    };
+    for (std::vector<std::string> args : others) {
+        SCOPED_TRACE(typed(args));
+        args.insert(args.begin(), {"--out", "made"});
+        const outcome o = exec(TEST_PATH, args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_FALSE(fs::exists(work / "made"));
+    }
+    // The folder is made first, so that the report may go in it.
+    const outcome inside = tavriktest({"--out", "made", "--junit", "made/r.xml", "cases.toml"});
+    EXPECT_EQ(inside.status, 1) << inside.err;
+    EXPECT_EQ(xpath("made/r.xml", "count(//testcase)"), "3");
 
     // Two tests whose pictures cannot be saved, each for a name of its own.
     fs::copy_file(work / "other.png", work / "a.png");

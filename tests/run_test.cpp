@@ -267,23 +267,25 @@ TEST_F(Run, FilesGoToStandardOutputWhole)
     link({"--bare", "--start", "32768"}, "tone", "tone");
     for (const char *opt : {"--png", "--save", "--trace", "--wav", "--gif"}) {
         SCOPED_TRACE(opt);
-        shows({"-n", "1", opt, "named", "tone.sna"});
+        const std::string named = opt == std::string("--save") ? "named.sna" : "named";
+        shows({"-n", "1", opt, named, "tone.sna"});
         const outcome failed = tavrikrun({"-n", "1", "--until-halt", opt, "-", "tone.sna"});
         EXPECT_EQ(failed.status, 1);
         const bool streamed = opt == std::string("--trace") || opt == std::string("--gif");
         EXPECT_EQ(failed.out.empty(), !streamed) << failed.out.size() << " bytes";
-        EXPECT_EQ(get("named").compare(0, failed.out.size(), failed.out), 0) << "not its start";
+        EXPECT_EQ(get(named).compare(0, failed.out.size(), failed.out), 0) << "not its start";
         const outcome piped =
             exec("sh", {"-c", "\"$0\" -n 1 \"$1\" - tone.sna | cat", RUN_PATH, opt});
         EXPECT_EQ(piped.err, "");
-        EXPECT_TRUE(piped.out == get("named")) << "piped, " << piped.out.size() << " bytes";
+        EXPECT_TRUE(piped.out == get(named)) << "piped, " << piped.out.size() << " bytes";
         const std::string other = opt == std::string("--png") ? "--trace" : "--png";
         fs::remove(work / "-");
         const std::string out = shows({"-n", "1", opt, "-", other, "./-", "tone.sna"});
-        EXPECT_TRUE(out == get("named")) << "beside ./-, " << out.size() << " bytes";
+        EXPECT_TRUE(out == get(named)) << "beside ./-, " << out.size() << " bytes";
         shows({"-f", "-n", "1", other, "named", "tone.sna"});
         EXPECT_TRUE(get("-") == get("named")) << other << " ./-";
         fs::remove(work / "named");
+        fs::remove(work / named);
     }
 }
 
@@ -319,6 +321,31 @@ TEST_F(Run, ACalledRoutineIsAUnitTest)
         args.insert(args.end(), {"--regs", "--tstates", "routines.sna"});
         EXPECT_EQ(shows(args), c.regs + "\n" + c.tstates + "\n") << typed(args);
     }
+    // A routine comes back by a return with the stack moved, the run ended
+    // there; a call of the return address (32768, double) is none: SP and
+    // the time at the end.
+    const struct {
+        const char *code, *sp, *tstates;
+    } returns[] = {
+        {"0xe1,0xc5,0xe9", "7FFE", "25, instructions: 3"},      // pop hl; push bc; jp (hl)
+        {"0xe1,0xc5,0xe5,0xc9", "7FFE", "42, instructions: 4"}, // pop hl; push bc; push hl; ret
+        {"0xe1,0xd1,0xe9", "8002", "24, instructions: 3"},      // pop hl; pop de; jp (hl)
+        {"0xcd,0,0x80,0xc9", "8000", "48, instructions: 4"},    // call double; ret
+    };
+    for (const auto &r : returns) {
+        SCOPED_TRACE(r.code);
+        const std::string out = shows({"--poke", std::string("0x9000,") + r.code, "--call",
+                                       "0x9000", "--regs", "--tstates", "routines.sna"});
+        EXPECT_EQ(out.substr(0, 15), std::string("PC=8000 SP=") + r.sp) << out;
+        EXPECT_NE(out.find("\nT-states: " + std::string(r.tstates) + ", interrupts: 0\n"),
+                  std::string::npos)
+            << out;
+    }
+    // A RET NZ not taken, just before the return address, runs on into it:
+    // no return, until double returns with SP back.
+    EXPECT_EQ(shows({"--reg", "SP=0x9000", "--reg", "AF=0x0040", "--poke", "0x7FFF,0xC0", "--call",
+                     "0x7FFF", "--tstates", "routines.sna"}),
+              "T-states: 26, instructions: 3, interrupts: 0\n");
     // Its memory, poked first and peeked after.
     EXPECT_EQ(shows({"--call", "32832", "--poke", "40000,7,0xfe", "--poke", "40002,9", "--peek",
                      "40000:3", "--tstates", "routines.sna"}),
@@ -679,7 +706,7 @@ const std::string waitneeds =
 const std::string pokeneeds = "tavrik-run: --poke needs ADDR,VALUE[,VALUE...], the address in RAM "
                               "(16384 to 65535) and each value 0 to 255, not: ";
 const std::string stdoutboth = "tavrik-run: standard output takes either the report of --text, "
-                               "--peek, --regs, --tstates and --tape or a file, not both" +
+                               "--peek, --regs and --tstates or a file, not both" +
                                hint;
 
 const refusal refusals[] = {
@@ -730,15 +757,20 @@ const refusal refusals[] = {
     {{"--save", "hello.sna", "hello.sna"},
      "tavrik-run: hello.sna: it exists; --force replaces it\n"},
     // --force replaces files, never the inputs, however named (but for an
-    // update of the snapshot).
+    // update of the snapshot); without it an input is told as one, not as
+    // a file --force would replace.
+    {{"--png", "hello.sna", "hello.sna"},
+     "tavrik-run: hello.sna: it is the snapshot to run; give the file another name\n"},
+    {{"--trace", "names.sym", "--symbols", "names.sym", "hello.sna"},
+     "tavrik-run: names.sym: it is a symbol file; give the file another name\n"},
     {{"-f", "--png", "hello.sna", "hello.sna"},
      "tavrik-run: hello.sna: it is the snapshot to run; give the file another name\n"},
     {{"-f", "--png", "my.rom", "--rom", "my.rom", "hello.sna"},
      "tavrik-run: my.rom: it is the ROM; give the file another name\n"},
-    {{"-f", "--save", "./my.rom", "--rom", "my.rom", "hello.sna"},
-     "tavrik-run: ./my.rom: it is the ROM; give the file another name\n"},
-    {{"-f", "--save", "names.sym", "--symbols", "names.sym", "hello.sna"},
-     "tavrik-run: names.sym: it is a symbol file; give the file another name\n"},
+    {{"-f", "--save", "./my.z80", "--rom", "my.z80", "hello.sna"},
+     "tavrik-run: ./my.z80: it is the ROM; give the file another name\n"},
+    {{"-f", "--save", "names.szx", "--symbols", "names.szx", "hello.sna"},
+     "tavrik-run: names.szx: it is a symbol file; give the file another name\n"},
     // Nor a link to what is no file, as /dev/stdout is, nor to standard output
     // when that is a file, as here: even with --force.
     {{"-f", "--png", "fd9.png", "hello.sna"},
@@ -802,12 +834,12 @@ const refusal refusals[] = {
     {{"--frames", "10x", "hello.sna"}, framesneed + "10x" + hint},
     {{"--wait", "x", "hello.sna"}, waitneeds + "x" + hint},
     {{"--wait=-5", "hello.sna"}, waitneeds + "-5" + hint},
-    {{"--png", "dir.sna/../x.png", "--save", "x.png", "hello.sna"},
-     "tavrik-run: --png and --save name one file: x.png" + hint},
-    {{"--png", "x.png", "--save", "./x.png", "hello.sna"},
-     "tavrik-run: --png and --save name one file: ./x.png" + hint},
-    {{"-f", "-p", "shot.png", "-s", "dir.sna/../shot.png", "hello.sna"},
-     "tavrik-run: --png and --save name one file: dir.sna/../shot.png" + hint},
+    {{"--png", "dir.sna/../x.sna", "--save", "x.sna", "hello.sna"},
+     "tavrik-run: --png and --save name one file: x.sna" + hint},
+    {{"--png", "x.szx", "--save", "./x.szx", "hello.sna"},
+     "tavrik-run: --png and --save name one file: ./x.szx" + hint},
+    {{"-f", "-p", "hello.sna", "-s", "dir.sna/../hello.sna", "hello.sna"},
+     "tavrik-run: --png and --save name one file: dir.sna/../hello.sna" + hint},
     {{"--png", "-", "--save", "-", "hello.sna"},
      "tavrik-run: --png and --save cannot both go to standard output" + hint},
     {{"--png", "-", "--text", "hello.sna"}, stdoutboth},
@@ -823,6 +855,11 @@ const refusal refusals[] = {
     // Stops not reached, in the frames of the keys and the run.
     {{"--call", "32896", "-n", "2", "routines.sna"},
      "tavrik-run: --call: the routine at 32896 (0x8080) did not return in 2 frames\n"},
+    // JR $ at the return address, interrupts on: each interrupt's routine
+    // returns there, and that is no return of the call.
+    {{"--reg", "IFF1=1", "--reg", "PC=32768", "--poke", "32768,0x18,0xFE", "--call", "32768", "-n",
+      "2", "routines.sna"},
+     "tavrik-run: --call: the routine at 32768 (0x8000) did not return in 2 frames\n"},
     {{"--reg", "PC=32896", "--until-pc", "0x9000", "--until-pc", "0", "-k", "a", "-n", "1",
       "routines.sna"},
      "tavrik-run: --until-pc: the program did not reach 36864 (0x9000), 0 (0x0000) in 9 "
@@ -983,7 +1020,9 @@ class Refuses : public Run, public ::testing::WithParamInterface<std::size_t> {
         }
         put("shot.png", "a picture the user keeps");
         put("names.sym", "start:\tequ $8000\n");
+        put("names.szx", "start:\tequ $8000\n"); // symbols of a snapshot's name
         fs::copy_file(OPENSE_ROM, work / "my.rom");
+        fs::copy_file(OPENSE_ROM, work / "my.z80"); // a ROM of a snapshot's name
         fs::create_directory(work / "dir.sna");
         fs::create_symlink("gone.sna", work / "dangling.sna");
         fs::create_symlink("shot.png", work / "link.png");

@@ -205,7 +205,7 @@ TEST_F(Tape, AReadSeesTheEdgesUpToItsOwnTstate)
             tapedeck deck;
             deck.insert(&t);
             deck.start(c.start);
-            playinto(zx, deck);
+            ASSERT_TRUE(zx.listen(&deck));
             if (stepped)
                 while (!zx.stopped())
                     zx.step();
@@ -225,7 +225,8 @@ void typed(spectrum &zx, tapefile *t, tapedeck *deck, tapestart *start, bool fas
     const result r = bootforload(zx, testrom(), start);
     ASSERT_TRUE(r) << r.why();
     start->at += delay;
-    playtape(zx, t, *start, fast, deck);
+    const result played = playtape(zx, t, *start, fast, deck);
+    ASSERT_TRUE(played) << played.why();
 }
 
 // The ROM's edge loop run a turn at a time and its turns that see no edge

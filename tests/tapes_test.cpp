@@ -89,17 +89,18 @@ TEST_F(Tapes, ALoadedProgramIsSaved)
     EXPECT_EQ(shown(saved.out), "Hello from tavrik!\nCode: hello.tap\n");
 }
 
-// With a snapshot, the tape plays from its first frame: a snapshot of BASIC
-// with LOAD "" typed loads it, and one stopped in the ROM's loader goes on
-// loading. The tape's first frame is then the snapshot's.
-TEST_F(Tapes, ASnapshotLoadsTheTapeFromItsFirstFrame)
+// With a snapshot, the tape plays from the moment it starts: a snapshot of
+// BASIC with LOAD "" typed loads it, and one stopped in the ROM's loader
+// goes on loading, a .szx at the T-state it holds too.
+TEST_F(Tapes, ASnapshotPlaysTheTapeFromItsStart)
 {
     ASSERT_EQ(exec(TEMPLATE_PATH, {"--rom", rom, "booted.sna"}).status, 0);
     ASSERT_EQ(
         tavrikrun({"--type", "LOAD \"\"\n", "-n", "0", "--save", "typed.sna", "booted.sna"}).status,
         0);
-    ASSERT_EQ(tavrikrun({"--until-pc", "0x056b", "--save", "inloader.sna", "typed.sna"}).status, 0);
-    for (const char *sna : {"typed.sna", "inloader.sna"}) {
+    for (const char *saved : {"inloader.sna", "inloader.szx"})
+        ASSERT_EQ(tavrikrun({"--until-pc", "0x056b", "--save", saved, "typed.sna"}).status, 0);
+    for (const char *sna : {"typed.sna", "inloader.sna", "inloader.szx"}) {
         SCOPED_TRACE(sna);
         const outcome o = tavrikrun({"--tape", "hello.tzx", "--until-pc", "32787", "--text", sna});
         ASSERT_EQ(o.status, 0) << o.err;
