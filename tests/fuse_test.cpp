@@ -16,10 +16,14 @@
 #include <thread>
 #include <vector>
 
+#include "deck.h"
 #include "emulated.h"
 #include "registers.h"
 #include "screen.h"
+#include "snafile.h"
 #include "snapread.h"
+#include "tapefile.h"
+#include "tapewrite.h"
 
 namespace {
 
@@ -251,6 +255,7 @@ struct movie {
     std::string sna;
     std::vector<unsigned> frames;
     std::vector<picture> shown;
+    std::vector<std::string> more = {}; // Fuse's options beyond its own, before the snapshot
 };
 
 // The speaker's edges in the samples s of a WAV, in bursts: each burst the
@@ -404,8 +409,15 @@ class Fuse : public Folder {
             for (std::size_t j = 0; j < todo.size(); ++j) {
                 fs::remove(fmf(todo[j]));
                 fuse[j].pid =
-                    spawn(fuseargs(movies[todo[j]].sna, {"--no-confirm-actions", "--speed", "5000",
-                                                         "--movie-start", fmf(todo[j]).string()}),
+                    spawn(fuseargs(movies[todo[j]].sna,
+                                   [&] {
+                                       std::vector<std::string> more = {
+                                           "--no-confirm-actions", "--speed", "5000",
+                                           "--movie-start", fmf(todo[j]).string()};
+                                       more.insert(more.end(), movies[todo[j]].more.begin(),
+                                                   movies[todo[j]].more.end());
+                                       return more;
+                                   }()),
                           fuseenv(), root / "fuse.log");
             }
             std::this_thread::sleep_for(runs);
@@ -1365,6 +1377,261 @@ TEST_F(Fuse, BootsTheRomAsFuseBootsIt)
     }
     libspectrum_rzx_free(r);
     EXPECT_GE(snapshots, 3u) << "the start, frame 250's and the last";
+}
+
+// A tape as Fuse plays it, its tape traps off: started by its loader
+// detection (loader.c) at the 10th read of port 254 in a row that looks
+// like a loader's (each within 500 T-states of the last, B one up or
+// down), stopped at the second in a row that does not (more than 1000
+// T-states apart, or B otherwise), played on from where it stood when a
+// loader reads again, its level low each time it starts and a frame after
+// it stops (tape.c); and each read sees the edges up to the start of its
+// instruction, which Fuse takes its events between (z80_ops.c). tavrik's
+// own deck plays the tape's events.
+class fusetape : public portlistener {
+  public:
+    fusetape(spectrum &m, tapedeck &d) : zx(m), deck(d) {}
+
+    // The clock() at which the instruction that runs began.
+    unsigned long long boundary = 0;
+
+    unsigned in(unsigned port, unsigned value, unsigned, unsigned long long clock) override
+    {
+        if (port & 1)
+            return value;
+        catchup(boundary);
+        const bool high = deck.high() != mask;
+        const unsigned b = highbyte(zx.regs().bc), bstep = (b - lastb) & 0xffu;
+        const long long since = static_cast<long long>(clock) - lastread;
+        lastread = static_cast<long long>(clock);
+        lastb = b;
+        const bool loaderlike = since <= 500 && (bstep == 1 || bstep == 0xff);
+        if (deck.stopped()) {
+        } else if (playing) {
+            successive = since > 1000 || (bstep > 1 && bstep < 0xff) ? successive + 1 : 0;
+            if (successive == 2)
+                stop(clock);
+        } else {
+            successive = loaderlike ? successive + 1 : 0;
+            if (successive == 10) {
+                play(clock);
+                return value; // its level as it starts, low
+            }
+        }
+        return high ? value ^ 0x40u : value;
+    }
+    void out(unsigned, unsigned, unsigned, unsigned long long) override {}
+
+  private:
+    void catchup(unsigned long long upto)
+    {
+        if (micoff <= upto) {
+            mask = deck.high();
+            micoff = never;
+        }
+        if (playing)
+            deck.catchup(upto - offset);
+    }
+    void play(unsigned long long clock)
+    {
+        if (!started)
+            deck.start(clock);
+        else
+            offset += clock - stoppedat;
+        started = playing = true;
+        successive = 0;
+        micoff = never;
+        mask = deck.high();
+    }
+    void stop(unsigned long long clock)
+    {
+        playing = false;
+        successive = 0;
+        stoppedat = clock;
+        micoff = clock + frametstates;
+    }
+
+    spectrum &zx;
+    tapedeck &deck;
+    bool started = false, playing = false;
+    unsigned long long offset = 0; // the machine's clock less the deck's
+    unsigned long long stoppedat = 0, micoff = never;
+    bool mask = false; // the level Fuse sets, turned over from the deck's
+    long long lastread = -100000;
+    unsigned lastb = 0, successive = 0;
+};
+
+// The pictures of the machine that starts from sna with the tape t, at each
+// of the frames, in order: played as Fuse plays it (fusetape), or else as
+// tavrik-run plays it, from the snapshot's start.
+std::vector<picture> tapepictures(const std::string &sna, tapefile *t,
+                                  const std::vector<unsigned> &frames, bool asfuse)
+{
+    static unsigned char image[snalen];
+    std::ifstream(sna, std::ios::binary).read(reinterpret_cast<char *>(image), snalen);
+    static spectrum zx;
+    loadsna(image, testrom(), zx);
+    tapedeck deck;
+    deck.insert(t);
+    fusetape fuseplays(zx, deck);
+    if (asfuse) {
+        zx.listen(&fuseplays);
+    } else {
+        deck.start(zx.clock());
+        zx.listen(&deck);
+    }
+    std::vector<picture> shown;
+    camera cam;
+    static unsigned char rgb[picturelen];
+    for (const unsigned f : frames) {
+        while (zx.frames() < f) {
+            fuseplays.boundary = zx.clock();
+            zx.step();
+        }
+        cam.rgb(zx, rgb);
+        picture p;
+        p.w = fusew, p.h = fuseh;
+        for (std::size_t i = 0; i < picturelen; i += 3)
+            p.px.push_back({rgb[i], rgb[i + 1], rgb[i + 2]});
+        shown.push_back(std::move(p));
+    }
+    zx.unlisten(asfuse ? static_cast<portlistener *>(&fuseplays) : &deck);
+    return shown;
+}
+
+// Whether a picture shows the program loaded: hello's line printed (ink in
+// the screen's top row of cells), or turboload's border green at the end
+// of the frame.
+bool printed(const picture &p)
+{
+    for (unsigned y = borderh; y < borderh + 8; ++y)
+        for (unsigned x = borderw; x < borderw + screenw; ++x)
+            if (colourof(p.at(x, y)) == 0)
+                return true;
+    return false;
+}
+bool greened(const picture &p)
+{
+    return colourof(p.at(0, fuseh - 2)) == 4;
+}
+
+// The first of the frames whose picture shows the program loaded: -1 for none.
+long loadedat(const std::vector<picture> &pictures, const std::vector<unsigned> &frames,
+              bool (*loaded)(const picture &))
+{
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        if (loaded(pictures[i]))
+            return frames[i];
+    return -1;
+}
+
+// Tapes loaded as Fuse loads them, its tape traps off (--no-traps
+// --no-fastload --no-accelerate-loader), from snapshots, for Fuse's
+// auto-load does not type LOAD "" as OpenSE BASIC takes it: pasmo's
+// --tapbas and --tzxbas of hello.asm from BASIC with LOAD "" typed (a
+// snapshot that tavrik-run saved then), and a turbo speed block written
+// with libspectrum's API, read by a loader of the test's own
+// (turboload.asm). Fuse starts the tape when its loader detection takes
+// the loader's loop for one, and stops it between the blocks, when BASIC
+// reads the keyboard. Played so (fusetape), the machine's pictures are
+// Fuse's frames, every tenth and each as the program comes, pixel for
+// pixel, the border stripes of the loading in them, and the program comes
+// in the same frame (the border's last line aside, which Fuse paints
+// otherwise). tavrik-run plays the tape from the snapshot's start and on
+// between the blocks, as a Spectrum's tape plays, and each read sees the
+// edges up to its own T-state: its pictures are those of the same machine
+// with the tape played so, and its program comes no later than Fuse's (by
+// the frames Fuse's tape stood still), where its picture is then Fuse's;
+// its stripes differ where they come at other moments (verification.md
+// gives the figures this test prints).
+TEST_F(Fuse, LoadsTapesAsFuseDoes)
+{
+    ASSERT_NE(link("turboload", program("turboload"), 32768, {"--bare", "--start", "32768"}), "");
+    ASSERT_EQ(exec(TEMPLATE_PATH, {"--rom", OPENSE_ROM, "--force", "booted.sna"}).status, 0);
+    ASSERT_EQ(exec(RUN_PATH, {"--rom", OPENSE_ROM, "--type", "LOAD \"\"\n", "-n", "0", "--save",
+                              "typed.sna", "booted.sna"})
+                  .status,
+              0);
+    bytes loaded;
+    for (unsigned i = 0; i < 256; ++i)
+        loaded += static_cast<char>((i * 37 + 11) & 0xff);
+    put("turbo.tzx", tapewriter().turbo({1500, 400, 400, 500, 700, 1400}, loaded, 100).tzx());
+    for (const char *t : {"hello.tap", "hello.tzx"})
+        fs::copy_file(fs::path(Z80_BUILD_DIR) / t, work / t);
+    const struct {
+        const char *tape, *sna;
+        unsigned last;                    // a frame once the program has run a while
+        unsigned from, to;                // the frames around its coming, each compared
+        bool (*loaded)(const picture &p); // what shows it has come
+    } cases[] = {
+        {"hello.tap", "typed.sna", 960, 885, 905, printed},
+        {"hello.tzx", "typed.sna", 960, 885, 905, printed},
+        {"turbo.tzx", "turboload.sna", 90, 65, 78, greened},
+    };
+    std::vector<movie> movies;
+    std::vector<std::vector<unsigned>> frames;
+    for (const auto &c : cases) {
+        std::vector<unsigned> f;
+        for (unsigned n = 10; n <= c.last; n += 10)
+            if (n < c.from || n > c.to)
+                f.push_back(n);
+        for (unsigned n = c.from; n <= c.to; ++n)
+            f.push_back(n);
+        std::sort(f.begin(), f.end());
+        frames.push_back(f);
+        movies.push_back({(work / c.sna).string(),
+                          f,
+                          {},
+                          {"--no-traps", "--no-fastload", "--no-accelerate-loader", "--tape",
+                           (work / c.tape).string()}});
+    }
+    ASSERT_TRUE(record(movies));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.tape);
+        const std::vector<unsigned> &f = frames[i];
+        const std::vector<picture> &fuse = movies[i].shown;
+        tapefile t;
+        ASSERT_TRUE(t.read((work / c.tape).c_str()));
+        const std::vector<picture> asfuse = tapepictures((work / c.sna).string(), &t, f, true);
+        for (std::size_t k = 0; k < f.size(); ++k) {
+            const mismatch m = compare(fuse[k], asfuse[k], fuseh - 1);
+            EXPECT_EQ(m.pixels, 0)
+                << "frame " << f[k] << " played as Fuse plays the tape, " << m.first;
+        }
+        const long came = loadedat(fuse, f, c.loaded);
+        EXPECT_GT(came, static_cast<long>(c.from)) << "Fuse's program does not come in the frames";
+        EXPECT_LT(came, static_cast<long>(c.to));
+        EXPECT_EQ(loadedat(asfuse, f, c.loaded), came);
+
+        // tavrik-run, a picture every frame up to the last compared.
+        const std::string gif = std::string(c.tape) + ".gif";
+        const outcome o = exec(RUN_PATH, {"--rom", OPENSE_ROM, "--tape", c.tape, "-n",
+                                          std::to_string(c.last), "--gif", gif, c.sna});
+        ASSERT_EQ(o.status, 0) << o.err;
+        std::vector<picture> all, ran;
+        ASSERT_TRUE(gifpictures(work / gif, &all));
+        ASSERT_EQ(all.size(), c.last);
+        for (const unsigned n : f)
+            ran.push_back(all[n - 1]);
+        all.clear();
+        const std::vector<picture> asrun = tapepictures((work / c.sna).string(), &t, f, false);
+        long differ = 0;
+        for (std::size_t k = 0; k < f.size(); ++k) {
+            const mismatch m = compare(asrun[k], ran[k]);
+            EXPECT_EQ(m.pixels, 0) << "tavrik-run's frame " << f[k] << ", " << m.first;
+            differ += compare(fuse[k], ran[k], fuseh - 1).pixels;
+        }
+        const long rancame = loadedat(ran, f, c.loaded);
+        EXPECT_GT(rancame, 0) << "tavrik-run's program does not come";
+        EXPECT_LE(rancame, came) << "Fuse's tape stands still at times, a Spectrum's never";
+        const mismatch last = compare(fuse.back(), ran.back(), fuseh - 1);
+        EXPECT_EQ(last.pixels, 0) << "the program as it runs in tavrik-run and in Fuse, "
+                                  << last.first;
+        std::printf("%s: the program comes in Fuse's frame %ld, tavrik-run's %ld; %ld pixels of "
+                    "tavrik-run's %zu pictures differ from Fuse's\n",
+                    c.tape, came, rancame, differ, f.size());
+    }
 }
 
 } // namespace
