@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -110,14 +111,30 @@ result tapefile::read(const char *name)
     path = name;
     count = 0;
     tstates = 0;
+    // A loop's blocks count as many times as it plays them (a loop not
+    // ended, once); a jump's are not taken.
+    unsigned long long inloop = 0, *sum = &tstates;
+    std::size_t turns = 1;
     libspectrum_tape_iterator it;
     for (libspectrum_tape_block *b = libspectrum_tape_iterator_init(&it, lib); b;
          b = libspectrum_tape_iterator_next(&it)) {
         ++count;
+        const libspectrum_tape_type blocktype = libspectrum_tape_block_type(b);
+        if (blocktype == LIBSPECTRUM_TAPE_BLOCK_LOOP_START) {
+            tstates += inloop;
+            inloop = 0;
+            turns = std::max<std::size_t>(libspectrum_tape_block_count(b), 1);
+            sum = &inloop;
+        } else if (blocktype == LIBSPECTRUM_TAPE_BLOCK_LOOP_END && sum == &inloop) {
+            tstates += inloop * turns;
+            inloop = 0;
+            sum = &tstates;
+        }
         const libspectrum_dword len = libspectrum_tape_block_length(b);
         if (len != static_cast<libspectrum_dword>(-1)) // its words for a length it cannot tell
-            tstates += len;
+            *sum += len;
     }
+    tstates += inloop;
     if (tstates == 0)
         return result::failed(count ? "its blocks play no pulse" : "it holds no block", name);
     return {};

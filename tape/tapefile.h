@@ -42,8 +42,8 @@ class tapefile {
         return path;
     }
 
-    // The blocks, and the T-states they play, each block once as the file
-    // holds it (a loop's are not repeated, nor a jump's taken).
+    // The blocks, and the T-states they play in the order the file holds
+    // them, a loop's as many times as it plays them, a jump not taken.
     std::size_t blocks() const
     {
         return count;

@@ -132,10 +132,45 @@ TEST_F(Tape, PlaysTheEdgesOfFusesTape2pulses)
     }
 }
 
+// A tape whose blocks go round for ever without a T-state passing (a jump
+// to itself) stops where it stands, as at its end; one that goes round
+// with its pulses plays on.
+TEST_F(Tape, ATapeThatGoesRoundWithNoTimeStops)
+{
+    for (const bool pulses : {false, true}) {
+        put("t.tzx", pulses ? tapewriter().pulses({100}).jump(-1).tzx()
+                            : tapewriter().pulses({100}).jump(0).tzx());
+        tapefile t;
+        readtape(&t, work / "t.tzx");
+        tapedeck deck;
+        deck.insert(&t);
+        deck.start(0);
+        deck.catchup(1000000);
+        EXPECT_EQ(deck.stopped(), !pulses);
+        EXPECT_EQ(deck.where(1000000).played, pulses ? 1000000u : 100u);
+    }
+}
+
 // How far the tape has played: the T-states of tape, of its blocks' length,
 // and the block it stands in, as the report tells them.
 TEST_F(Tape, TellsHowFarItHasPlayed)
 {
+    // A loop's blocks count as often as it plays them, a jump's once.
+    const struct {
+        bytes tzx;
+        std::size_t blocks;
+        unsigned long long length;
+    } lengths[] = {
+        {tapewriter().loop(3).tone(1000, 2).pulses({500}).loopend().tzx(), 4, 7500},
+        {tapewriter().tone(1000, 2).jump(-1).tzx(), 2, 2000},
+    };
+    for (const auto &l : lengths) {
+        put("t.tzx", l.tzx);
+        tapefile t;
+        readtape(&t, work / "t.tzx");
+        EXPECT_EQ(t.blocks(), l.blocks);
+        EXPECT_EQ(t.length(), l.length);
+    }
     put("t.tzx", tapewriter().tone(35000, 20).tone(35000, 40).tzx());
     tapefile t;
     readtape(&t, work / "t.tzx");
