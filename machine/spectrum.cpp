@@ -198,13 +198,12 @@ inline void spectrum::wait()
 // refreshes memory. Which opcode it is tells the internal T-states ahead.
 void spectrum::fetch(unsigned addr)
 {
-    if (addr == trapaddr && table == opcodes::base) {
-        trapped = true;
-        beforetrap = regs(); // z80ex moves PC on with the fetch
-        beforetrap.pc = addr;
+    if (slowpage[addr >> 14]) { // the ULA contends it, or the trap stands there
+        if (addr == trapaddr)
+            fetchedtrap(addr);
+        if (contended(addr))
+            wait();
     }
-    if (contended(addr))
-        wait();
     frametstate += 4;
     lastop = mem[addr];
     const gaps &g = gapsof(table)[lastop];
@@ -212,6 +211,17 @@ void spectrum::fetch(unsigned addr)
     table = g.next;
     accesses = 0;
     busaddr = ibus;
+}
+
+// The trap's address fetched: where an instruction starts there, its
+// registers kept for the call once it has run. Out of the fetch's way.
+void spectrum::fetchedtrap(unsigned addr)
+{
+    if (table != opcodes::base)
+        return;
+    trapped = true;
+    beforetrap = regs(); // z80ex moves PC on with the fetch
+    beforetrap.pc = addr;
 }
 
 // A read or write of memory: 3 T-states, after the internal ones before it.

@@ -303,6 +303,8 @@ class spectrum {
         trapaddr = f ? addr & 0xffffu : notrap;
         ontrap = f;
         trapcontext = context;
+        for (unsigned page = 0; page < 4; ++page)
+            slowpage[page] = page == contendedpage || (f && trapaddr >> 14 == page);
     }
 
     // Writes value at addr as the Z80 writes, but in no time: the ROM keeps
@@ -354,6 +356,11 @@ class spectrum {
     static Z80EX_BYTE intvector(Z80EX_CONTEXT *, void *);
 
     void fetch(unsigned addr);
+#if defined(__GNUC__)
+    __attribute__((noinline, cold))
+#endif
+    void
+    fetchedtrap(unsigned addr);
     void access(unsigned addr);
     unsigned gapsbefore(unsigned addr);
     void wait();
@@ -419,6 +426,10 @@ class spectrum {
     // The trap: its address (notrap for none), and the registers before
     // the instruction there while it runs.
     unsigned trapaddr = notrap;
+    // The 16 KiB pages whose fetches do more than take 4 T-states: the one
+    // the ULA contends, and the trap's.
+    static constexpr unsigned contendedpage = 1;
+    bool slowpage[4] = {false, true, false, false};
     traphandler ontrap = nullptr;
     void *trapcontext = nullptr;
     bool trapped = false;
