@@ -25,8 +25,21 @@
 //   - what listens to the ports (portlistener) sees each access, and may
 //     give a read another value, as a device would: a tape playing into the
 //     EAR input, a test's values for a port;
-//   - the frame interrupt: every 69888 T-states the ULA holds INT for 32;
-//     the Z80 takes it if it accepts interrupts in that time;
+//   - the frame interrupt: every 69888 T-states the ULA holds INT for 32,
+//     a level the Z80 looks at between instructions, as Fuse looks at it:
+//     first at the frame's first instruction boundary from INT on (Fuse's
+//     spectrum.c, spectrum_frame_event_fn, calls z80_interrupt there), and
+//     again after the instruction that follows each EI (z80/opcodes_base.c:
+//     EI adds z80_interrupt_event at its end + 1, which fires when that
+//     instruction ends). Each time, it takes the interrupt if IFF1 is set and
+//     INT is still held (z80/z80.c, z80_interrupt: tstates <
+//     interrupt_length); with IFF1 clear INT goes by, and nothing but an EI
+//     has the Z80 look again (a RETN that sets IFF1 does not). Just after an
+//     EI, or within a run of prefixes, it looks again after the next
+//     instruction. So a routine short enough to run EI and one instruction
+//     more while INT is held (IM 2's acknowledge of 19 T-states, EI, INC E:
+//     27) is interrupted again in the same frame, as on the hardware,
+//     whose Z80 looks at INT after every instruction;
 //   - the ULA's timing, as ula.h tells it: the Z80 waits for memory and
 //     ports the ULA contends, and each frame's picture is drawn as the beam
 //     passes, from the screen and border as they stand then.
@@ -166,8 +179,8 @@ class spectrum {
         return z80ex_get_reg(cpu, regSP);
     }
 
-    // Executes one whole instruction, or takes the frame interrupt when it is
-    // held and the Z80 accepts it.
+    // Executes one whole instruction, or takes the frame interrupt when the
+    // Z80 looks at INT now (the rule above) and accepts it.
     stepped step();
 
     // Runs on as step() does until n more frames have ended, but faster: a
@@ -194,20 +207,22 @@ class spectrum {
     bool halted() const;
 
     // Where in its frame the machine stands beyond its T-state, as an
-    // emulator's snapshot keeps it: whether this frame's interrupt has been
-    // taken, and whether the Z80 waits one instruction before it takes one,
-    // IFF1 set: its last instruction was an EI (or a prefix that ended as
-    // an instruction of its own, which z80ex also lets no interrupt follow).
+    // emulator's snapshot keeps it: whether the Z80 has answered this
+    // frame's INT, the interrupt taken or passed by with IFF1 clear (an EI
+    // while INT is held has it look again), and whether it waits one
+    // instruction before it takes one, IFF1 set: its last instruction was
+    // an EI (or a prefix that ended as an instruction of its own, which
+    // z80ex also lets no interrupt follow).
     bool answered() const
     {
-        return inttaken;
+        return intanswered;
     }
     bool afterei() const;
 
     // Sets them for a snapshot started at its T-state (poweron's at), once
-    // its registers are set: the frame's interrupt taken already, or the
-    // Z80 to take none before its next instruction.
-    void resumeframe(bool taken, bool waitone);
+    // its registers are set: the frame's INT answered already, or the Z80
+    // to take no interrupt before its next instruction.
+    void resumeframe(bool answered, bool waitone);
 
     // Halted with interrupts off: so for good, a program's way to say it has finished.
     bool stopped() const;
@@ -327,7 +342,7 @@ class spectrum {
     long framebegan = intat;        // the T-state the frame began at
     long origin = intat;            // the T-state of frame 0 the machine started at
     unsigned long long elapsed = 0; // the T-states of the frames that have ended
-    bool inttaken = false;          // the interrupt of this frame has been taken
+    bool intanswered = false;       // the Z80 has answered this frame's INT (answered())
     bool eiwait = false;            // no interrupt before the next instruction (resumeframe)
     unsigned long long instructioncount = 0, interruptcount = 0;
     // The instruction that runs, as its callbacks time it. z80ex calls the
