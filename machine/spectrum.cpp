@@ -273,6 +273,31 @@ void spectrum::changed(unsigned at, unsigned was)
                            static_cast<unsigned char>(was)};
 }
 
+bool spectrum::listen(writelistener *l)
+{
+    if (nwriters == maxwriters)
+        return false;
+    writers[nwriters++] = l;
+    return true;
+}
+
+void spectrum::unlisten(writelistener *l)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < nwriters; ++i)
+        if (writers[i] != l)
+            writers[kept++] = writers[i];
+    nwriters = kept;
+}
+
+// Tells the listeners of a write just made.
+void spectrum::written(unsigned addr, unsigned value)
+{
+    const memorywrite w = {addr, value, opat, acknowledging, clock()};
+    for (std::size_t i = 0; i < nwriters; ++i)
+        writers[i]->wrote(w);
+}
+
 // z80ex steps a prefix (CB, DD, ED, FD, and DD CB d, FD CB d) as a step of
 // its own; the instruction goes on until its opcode has run. A DD or FD
 // before another DD, FD or ED is dropped by it, and ends as an instruction
@@ -283,6 +308,8 @@ inline int spectrum::instruction()
     const long start = frametstate;
     if (lastop != halt || !halted()) // a halted Z80's fetch of its HALT again is none
         ++instructioncount;
+    if (nwriters)
+        opat = z80ex_get_reg(cpu, regPC);
     for (;;) {
         const long stepped = frametstate;
         waited = 0;
@@ -309,7 +336,12 @@ int spectrum::interrupt()
     gap = &acknowledge;
     accesses = 0;
     busaddr = 0; // no device makes the acknowledge wait
+    if (nwriters) {
+        opat = z80ex_get_reg(cpu, regPC);
+        acknowledging = true;
+    }
     const int s = z80ex_int(cpu);
+    acknowledging = false;
     if (s == 0)
         return 0;
     inttaken = true;
@@ -474,12 +506,14 @@ void spectrum::memwrite(Z80EX_CONTEXT *, Z80EX_WORD addr, Z80EX_BYTE value, void
 {
     spectrum *m = static_cast<spectrum *>(zx);
     m->access(addr);
-    if (addr < romlen)
-        return;
-    const unsigned at = addr - screenstart;
-    if (at < screenlen && m->mem[addr] != value)
-        m->changed(at, m->mem[addr]);
-    m->mem[addr] = value;
+    if (addr >= romlen) {
+        const unsigned at = addr - screenstart;
+        if (at < screenlen && m->mem[addr] != value)
+            m->changed(at, m->mem[addr]);
+        m->mem[addr] = value;
+    }
+    if (m->nwriters)
+        m->written(addr, value);
 }
 
 Z80EX_BYTE spectrum::portread(Z80EX_CONTEXT *, Z80EX_WORD port, void *zx)

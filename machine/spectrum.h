@@ -11,7 +11,8 @@
 
 // The machine as a 48K Spectrum's code sees it:
 //   - 64 KiB of memory: the ROM at 0..16383, which writes do not change,
-//     and the RAM at 16384..65535;
+//     and the RAM at 16384..65535; what listens to it (writelistener) sees
+//     each write, a test's guard of the RAM a routine may write;
 //   - the ULA on every even port: writes set the border colour (bits 0-2),
 //     MIC (bit 3) and the speaker (EAR, bit 4); reads give the keyboard's
 //     half-rows that the address's high byte selects (bits 0-4, 0 for a
@@ -101,6 +102,30 @@ struct framechanges {
     static constexpr std::size_t most = framemax / 3 + 1;
     std::size_t n = 0;
     screenchange change[most];
+};
+
+// A write to memory as its listener is told of it.
+struct memorywrite {
+    unsigned addr, value;
+    // Where the instruction that writes begins (its first prefix's address);
+    // or, for a push of the frame interrupt's acknowledge, where the program
+    // stood as it was taken: the instruction it runs next, or the HALT it
+    // waits at.
+    unsigned pc;
+    bool interrupt;           // the acknowledge's push, not an instruction's write
+    unsigned long long clock; // clock() as the write's access ends
+};
+
+// What sees the Z80's writes to memory, each where it happens within its
+// instruction, in the ROM (which keeps its bytes) as in the RAM, told once
+// the byte is written. With nothing listening, a write costs what it would
+// without.
+class writelistener {
+  public:
+    virtual void wrote(const memorywrite &w) = 0;
+
+  protected:
+    ~writelistener() = default;
 };
 
 struct stepped {
@@ -206,6 +231,14 @@ class spectrum {
         ulacontext = listener;
     }
 
+    // Adds l to what sees the writes to memory, after those there, or takes
+    // it away; at most maxwriters at once, and listen() is false, doing
+    // nothing, past them. Listeners stay through power-on and loads, until
+    // they are taken away.
+    static constexpr std::size_t maxwriters = 4;
+    bool listen(writelistener *l);
+    void unlisten(writelistener *l);
+
     // A tape playing into the EAR input: called at each read of the ULA's
     // port with the clock() of the read, within its instruction, it yields
     // the tape's level then, which turns bit 6 over. Null, as at the start:
@@ -260,6 +293,7 @@ class spectrum {
     Z80EX_BYTE floatingbus(long at) const;
     unsigned char idlefor(unsigned value) const;
     void changed(unsigned at, unsigned was);
+    void written(unsigned addr, unsigned value);
     int instruction();
     int interrupt();
     void nextframe();
@@ -296,6 +330,12 @@ class spectrum {
     void *ulacontext = nullptr;
     earlevel ontape = nullptr;
     void *tapecontext = nullptr;
+    writelistener *writers[maxwriters] = {};
+    std::size_t nwriters = 0;
+    // Where the instruction that runs began, and whether the acknowledge of
+    // the interrupt runs instead, noted while a listener listens.
+    unsigned opat = 0;
+    bool acknowledging = false;
     // What the ULA's port reads with no key down and no tape: bit 6 the
     // EAR input as the board feeds the last write back; all 1s before any.
     unsigned char ulaidle = 0xff;
