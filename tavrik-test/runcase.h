@@ -11,8 +11,10 @@
 #include "picture.h"
 #include "report.h"
 #include "result.h"
+#include "routines.h"
 #include "screen.h"
 #include "spectrum.h"
+#include "writes.h"
 
 // What the tests run on, one at a time: the machine and the ROM it runs, and
 // the room a test is run and judged in. Large (the machine's memory, the
@@ -21,10 +23,12 @@ struct testbench {
     spectrum zx;
     unsigned char rom[romlen];
 
-    // The room: the stops' addresses, the last instructions, the screen's
-    // text and pictures, the PNG of one.
+    // The room: the stops' addresses, the last instructions, the stubs and
+    // calls, the writes, the screen's text and pictures, the PNG of one.
     std::bitset<memlen> untilpcs;
     laststeps last;
+    routinewatch routines;
+    writeguard guard;
     char text[textmax];
     camera cam;
     unsigned char found[picturelen], difference[picturelen];

@@ -939,7 +939,8 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
          "cases.toml:5:8: Error while parsing value: could not determine value type"},
         {"tstates = { exact = 21 }", "tstate = { exact = 21 }",
          "cases.toml:9:1: unknown key 'tstate' in a test (its keys: name, snapshot, call, until, "
-         "until_halt, frames, set, poke, input, expect, peek, tstates, text, png)"},
+         "until_halt, frames, set, poke, input, expect, peek, tstates, text, png, stub, calls, "
+         "writes)"},
         {"snapshot = \"calc.sna\"", "snapshot = \"gone.sna\"",
          "cases.toml:1:12: snapshot gone.sna: No such file or directory"},
         {"call = \"addhl\"", "call = \"addh\"",
