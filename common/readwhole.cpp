@@ -1,4 +1,4 @@
-// The file's kind and size checked with stat, then read to one byte past its size.
+// The file's kind and size checked with stat, then read to one byte past its size or its bound.
 #include "readwhole.h"
 
 #include <fcntl.h>
@@ -55,5 +55,38 @@ result readwhole(const char *name, unsigned char *data, std::size_t len, const c
         return result::failed(std::strerror(readerr ? readerr : errno), name);
     if (n != len || more)
         return result::failed("the file changed while it was read", name);
+    return {};
+}
+
+result readupto(const char *name, std::size_t most, std::string *text, const char *kind)
+{
+    std::FILE *f = std::fopen(name, "rb");
+    if (!f)
+        return result::failed(std::strerror(errno), name);
+    // A folder opens, and is refused as one; so is a device, which may be
+    // endless. A pipe is read as it comes, up to the bound.
+    struct stat st;
+    std::string refused;
+    if (fstat(fileno(f), &st) != 0)
+        refused = std::strerror(errno);
+    else if (!S_ISFIFO(st.st_mode) && kindof(st.st_mode))
+        refused = notafile(st.st_mode);
+    char piece[16384];
+    std::size_t n = 0;
+    text->clear();
+    while (refused.empty() && text->size() <= most &&
+           (n = std::fread(piece, 1, sizeof piece, f)) > 0)
+        text->append(piece, n);
+    const int readerr = refused.empty() && std::ferror(f) ? errno : 0;
+    const bool closed = std::fclose(f) == 0;
+    if (refused.empty() && (readerr || !closed))
+        refused = std::strerror(readerr ? readerr : errno);
+    if (refused.empty() && text->size() > most)
+        refused =
+            "it is larger than " + std::to_string(most >> 20) + " MiB, which no " + kind + " is";
+    if (!refused.empty()) {
+        text->clear();
+        return result::failed(refused, name);
+    }
     return {};
 }

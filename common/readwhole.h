@@ -1,8 +1,10 @@
-// Reads a file of one fixed size whole, or refuses it with what it is: the ROM, the snapshot.
+// Reads a file whole, of one fixed size (the ROM, the snapshot) or up to a size, or refuses it with
+// what it is.
 #ifndef TAVRIK_READWHOLE_H
 #define TAVRIK_READWHOLE_H
 
 #include <cstddef>
+#include <string>
 
 #include "result.h"
 
@@ -11,5 +13,12 @@
 // thing that stands there, or "a KIND is LEN bytes, and this file has N",
 // kind being the file's ("48K ROM"); data may then hold part of the file.
 result readwhole(const char *name, unsigned char *data, std::size_t len, const char *kind);
+
+// Reads the file name whole into *text, however long up to most bytes: a
+// regular file, or a pipe read to its end. Fails naming the file, with the
+// system's reason, the kind of thing that stands there (a folder, a
+// device), or "it is larger than SIZE, which no KIND is" past most bytes,
+// so that an endless one ends.
+result readupto(const char *name, std::size_t most, std::string *text, const char *kind);
 
 #endif

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "branches.h"
 #include "ula.h"
 
 namespace {
@@ -305,6 +306,30 @@ void spectrum::written(unsigned addr, unsigned value)
 // never end one, and a machine saved there runs the same as the one it was.
 inline int spectrum::instruction()
 {
+    return seen ? observed() : run();
+}
+
+// An instruction as instruction() runs it, its observer told of it: its
+// address and its T-states, and for a conditional one whether it goes,
+// from the flags and B before it runs.
+int spectrum::observed()
+{
+    const unsigned long long before = instructioncount;
+    const unsigned pc = z80ex_get_reg(cpu, regPC);
+    ranstep s = {pc, 0, ranstep::plain};
+    if (branchat(mem, pc) != branchkind::none)
+        s.branch =
+            branchgoes(mem, pc, z80ex_get_reg(cpu, regAF), highbyte(z80ex_get_reg(cpu, regBC)))
+                ? ranstep::went
+                : ranstep::fell;
+    s.tstates = run();
+    if (instructioncount != before)
+        seen->ran(s);
+    return s.tstates;
+}
+
+inline int spectrum::run()
+{
     const long start = frametstate;
     if (lastop != halt || !halted()) // a halted Z80's fetch of its HALT again is none
         ++instructioncount;
@@ -332,6 +357,7 @@ int spectrum::interrupt()
 {
     static constexpr gaps acknowledge = acknowledgement();
     const long start = frametstate;
+    const unsigned pc = seen ? unsigned{z80ex_get_reg(cpu, regPC)} : 0;
     waited = 0;
     gap = &acknowledge;
     accesses = 0;
@@ -347,7 +373,10 @@ int spectrum::interrupt()
     inttaken = true;
     ++interruptcount;
     after(start, s);
-    return static_cast<int>(frametstate - start);
+    const int tstates = static_cast<int>(frametstate - start);
+    if (seen)
+        seen->interrupted(pc, tstates);
+    return tstates;
 }
 
 // The Z80's own T-states at the end of a z80ex step begun at T-state from,

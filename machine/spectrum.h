@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "cycles.h"
+#include "observer.h"
 #include "screen.h"
 
 // The machine as a 48K Spectrum's code sees it:
@@ -222,6 +223,13 @@ class spectrum {
         return elapsed + static_cast<unsigned long long>(frametstate - origin);
     }
 
+    // Tells o of every instruction and interrupt from now on, until
+    // observe(nullptr); a power-on or a load leaves it as it is.
+    void observe(observer *o)
+    {
+        seen = o;
+    }
+
     // Called with each value written to the ULA's port and the clock() of
     // the write, within its instruction.
     using ulalistener = void (*)(void *listener, unsigned long long clock, unsigned value);
@@ -295,6 +303,8 @@ class spectrum {
     void changed(unsigned at, unsigned was);
     void written(unsigned addr, unsigned value);
     int instruction();
+    int run();
+    int observed();
     int interrupt();
     void nextframe();
     bool runframe(bool untilstopped);
@@ -339,6 +349,7 @@ class spectrum {
     // What the ULA's port reads with no key down and no tape: bit 6 the
     // EAR input as the board feeds the last write back; all 1s before any.
     unsigned char ulaidle = 0xff;
+    observer *seen = nullptr;
 };
 
 #endif

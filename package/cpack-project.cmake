@@ -6,7 +6,7 @@ if(CPACK_GENERATOR STREQUAL "DEB")
         find_program(found_${tool} ${tool})
         if(NOT found_${tool})
             message(FATAL_ERROR "cpack -G DEB needs ${tool} to work out the package's Depends "
-                                "(Debian dpkg-dev and file, which scripts/packages installs)")
+                                "(Debian dpkg-dev and file, which scripts/packages package installs)")
         endif()
     endforeach()
 endif()

@@ -71,6 +71,9 @@ result sparesinputs(const runargs &a, const std::string &rompath)
     for (const char *file : a.symbolfiles)
         if (const result r = reads.add(file, "a symbol file"); !r)
             return r;
+    for (const char *file : a.listingfiles)
+        if (const result r = reads.add(file, "a listing"); !r)
+            return r;
     for (std::size_t i = 0; i < filecount; ++i)
         if (const char *file = a.files[i])
             if (const result r =

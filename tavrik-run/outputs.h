@@ -16,6 +16,7 @@
 #include "session.h"
 #include "speaker.h"
 #include "spectrum.h"
+#include "tally.h"
 #include "trace.h"
 
 // The report of --text, --peek, --regs and --tstates, in that order; the
@@ -36,6 +37,10 @@ struct outputs {
     speaker sound;
     gifmovie movie;
     camera cam;
+    tally covered;                // the instructions the run executed, for --coverage
+    unsigned char loaded[memlen]; // the memory they ran in, as the run started
+    const runargs *covering = nullptr;
+    std::FILE *coverto = nullptr;
     unsigned char picture[picturelen];
     unsigned char png[pngroom(picturew, pictureh)];
     unsigned char sna[snalen];

@@ -10,6 +10,7 @@
 #include "cmdline.h"
 #include "decimal.h"
 #include "formats.h"
+#include "listings.h"
 #include "messages.h"
 #include "samefile.h"
 #include "savefile.h"
@@ -209,6 +210,9 @@ template <std::size_t... row> std::vector<option<runargs>> fileoptions(std::inde
         {{runfiles[row].name, runfiles[row].letter, "FILE", once, runfiles[row].help},
          takeoutput<row>}...,
         {{"every", '\0', "N", once, "a picture of the GIF each N frames (default 1)"}, takeevery},
+        {{"listing", '\0', "FILE", repeatable,
+          "the program's source lines for --coverage, from " + listingformatlist()},
+         takefiles<&runargs::listingfiles>},
         {{"force", 'f', nullptr, once, "replace the files if they exist"},
          setflag<&runargs::force>},
     };
@@ -337,6 +341,12 @@ result readrunargs(int argc, char *argv[], runargs *a)
         return result::failed("--every is for --gif: the frames to each of its pictures");
     if (!a->every)
         a->every = 1;
+    constexpr std::size_t coverage = fileof("coverage");
+    if (!a->listingfiles.empty() && !a->files[coverage])
+        return result::failed("--listing is for --coverage: the program's lines it covers");
+    if (a->files[coverage] && a->listingfiles.empty() && a->symbolfiles.empty())
+        return result::failed("--coverage covers the program's lines (--listing) or its "
+                              "routines (--symbols): give either");
     if (!a->named.empty() && a->symbolfiles.empty())
         return result::failed(a->named[0].name +
                                   " is a name, and no --symbols file gives the program's names",
@@ -389,6 +399,9 @@ result readnames(runargs *a)
             break;
         }
     }
+    for (const char *file : a->listingfiles)
+        if (const result r = a->listed.read(file); !r)
+            return result::failed(r.message(), "--listing");
     return {};
 }
 

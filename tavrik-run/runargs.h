@@ -9,6 +9,7 @@
 
 #include "cmdline.h"
 #include "keys.h"
+#include "listings.h"
 #include "registers.h"
 #include "result.h"
 #include "runfiles.h"
@@ -56,6 +57,11 @@ struct runargs {
     bool reportregs = false;    // --regs
     bool reporttstates = false; // --tstates
 
+    // The program's source lines, for --coverage: the files of --listing,
+    // and the listings readnames reads.
+    std::vector<const char *> listingfiles;
+    listings listed;
+
     // The files, as runfiles lists them; null for none.
     const char *files[filecount] = {};
     unsigned long every = 0; // --every; 0 until it is read, then 1 unless given
@@ -78,8 +84,8 @@ struct runargs {
 result readrunargs(int argc, char *argv[], runargs *a);
 
 // Reads the --symbols files and puts the address of each name given where
-// it goes, checked as a number there is. Fails naming the option, or
-// --symbols.
+// it goes, checked as a number there is; then the --listing files. Fails
+// naming the option, or --symbols or --listing.
 result readnames(runargs *a);
 
 // The options, a row each, in the help's order; a file's from runfiles.

@@ -1,8 +1,14 @@
-// Each file's work: the PNG and the snapshot made at the end; the trace, WAV and GIF as the run
-// goes.
+// Each file's work: the PNG and the snapshot made at the end; the trace, WAV, GIF and coverage
+// as the run goes.
 #include "runfiles.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "coverage.h"
 #include "outputs.h"
+#include "reports.h"
 #include "snafile.h"
 
 namespace {
@@ -72,4 +78,26 @@ result begingif(std::FILE *to, const char *file, const runargs &a, spectrum &, o
 result endgif(const spectrum &, outputs *out)
 {
     return out->movie.end();
+}
+
+result begincoverage(std::FILE *to, const char *, const runargs &a, spectrum &zx, outputs *out,
+                     records *)
+{
+    out->covering = &a;
+    out->coverto = to;
+    out->covered.clear();
+    std::copy(zx.mem, zx.mem + memlen, out->loaded);
+    zx.observe(&out->covered);
+    return {};
+}
+
+result endcoverage(const spectrum &, outputs *out)
+{
+    const runargs &a = *out->covering;
+    coverage c;
+    c.add(out->covered, a.listed, a.symbols, out->loaded);
+    const std::string text = coveragereport(c, a.files[fileof("coverage")]);
+    if (std::fwrite(text.data(), 1, text.size(), out->coverto) != text.size())
+        return result::failed(std::strerror(errno ? errno : EIO));
+    return {};
 }

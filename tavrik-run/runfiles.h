@@ -68,6 +68,9 @@ result endwav(const spectrum &zx, outputs *out);
 result begingif(std::FILE *to, const char *file, const runargs &a, spectrum &zx, outputs *out,
                 records *rec);
 result endgif(const spectrum &zx, outputs *out);
+result begincoverage(std::FILE *to, const char *file, const runargs &a, spectrum &zx, outputs *out,
+                     records *rec);
+result endcoverage(const spectrum &zx, outputs *out);
 
 // The files in the order the help lists them.
 // clang-format off
@@ -83,6 +86,10 @@ inline constexpr runfile runfiles[] = {
      0, nullptr, {beginwav, endwav}},
     {"gif", '\0', "the screen and its border as an animated GIF",
      streamed, nullptr, {begingif, endgif}},
+    {"coverage", '\0', "what the run executed of the program, by the lines of --listing and the "
+                       "routines of --symbols: an lcov tracefile, or Cobertura's XML when FILE "
+                       "ends in .xml",
+     plaintext, nullptr, {begincoverage, endcoverage}},
 };
 // clang-format on
 constexpr std::size_t filecount = std::size(runfiles);

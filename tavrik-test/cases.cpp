@@ -23,7 +23,7 @@
 namespace {
 
 // The keys of the file, of a test, and of the tables within a test.
-constexpr std::initializer_list<const char *> filekeys = {"snapshot", "symbols", "test"};
+constexpr std::initializer_list<const char *> filekeys = {"snapshot", "symbols", "listing", "test"};
 constexpr std::initializer_list<const char *> testkeys = {
     "name",   "snapshot", "call",    "until", "until_halt", "frames", "set",   "poke",  "input",
     "expect", "peek",     "tstates", "text",  "png",        "stub",   "calls", "writes"};
@@ -208,7 +208,8 @@ class walker {
         return true;
     }
 
-    bool symbols(const toml::node &n)
+    // symbols or listing: a file's name, or a list of them, each read.
+    template <class Read> bool files(const toml::node &n, const char *what, Read read)
     {
         std::vector<const toml::node *> names;
         if (const auto *a = n.as_array())
@@ -218,10 +219,10 @@ class walker {
             names.push_back(&n);
         for (const toml::node *e : names) {
             std::string name;
-            if (!text(*e, "symbols", &name))
+            if (!text(*e, what, &name))
                 return false;
-            if (const result r = file->symbols.read(beside(name).c_str()); !r)
-                return fail(*e, "symbols: " + r.message());
+            if (const result r = read(beside(name)); !r)
+                return fail(*e, std::string(what) + ": " + r.message());
         }
         return true;
     }
@@ -625,7 +626,15 @@ class walker {
     {
         if (!known(doc, filekeys, "the file"))
             return false;
-        if (const toml::node *s = doc.get("symbols"); s && !symbols(*s))
+        if (const toml::node *s = doc.get("symbols");
+            s && !files(*s, "symbols", [this](const std::string &name) {
+                return file->symbols.read(name.c_str());
+            }))
+            return false;
+        if (const toml::node *s = doc.get("listing");
+            s && !files(*s, "listing", [this](const std::string &name) {
+                return file->listed.read(name.c_str());
+            }))
             return false;
         const toml::node *snapshotkey = doc.get("snapshot");
         const toml::node *tests = doc.get("test");
@@ -649,10 +658,12 @@ class walker {
 
 } // namespace
 
-result readcasefile(const char *path, const symboltable &given, casefile *f)
+result readcasefile(const char *path, const symboltable &given, const listings &givenlistings,
+                    casefile *f)
 {
     f->path = path;
     f->symbols = given;
+    f->listed = givenlistings;
     std::string text;
     if (const result r = readtext(path, &text); !r)
         return r;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "keys.h"
+#include "listings.h"
 #include "registers.h"
 #include "result.h"
 #include "screen.h"
@@ -136,13 +137,16 @@ struct casefile {
     std::vector<snapshotimage> snapshots;
     std::vector<expectedpicture> pictures;
     symboltable symbols; // the --symbols files and the file's own
+    listings listed;     // the --listing files and the file's own
 };
 
 // Reads the cases file at path into *f: TOML, every key known, every name
 // in the symbols (those of given, the files of --symbols, and the file's
-// own), every snapshot and picture read. Paths in the file are taken from
-// its folder. Fails naming the file, or "file:line:column" wherever a
+// own), every snapshot, listing and picture read (its listings with those
+// of givenlistings, the files of --listing). Paths in the file are taken
+// from its folder. Fails naming the file, or "file:line:column" wherever a
 // place in the file tells it.
-result readcasefile(const char *path, const symboltable &given, casefile *f);
+result readcasefile(const char *path, const symboltable &given, const listings &givenlistings,
+                    casefile *f);
 
 #endif

@@ -1,5 +1,6 @@
 // tavrik-test: runs the test cases of TOML files on a 48K Spectrum, and reports them as TAP and
 // JUnit.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -10,14 +11,19 @@
 
 #include "cases.h"
 #include "cmdline.h"
+#include "coverage.h"
+#include "listings.h"
 #include "messages.h"
 #include "outfiles.h"
 #include "report.h"
+#include "reports.h"
 #include "romfile.h"
 #include "runcase.h"
 #include "samefile.h"
 #include "savefile.h"
+#include "sna.h"
 #include "symbols.h"
+#include "tally.h"
 #include "testargs.h"
 #include "writefail.h"
 
@@ -71,6 +77,30 @@ class tapstream {
     int err = 0;
 };
 
+// The memory a file's program runs in, as its first snapshot loads it:
+// what the coverage reads its conditional instructions from.
+void loadedmemory(const casefile &f, const unsigned char *rom, unsigned char *mem)
+{
+    std::copy(rom, rom + romlen, mem);
+    const unsigned char *sna = f.snapshots[0].sna.data();
+    std::copy(sna + headlen, sna + snalen, mem + imgaddr);
+}
+
+// Saves text as name, as a report is saved; false, with the message, when it cannot be.
+bool savereport(const char *name, const std::string &text)
+{
+    std::string warning;
+    if (const result r = savefile(name, reinterpret_cast<const unsigned char *>(text.data()),
+                                  text.size(), true, &warning);
+        !r) {
+        fail(name, r.why());
+        return false;
+    }
+    if (!warning.empty())
+        warn(warning);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -105,20 +135,25 @@ int main(int argc, char *argv[])
     for (const char *file : a.symbolfiles)
         if (const result r = given.read(file); !r)
             return refuse("--symbols", r.message());
+    listings givenlistings;
+    for (const char *file : a.listings)
+        if (const result r = givenlistings.read(file); !r)
+            return refuse("--listing", r.message());
 
     // Every file read and checked whole first, for the plan counts their
     // tests, and a test's line for each file that cannot be used.
     std::vector<casefile> files(a.cases.size());
     std::vector<fileresults> results(a.cases.size());
     unsigned long planned = 0;
-    bool usable = false, spoilt = false;
+    bool usable = false, spoilt = false, allusable = true;
     for (std::size_t i = 0; i < a.cases.size(); ++i) {
         results[i].path = a.cases[i];
-        if (const result r = readcasefile(a.cases[i], given, &files[i]); !r) {
+        if (const result r = readcasefile(a.cases[i], given, givenlistings, &files[i]); !r) {
             fail(r);
             results[i].unusable = r.message();
             files[i].tests.clear(); // those read before the fault, which never run
             spoilt = true;
+            allusable = false;
             ++planned;
             continue;
         }
@@ -132,7 +167,7 @@ int main(int argc, char *argv[])
     filesread reads;
     std::vector<const char *> written;
     std::vector<std::vector<std::string>> stems;
-    if (const result r = runreads(rompath, a.symbolfiles, files, &reads); !r)
+    if (const result r = runreads(rompath, a.symbolfiles, a.listings, files, &reads); !r)
         return refuse(r);
     if (const result r = claimfiles(a, reads, &written); !r)
         return refuse(r);
@@ -146,10 +181,19 @@ int main(int argc, char *argv[])
     pictureout pictures;
     unsigned long n = 0;
     bool anyfailed = false;
+    // The coverage: what each file's tests executed, told through its own
+    // listings and names, all files' added up.
+    static tally executed;
+    static unsigned char loaded[memlen];
+    coverage covered;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!results[i].unusable.empty()) {
             tap.write(tapunusable(++n, results[i]));
             continue;
+        }
+        if (a.coverage) {
+            executed.clear();
+            bench.zx.observe(&executed);
         }
         for (std::size_t j = 0; j < files[i].tests.size(); ++j) {
             const testcase &c = files[i].tests[j];
@@ -162,6 +206,11 @@ int main(int argc, char *argv[])
             tap.write(tapresult(++n, r));
             results[i].results.push_back(r);
         }
+        if (a.coverage) {
+            bench.zx.observe(nullptr);
+            loadedmemory(files[i], bench.rom, loaded);
+            covered.add(executed, files[i].listed, files[i].symbols, loaded);
+        }
     }
     tap.write(tapsummary(results));
     if (!pictures.saved) {
@@ -169,18 +218,11 @@ int main(int argc, char *argv[])
         spoilt = true;
     }
 
-    // The JUnit report once every file has run, unless none could.
-    if (a.junit && usable) {
-        const std::string xml = junitxml(results);
-        std::string warning;
-        if (const result r = savefile(a.junit, reinterpret_cast<const unsigned char *>(xml.data()),
-                                      xml.size(), true, &warning);
-            !r) {
-            fail(a.junit, r.why());
-            spoilt = true;
-        } else if (!warning.empty()) {
-            warn(warning);
-        }
-    }
+    // The JUnit report once every file has run, unless none could; the
+    // coverage only when every file could, for it covers them all.
+    if (a.junit && usable && !savereport(a.junit, junitxml(results)))
+        spoilt = true;
+    if (a.coverage && allusable && !savereport(a.coverage, coveragereport(covered, a.coverage)))
+        spoilt = true;
     return tap.status(spoilt ? unusable : anyfailed ? failedtest : passed);
 }

@@ -39,13 +39,21 @@ result unclaimed(const std::string &stem, const filesread &reads,
 
 } // namespace
 
-result replacesreport(const char *name)
+namespace {
+
+// The first byte of the regular file at name past a UTF-8 byte order mark
+// and blanks, into *first: EOF for an empty file, and for nothing there, a
+// link or what a save refuses itself, which *regular says is no file.
+result firstbyte(const char *name, int *first, bool *regular)
 {
     struct stat st;
+    *first = EOF;
+    *regular = false;
     if (lstat(name, &st) != 0)
         return errno == ENOENT ? result() : result::failed(std::strerror(errno), name);
     if (!S_ISREG(st.st_mode))
-        return {}; // a link, or what the save refuses itself
+        return {};
+    *regular = true;
     std::FILE *f = std::fopen(name, "rb");
     if (!f)
         return result::failed(std::strerror(errno), name);
@@ -59,23 +67,52 @@ result replacesreport(const char *name)
     const int err = errno;
     if (std::fclose(f) != 0 || !read)
         return result::failed(std::strerror(read ? errno : err), name);
+    *first = c;
+    return {};
+}
+
+} // namespace
+
+result replacesreport(const char *name)
+{
+    int c;
+    bool regular;
+    if (const result r = firstbyte(name, &c, &regular); !r || !regular)
+        return r;
     if (c == EOF || c == '<')
         return {};
     return result::failed("it exists and is no JUnit report; give the report another name", name);
 }
 
+result replacescoverage(const char *name)
+{
+    int c;
+    bool regular;
+    if (const result r = firstbyte(name, &c, &regular); !r || !regular)
+        return r;
+    if (c == EOF || c == '<' || c == 'T' || c == 'S')
+        return {};
+    return result::failed("it exists and is no coverage file; give the coverage another name",
+                          name);
+}
+
 result runreads(const std::string &rom, const std::vector<const char *> &symbolfiles,
-                const std::vector<casefile> &files, filesread *reads)
+                const std::vector<const char *> &listingfiles, const std::vector<casefile> &files,
+                filesread *reads)
 {
     std::vector<std::pair<std::string, const char *>> named = {{rom, "the ROM"}};
     for (const char *file : symbolfiles)
         named.push_back({file, "a symbol file"});
+    for (const char *file : listingfiles)
+        named.push_back({file, "a listing"});
     for (const casefile &f : files) {
         named.push_back({f.path, "a cases file to run"});
         for (const snapshotimage &s : f.snapshots)
             named.push_back({s.path, "a snapshot a test runs"});
         for (const std::string &file : f.symbols.files())
             named.push_back({file, "a symbol file"});
+        for (const std::string &file : f.listed.files())
+            named.push_back({file, "a listing"});
         for (const expectedpicture &p : f.pictures)
             named.push_back({p.path, "a picture a test expects"});
     }

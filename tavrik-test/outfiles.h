@@ -17,6 +17,10 @@
 // it. Fails naming name.
 result replacesreport(const char *name);
 
+// The same for the coverage: nothing, an empty file, or one whose first
+// byte is a tracefile's (TN: or SF:) or XML's.
+result replacescoverage(const char *name);
+
 // A file a run writes that the command line names: where testargs keeps
 // the name, what a message calls it, and what it may replace.
 struct testfile {
@@ -26,13 +30,16 @@ struct testfile {
 };
 inline constexpr testfile testfiles[] = {
     {&testargs::junit, "the report", replacesreport},
+    {&testargs::coverage, "the coverage", replacescoverage},
 };
 
-// Notes the files a run reads in *reads: the ROM, the --symbols files, and
-// each cases file with the snapshots, symbol files and pictures it names
-// (those read before a fault, in one that cannot be used).
+// Notes the files a run reads in *reads: the ROM, the --symbols and
+// --listing files, and each cases file with the snapshots, symbol files,
+// listings and pictures it names (those read before a fault, in one that
+// cannot be used).
 result runreads(const std::string &rom, const std::vector<const char *> &symbolfiles,
-                const std::vector<casefile> &files, filesread *reads);
+                const std::vector<const char *> &listingfiles, const std::vector<casefile> &files,
+                filesread *reads);
 
 // Checks each file of testfiles that a's command line names against the
 // files read, and what it would replace, and adds it to *written. Fails

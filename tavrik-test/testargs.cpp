@@ -5,16 +5,17 @@
 
 #include "cmdline.h"
 #include "formats.h"
+#include "listings.h"
 #include "messages.h"
 
 namespace {
 
-// Standard output carries the TAP: the JUnit XML goes to a file.
-result takejunit(testargs *a, const std::string &opt, const char *value)
+// Standard output carries the TAP: a report goes to a file.
+template <auto file> result takereport(testargs *a, const std::string &opt, const char *value)
 {
     if (std::string(value) == "-")
         return result::failed(opt + " takes a file, not -: standard output carries the TAP");
-    return takefile<&testargs::junit>(a, opt, value);
+    return takefile<file>(a, opt, value);
 }
 
 const optiontable<testargs> &testoptions()
@@ -25,7 +26,16 @@ const optiontable<testargs> &testoptions()
              {{"junit", '\0', "FILE", once,
                "write the report as JUnit XML too, as CI servers show it: a testsuite for each "
                "file, a testcase for each test (a file, not -: standard output carries the TAP)"},
-              takejunit},
+              takereport<&testargs::junit>},
+             {{"coverage", '\0', "FILE", once,
+               "write what the tests executed of the program, all of them together, by the "
+               "lines of its listings and the routines of its symbols: an lcov tracefile, or "
+               "Cobertura's XML when FILE ends in .xml (a file, not -)"},
+              takereport<&testargs::coverage>},
+             {{"listing", '\0', "FILE", repeatable,
+               "the program's source lines for --coverage, from " + listingformatlist() +
+                   ", read with each file's own"},
+              takefiles<&testargs::listings>},
              {{"out", '\0', "DIR", once,
                "the folder where a failed picture check saves its difference and the screen "
                "found, made when missing (default: the current one)"},
@@ -55,6 +65,8 @@ result readtestargs(int argc, char *argv[], testargs *a)
         if (!*file)
             return result::failed("an empty name for a CASES file");
     a->cases = c.operands;
+    if (!a->listings.empty() && !a->coverage)
+        return result::failed("--listing is for --coverage: the program's lines it covers");
     return {};
 }
 

@@ -10,7 +10,9 @@
 struct testargs {
     std::vector<const char *> cases;       // the cases files, in order
     std::vector<const char *> symbolfiles; // --symbols
+    std::vector<const char *> listings;    // --listing
     const char *junit = nullptr;           // the JUnit report; null for none
+    const char *coverage = nullptr;        // the coverage, lcov's or Cobertura's; null for none
     const char *out = nullptr;             // the folder of the difference pictures; null: "."
     const char *rom = nullptr;             // null: the one Fuse would use
     bool help = false, version = false;

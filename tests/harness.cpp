@@ -164,10 +164,55 @@ outcome Folder::run(const std::vector<std::string> &args, rlim_t fsize)
     return o;
 }
 
+// A command's standard error without the notes that a coverage build's
+// runtime adds to it when it cannot write the counters as the command exits
+// (under a file-size limit, or run by a user who may not write the build's):
+// GCC's begin "libgcov profiling error:" or "profiling:", clang's
+// "profiling:". They come last, so a file-size limit may cut the last one
+// short, a line with no end that begins as one does.
+static std::string withoutcoveragenotes(const std::string &err)
+{
+#ifdef TAVRIK_COVERAGE
+    const auto isnote = [](const std::string &line, bool cut) {
+        for (const std::string note : {"libgcov profiling error:", "profiling:"})
+            if (line.rfind(note, 0) == 0 || (cut && !line.empty() && note.rfind(line, 0) == 0))
+                return true;
+        return false;
+    };
+    std::string kept;
+    std::size_t at = 0;
+    while (at < err.size()) {
+        std::size_t end = err.find('\n', at);
+        const bool cut = end == std::string::npos;
+        end = cut ? err.size() : end + 1;
+        const std::string line = err.substr(at, end - at);
+        if (!isnote(line, cut))
+            kept += line;
+        at = end;
+    }
+    return kept;
+#else
+    return err;
+#endif
+}
+
 outcome Folder::exec(const std::string &program, const std::vector<std::string> &args, rlim_t fsize)
 {
     std::vector<std::string> words = {program};
     words.insert(words.end(), args.begin(), args.end());
+#ifdef TAVRIK_COVERAGE
+    // A coverage build writes a program's counters as it execs as well as
+    // when it exits: the forked test's, written at its exec under the limit,
+    // would meet SIGXFSZ, so prlimit sets the limit on the way to the command.
+    // The command's counters cannot be written whole under the limit: they
+    // are not written at all, for no file can be made below /dev/null, and
+    // the build's stay whole.
+    if (fsize) {
+        words.insert(words.begin(), {"prlimit", "--fsize=" + std::to_string(fsize), "--", "env",
+                                     "GCOV_PREFIX=/dev/null"});
+        fsize = 0;
+    }
+#endif
     std::vector<char *> argv;
     for (auto &w : words)
         argv.push_back(w.data());
@@ -202,7 +247,7 @@ outcome Folder::exec(const std::string &program, const std::vector<std::string> 
     }
     int ws = 0;
     EXPECT_EQ(waitpid(pid, &ws, 0), pid);
-    return {slurp(out), slurp(err), WIFEXITED(ws) ? WEXITSTATUS(ws) : -1};
+    return {slurp(out), withoutcoveragenotes(slurp(err)), WIFEXITED(ws) ? WEXITSTATUS(ws) : -1};
 }
 
 terminal::terminal()

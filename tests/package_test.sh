@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package, checks it with lintian, and installs it with apt
 # on a minimal Debian of this machine's release (mmdebstrap's minbase, from
-# this machine's apt sources), which then has only what the package depends
-# on and recommends. There the installed commands make templates, link the
-# example and run it, as the built ones do here.
+# this machine's apt sources: tests/minimal_debian.sh), which then has only
+# what the package depends on and recommends. There the installed commands
+# make templates, link the example and run it, as the built ones do here.
 #   usage: package_test.sh BUILD_DIR SOURCE_DIR ROM
-# Runs as root, or as a user where unprivileged user namespaces are allowed
-# (mmdebstrap --mode=unshare, with uidmap and subordinate ids for the user).
 # The apt downloads are kept in BUILD_DIR/package-test-apt for the next run.
 set -euo pipefail
 build="$1" source="$2" rom="$3"
@@ -17,23 +15,8 @@ fail() { echo "package_test: $*" >&2; exit 1; }
 trap 'echo "package_test: line $LINENO failed: $BASH_COMMAND" >&2' ERR
 started=$SECONDS
 
-# Where a minimal Debian can be made: as root, or in a user namespace.
-if ((EUID != 0)); then
-    unshare -r true 2>/dev/null ||
-        fail "installing the package on a minimal Debian needs root, or unprivileged user" \
-            "namespaces (for mmdebstrap --mode=unshare), which this machine does not allow:" \
-            "run the tests as root, or configure with -DTAVRIK_TEST_PACKAGE=OFF"
-    for tool in newuidmap newgidmap; do
-        command -v "$tool" >/dev/null ||
-            fail "mmdebstrap --mode=unshare needs $tool (Debian uidmap, which scripts/packages tests installs)"
-    done
-    user="$(id -un)"
-    for ids in /etc/subuid /etc/subgid; do
-        grep -qE "^($user|$EUID):" "$ids" 2>/dev/null ||
-            fail "mmdebstrap --mode=unshare needs subordinate ids for $user in $ids" \
-                "(as root: usermod --add-subuids 100000-165535 --add-subgids 100000-165535 $user)"
-    done
-fi
+source "$source/tests/minimal_debian.sh"
+minimal_debian_possible
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1 ||
     { cat "$scratch/cpack.log"; fail "cpack failed"; }
@@ -122,30 +105,15 @@ tavrik-test --junit prog.xml prog.toml >test.txt
 EOF
 
 # The minimal Debian, the package installed with apt as a user installs it,
-# the checks, the results copied out. Only the downloads stay, for next time.
-cache="$build/package-test-apt"
-mkdir -p "$cache"
-suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
-[[ -n "$suite" ]] || fail "no VERSION_CODENAME in /etc/os-release: not a Debian release this test knows"
-sources=()
-for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [[ -f "$f" ]] && grep -qE '^[[:space:]]*(deb|Types:)' "$f" && sources+=("$f")
-done
-((${#sources[@]})) || fail "this machine has no apt sources to make a minimal Debian from"
+# the checks, the results copied out.
 q() { printf '%q' "$1"; }
-mm=(mmdebstrap --mode=unshare --variant=minbase --skip=essential/unlink
-    --aptopt='APT::Install-Recommends "true"' # as a Debian installed for use has it
-    --setup-hook='mkdir -p "$1/var/cache/apt/archives"'
-    --setup-hook="sync-in $(q "$cache") /var/cache/apt/archives"
-    --customize-hook="copy-in $(q "$scratch/in") $(q "$scratch/src") /tmp"
-    --customize-hook='chroot "$1" env DEBIAN_FRONTEND=noninteractive source=/tmp/src bash -e /tmp/src/install.sh'
-    --customize-hook='chroot "$1" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin sh /tmp/in/check.sh'
-    --customize-hook="copy-out /tmp/out $(q "$scratch")"
-    --customize-hook="sync-out /var/cache/apt/archives $(q "$scratch/cache")"
-    "$suite" /dev/null "${sources[@]}")
-"${mm[@]}" </dev/null >"$scratch/mmdebstrap.log" 2>&1 ||
-    { tail -n 60 "$scratch/mmdebstrap.log"; fail "the install on a minimal $suite failed (above)"; }
-rm -rf "$cache" && mv "$scratch/cache" "$cache"
+minimal_debian "$build/package-test-apt" "$scratch/mmdebstrap.log" \
+    --customize-hook="copy-in $(q "$scratch/in") $(q "$scratch/src") /tmp" \
+    --customize-hook='chroot "$1" env DEBIAN_FRONTEND=noninteractive source=/tmp/src bash -e /tmp/src/install.sh' \
+    --customize-hook='chroot "$1" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin sh /tmp/in/check.sh' \
+    --customize-hook="copy-out /tmp/out $(q "$scratch")" ||
+    { tail -n 60 "$scratch/mmdebstrap.log"; fail "the install on a minimal $minimal_debian_suite failed (above)"; }
+suite="$minimal_debian_suite"
 
 # The installed commands made what the built ones make.
 mkdir "$scratch/built"

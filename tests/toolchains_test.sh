@@ -282,6 +282,84 @@ ROWS
     read -r _ pc name _ <"$work/trace.txt"
     [[ "$pc $name" == "FFFF top" ]] || fail "$6: the trace's first line is: $(head -n 1 "$work/trace.txt")"
     ;;
+CoverageCounts)
+    # The program worked out by hand, built by a toolchain with its listing
+    # ($6: z80asm, gnu-as or sdcc), its tests run by tavrik-test ($7) with
+    # --coverage: the counts that tests/z80/covered.asm's comments give
+    # (covered.s is it line for line, tests/c/covered.c in C), genhtml's
+    # pages made without a warning, lcov's sum of them, and the Cobertura
+    # file valid against its DTD. For GNU as, each line that the listings
+    # library (through listing_lookup, $8) ties an address to is the one
+    # z80-unknown-coff-addr2line gives.
+    tester="$7" lookup="$8"
+    work="$scratch/work"
+    mkdir "$work"
+    cd "$work"
+    cases() { # listing symbols
+        printf 'snapshot = "covered.sna"\nsymbols = "%s"\nlisting = "%s"\n' "$2" "$1"
+        sed -n '/^\[\[test\]\]/,$p' "$src/tests/c/covered.toml" | sed 's/A = 2/C = 2/'
+    }
+    built() { "$template" --bare --start 32768 >/dev/null && "$tavrik" covered.bin 32768 >/dev/null; }
+    case "$6" in
+    z80asm)
+        cp "$src/tests/z80/covered.asm" .
+        z80asm -o covered.bin --list=covered.lst --label=covered.lbl covered.asm
+        cmp covered.lst "$src/tests/fixtures/coverage/covered.lst" ||
+            fail "z80asm's list of covered.asm is not the quick tests' fixture"
+        built && cases covered.lst covered.lbl >covered.toml
+        source=covered.asm
+        counts="FNDA:1,count FNDA:5,next FNDA:0,never FNDA:3,tick BRDA:13,0,0,3 BRDA:13,0,1,2
+                BRDA:16,0,0,4 BRDA:16,0,1,1 DA:11,5 DA:14,2 DA:19,0 DA:35,3 LF:31 LH:29" ;;
+    gnu-as)
+        cp "$src/tests/z80/covered.s" .
+        z80-unknown-coff-as -g -o covered.o covered.s
+        z80-unknown-coff-ld -Ttext=0x8000 -o covered covered.o
+        z80-unknown-coff-objcopy -O binary covered covered.bin
+        z80-unknown-coff-nm covered >covered.nm
+        built && cases covered covered.nm >covered.toml
+        source=covered.s
+        counts="FNDA:1,count FNDA:5,next FNDA:0,never FNDA:3,tick BRDA:13,0,0,3 BRDA:13,0,1,2
+                BRDA:16,0,0,4 BRDA:16,0,1,1 DA:11,5 DA:14,2 DA:19,0 DA:35,3 LF:31 LH:29"
+        "$lookup" covered >lines
+        [[ "$(wc -l <lines)" == 31 ]] || fail "gnu-as: listing_lookup gives $(wc -l <lines) lines, not 31"
+        while read -r addr where; do
+            got="$(z80-unknown-coff-addr2line -e covered "$addr")"
+            [[ "$got" == "$where" ]] || fail "gnu-as: $addr is $where, and addr2line says $got"
+        done <lines ;;
+    sdcc)
+        cp -r "$src/examples/c/." .
+        cp "$src/tests/c/covered.c" "$src/tests/c/covered.toml" .
+        "${plain[@]}" make PROG=covered "${commands[@]}" >"$scratch/log" 2>&1 ||
+            { cat "$scratch/log"; fail "sdcc: make PROG=covered failed (above)"; }
+        source=covered.c
+        counts="FNDA:1,count FNDA:0,never FNDA:3,tick FNDA:1,start DA:14,5 BRDA:14,0,0,3
+                BRDA:14,0,1,2 DA:15,2 DA:19,0 DA:26,3" ;;
+    *) fail "no toolchain $6" ;;
+    esac
+    "$tester" --coverage covered.info covered.toml >"$scratch/log" 2>&1 ||
+        { cat "$scratch/log"; fail "$6: the tests of covered failed (above)"; }
+    "$tester" --coverage covered.xml covered.toml >/dev/null
+    # The record of the source, its lines one a word.
+    record="$(sed -n "/^SF:$source\$/,/^end_of_record\$/p" covered.info | tr '\n' ' ')"
+    [[ -n "$record" ]] || { cat covered.info; fail "$6: no record of $source"; }
+    for want in $counts; do
+        [[ " $record" == *" $want "* ]] || { cat covered.info; fail "$6: no $want in $source's record"; }
+    done
+    genhtml --branch-coverage -o html covered.info >"$scratch/log" 2>&1 ||
+        { cat "$scratch/log"; fail "$6: genhtml failed (above)"; }
+    ! grep -i warning "$scratch/log" || fail "$6: genhtml warned"
+    [[ -s html/index.html ]] || fail "$6: genhtml made no index.html"
+    lines="$(awk -F: '/^LF:/ { n += $2 } END { print n }' covered.info)"
+    hit="$(awk -F: '/^LH:/ { n += $2 } END { print n }' covered.info)"
+    lcov --summary covered.info 2>&1 | grep -q "lines......: .* ($hit of $lines lines)" ||
+        { lcov --summary covered.info; fail "$6: lcov's sum is not $hit of $lines lines"; }
+    printf '<?xml version="1.0"?>\n<catalog xmlns="urn:oasis:names:tc:entity:xmlns:xml:catalog">\n  <system systemId="http://cobertura.sourceforge.net/xml/coverage-04.dtd" uri="file://%s"/>\n</catalog>\n' \
+        "$src/tests/fixtures/coverage/coverage-04.dtd" >catalog.xml
+    XML_CATALOG_FILES=catalog.xml xmllint --noout --nonet --valid covered.xml ||
+        fail "$6: the Cobertura file is not valid against its DTD"
+    grep -q "lines-covered=\"$hit\" lines-valid=\"$lines\"" covered.xml ||
+        fail "$6: the Cobertura file does not count $hit of $lines lines"
+    ;;
 *)
     fail "no case $case"
     ;;
