@@ -229,6 +229,10 @@ class spectrum {
     {
         seen = o;
     }
+    observer *observing() const // what observe() was last given
+    {
+        return seen;
+    }
 
     // Called with each value written to the ULA's port and the clock() of
     // the write, within its instruction.

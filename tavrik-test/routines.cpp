@@ -37,9 +37,14 @@ stepped routinewatch::step(spectrum &zx)
     for (const regset &v : s->set)
         putreg(r, v.v);
     zx.setregs(r);
+    // The RET is the stub's, none of the program's: what observes the
+    // machine for coverage sees none of it.
+    observer *seen = zx.observing();
+    zx.observe(nullptr);
     const unsigned char was = zx.mem[pc];
     zx.mem[pc] = ret;
     const stepped done = next->step(zx);
     zx.mem[pc] = was;
+    zx.observe(seen);
     return done;
 }

@@ -155,6 +155,19 @@ TEST_F(Routines, AWriteCaughtIsTheOneFailure)
         << o.out;
 }
 
+// A stub's RET is none of the program's instructions: the coverage counts
+// the routine stubbed as never run, its caller as run.
+TEST_F(Routines, AStubIsNotCovered)
+{
+    put("cases.toml", head + "[[test]]\nname = \"stars\"\ncall = \"stars\"\nset = { B = 2 }\n"
+                             "stub = [{ at = \"putstar\" }]\n");
+    const outcome o = tavriktest({"--coverage", "cases.info", "cases.toml"});
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    const std::string info = get("cases.info");
+    EXPECT_NE(info.find("\nFNDA:0,putstar\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("\nFNDA:2,stars\n"), std::string::npos) << info;
+}
+
 // Each new key is refused with its line and column when its shape is wrong.
 TEST_F(Routines, AKeyOfTheWrongShapeIsRefused)
 {
