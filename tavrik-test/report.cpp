@@ -62,6 +62,11 @@ std::string seconds(double s)
 
 } // namespace
 
+std::string listline(const std::string &path, unsigned long n, const std::string &name)
+{
+    return plain(path, false) + ":" + std::to_string(n) + " " + plain(name, false) + "\n";
+}
+
 std::string yamlquoted(const std::string &text)
 {
     std::string out = "\"";
