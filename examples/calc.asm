@@ -32,3 +32,9 @@ paintnext: ld (hl),a
 
 result: defw 0
 table:  defb 1, 2, 3, 4
+
+; A = the digit of the next key, the code WAIT-KEY in the ROM gives less
+; '0'. Nothing scans the keyboard in a bare template: a test stubs WAIT-KEY.
+readdigit: call 0x15d4          ; WAIT-KEY
+        sub '0'
+        ret
