@@ -10,7 +10,7 @@
 
 result readoperand(const char *arg, casesarg *c)
 {
-    *c = {arg, 0};
+    *c = {arg, 0, ""};
     struct stat st;
     if (lstat(arg, &st) == 0)
         return {};
@@ -24,7 +24,7 @@ result readoperand(const char *arg, casesarg *c)
     if (n == 0)
         return result::failed(std::string(arg) +
                               ": tests are numbered from 1, as TAP numbers them");
-    *c = {std::string(arg, colon), n};
+    *c = {std::string(arg, colon), n, colon + 1};
     return {};
 }
 
@@ -42,8 +42,7 @@ result choosetests(const casefile &f, const casesarg &arg, const char *filter,
     const std::size_t count = f.tests.size();
     if (arg.test > count)
         return result::failed("it has " + std::to_string(count) +
-                                  (count == 1 ? " test" : " tests") + ", and no test " +
-                                  std::to_string(arg.test),
+                                  (count == 1 ? " test" : " tests") + ", and no test " + arg.number,
                               arg.path);
     for (std::size_t i = 0; i < count; ++i)
         if ((arg.test == 0 || arg.test == i + 1) && (!filter || filtered(filter, f.tests[i].name)))

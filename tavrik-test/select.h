@@ -13,6 +13,7 @@
 struct casesarg {
     std::string path;       // the file, as given, less ":N"
     unsigned long test = 0; // the one test to run, numbered from 1; 0: every test
+    std::string number;     // N as given, which a message shows
 };
 
 // An operand of the command line as a cases file: FILE:N, the Nth test of

@@ -92,6 +92,10 @@ TEST_F(Select, ThePlanTheSumAndTheStatusAreOfWhatRuns)
          tap + "1..1\nnot ok 1 - five.toml\n  ---\n  message: \"five.toml: it has 5 tests, and no "
                "test 6\"\n  ...\n# 0 passed, 1 failed (1 of them a file that cannot be used)\n",
          2},
+        {{"five.toml:099999999999999999999"},
+         tap + "1..1\nnot ok 1 - five.toml\n  ---\n  message: \"five.toml: it has 5 tests, and no "
+               "test 099999999999999999999\"\n",
+         2},
         {{"--filter", "adds", "five.toml:3"}, "", 2},
         {{"five.toml:0"}, "", 2},
     };
