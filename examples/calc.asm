@@ -33,6 +33,22 @@ paintnext: ld (hl),a
 result: defw 0
 table:  defb 1, 2, 3, 4
 
+; Clicks the speaker B times (B from 1 to 255), the border black: the EAR
+; bit (4) of port 254 set, then cleared.
+beep:   ld a,16
+        out (254),a
+        xor a
+        out (254),a
+        djnz beep
+        ret
+
+; Waits for the fire button of a Kempston joystick, bit 4 of port 31: A is
+; then that bit alone.
+waitfire: in a,(31)
+        and 16
+        jr z,waitfire
+        ret
+
 ; A = the digit of the next key, the code WAIT-KEY in the ROM gives less
 ; '0'. Nothing scans the keyboard in a bare template: a test stubs WAIT-KEY.
 readdigit: call 0x15d4          ; WAIT-KEY

@@ -206,9 +206,10 @@ long spectrum::io(unsigned port, bool write, unsigned value)
             changed(screenlen, border);
         border = value & 7u;
         ulaidle = idlefor(value);
-        if (onula)
-            onula(ulacontext, clock(), value);
     }
+    if (write)
+        for (std::size_t i = 0; i < nlisteners; ++i)
+            listeners[i]->out(port, value, opat, clock());
     if (ula) {
         wait();
         frametstate += 2;
@@ -242,19 +243,16 @@ void spectrum::setula(unsigned value)
     ulaidle = idlefor(value);
 }
 
-// The ULA's port read at T-state at: the half-rows the port's high byte
-// selects (a 0 in bit 8 + r selects half-row r), and the EAR input, which
-// a playing tape's level turns over (Fuse's peripherals/ula.c, ula_read).
-Z80EX_BYTE spectrum::ulaport(unsigned port, long at) const
+// The ULA's port as the Z80 reads it with no tape: the half-rows the
+// port's high byte selects (a 0 in bit 8 + r selects half-row r), and the
+// EAR input the board feeds back (Fuse's peripherals/ula.c, ula_read).
+Z80EX_BYTE spectrum::ulaport(unsigned port) const
 {
     unsigned down = 0;
     for (unsigned row = 0; row < halfrows; ++row)
         if ((port >> (8 + row) & 1) == 0)
             down |= keys[row];
-    unsigned v = ulaidle & ~(down & keybits);
-    if (ontape && ontape(tapecontext, elapsed + static_cast<unsigned long long>(at - origin)))
-        v ^= earin;
-    return static_cast<Z80EX_BYTE>(v);
+    return static_cast<Z80EX_BYTE>(ulaidle & ~(down & keybits));
 }
 
 // A port that no device answers, read at T-state at: the data bus as the
@@ -263,6 +261,32 @@ Z80EX_BYTE spectrum::floatingbus(long at) const
 {
     const unsigned addr = ulafetch(at - intat);
     return addr == nofetch ? idlebus : mem[addr];
+}
+
+// A read of port at T-state at of the frame, as the listeners give it.
+unsigned spectrum::heard(unsigned port, unsigned value, long at) const
+{
+    const unsigned long long when = elapsed + static_cast<unsigned long long>(at - origin);
+    for (std::size_t i = 0; i < nlisteners; ++i)
+        value = listeners[i]->in(port, value, opat, when) & 0xffu;
+    return value;
+}
+
+bool spectrum::listen(portlistener *l)
+{
+    if (nlisteners == maxlisteners)
+        return false;
+    listeners[nlisteners++] = l;
+    return true;
+}
+
+void spectrum::unlisten(portlistener *l)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < nlisteners; ++i)
+        if (listeners[i] != l)
+            listeners[kept++] = listeners[i];
+    nlisteners = kept;
 }
 
 // Notes a change to the screen or the border for the beam.
@@ -333,7 +357,7 @@ inline int spectrum::run()
     const long start = frametstate;
     if (lastop != halt || !halted()) // a halted Z80's fetch of its HALT again is none
         ++instructioncount;
-    if (nwriters)
+    if (nlisteners || nwriters)
         opat = z80ex_get_reg(cpu, regPC);
     for (;;) {
         const long stepped = frametstate;
@@ -549,7 +573,8 @@ Z80EX_BYTE spectrum::portread(Z80EX_CONTEXT *, Z80EX_WORD port, void *zx)
 {
     spectrum *m = static_cast<spectrum *>(zx);
     const long at = m->io(port, false, 0);
-    return port & 1 ? m->floatingbus(at) : m->ulaport(port, at);
+    const Z80EX_BYTE v = port & 1 ? m->floatingbus(at) : m->ulaport(port);
+    return m->nlisteners ? static_cast<Z80EX_BYTE>(m->heard(port, v, at)) : v;
 }
 
 void spectrum::portwrite(Z80EX_CONTEXT *, Z80EX_WORD port, Z80EX_BYTE value, void *zx)

@@ -17,12 +17,15 @@
 //   - the ULA on every even port: writes set the border colour (bits 0-2),
 //     MIC (bit 3) and the speaker (EAR, bit 4); reads give the keyboard's
 //     half-rows that the address's high byte selects (bits 0-4, 0 for a
-//     key down), 1 in bits 5 and 7, and in bit 6 the EAR input: a tape's
-//     level where one plays, else the last write's EAR bit as the board
-//     feeds it back (boardissue), 1 before any write;
+//     key down), 1 in bits 5 and 7, and in bit 6 the EAR input: the last
+//     write's EAR bit as the board feeds it back (boardissue), 1 before any
+//     write, which a tape that plays turns over with its level;
 //   - no device on the odd ports: a read gives what the data bus holds, the
 //     byte the ULA is fetching for the picture at that T-state (ula.h), 0xff
 //     when it fetches none, as in the border;
+//   - what listens to the ports (portlistener) sees each access, and may
+//     give a read another value, as a device would: a tape playing into the
+//     EAR input, a test's values for a port;
 //   - the frame interrupt: every 69888 T-states the ULA holds INT for 32;
 //     the Z80 takes it if it accepts interrupts in that time;
 //   - the ULA's timing, as ula.h tells it: the Z80 waits for memory and
@@ -127,6 +130,29 @@ class writelistener {
 
   protected:
     ~writelistener() = default;
+};
+
+// What sees the Z80's ports: each IN and OUT where it happens, within its
+// instruction, with the address of that instruction (its first prefix).
+// With nothing listening, the ports cost what they would without. A tape
+// playing into the EAR input is one: at each read of the ULA's port (an
+// even one) it turns bit 6 over while its level is high, the level at the
+// read's clock().
+class portlistener {
+  public:
+    // An OUT of value to port, the 16-bit address on the bus, by the
+    // instruction at pc, at clock() as the value is written: the end of the
+    // access's first T-state.
+    virtual void out(unsigned port, unsigned value, unsigned pc, unsigned long long clock) = 0;
+
+    // An IN from port by the instruction at pc, at clock() as the value is
+    // read: the start of the access's last T-state. value is what the port
+    // gives, as the machine and the listeners before this one make it;
+    // yields what the Z80 reads.
+    virtual unsigned in(unsigned port, unsigned value, unsigned pc, unsigned long long clock) = 0;
+
+  protected:
+    ~portlistener() = default;
 };
 
 struct stepped {
@@ -234,14 +260,13 @@ class spectrum {
         return seen;
     }
 
-    // Called with each value written to the ULA's port and the clock() of
-    // the write, within its instruction.
-    using ulalistener = void (*)(void *listener, unsigned long long clock, unsigned value);
-    void listen(ulalistener f, void *listener)
-    {
-        onula = f;
-        ulacontext = listener;
-    }
+    // Adds l to what sees the ports, after those there (a read's value goes
+    // through each in turn), or takes it away; at most maxlisteners at once,
+    // and listen() is false, doing nothing, past them. Listeners stay through
+    // power-on and loads, until they are taken away.
+    static constexpr std::size_t maxlisteners = 4;
+    bool listen(portlistener *l);
+    void unlisten(portlistener *l);
 
     // Adds l to what sees the writes to memory, after those there, or takes
     // it away; at most maxwriters at once, and listen() is false, doing
@@ -251,20 +276,9 @@ class spectrum {
     bool listen(writelistener *l);
     void unlisten(writelistener *l);
 
-    // A tape playing into the EAR input: called at each read of the ULA's
-    // port with the clock() of the read, within its instruction, it yields
-    // the tape's level then, which turns bit 6 over. Null, as at the start:
-    // no tape.
-    using earlevel = bool (*)(void *tape, unsigned long long clock);
-    void play(earlevel f, void *tape)
-    {
-        ontape = f;
-        tapecontext = tape;
-    }
-
     // The ULA as a loaded snapshot leaves it: value the last written to its
     // port, the border colour and the EAR input's level taken from it, and
-    // nothing noted for the beam or the listener.
+    // nothing noted for the beam or the listeners.
     void setula(unsigned value);
 
     // The changes to the screen in the frame that runs, and in the last
@@ -301,9 +315,10 @@ class spectrum {
     void internal(long n);
     void after(long from, int counted);
     long io(unsigned port, bool write, unsigned value);
-    Z80EX_BYTE ulaport(unsigned port, long at) const;
+    Z80EX_BYTE ulaport(unsigned port) const;
     Z80EX_BYTE floatingbus(long at) const;
     unsigned char idlefor(unsigned value) const;
+    unsigned heard(unsigned port, unsigned value, long at) const;
     void changed(unsigned at, unsigned was);
     void written(unsigned addr, unsigned value);
     int instruction();
@@ -340,10 +355,8 @@ class spectrum {
     unsigned lastop = 0;           // the opcode fetched last
     framechanges changes[2];
     unsigned thisframe = 0;
-    ulalistener onula = nullptr;
-    void *ulacontext = nullptr;
-    earlevel ontape = nullptr;
-    void *tapecontext = nullptr;
+    portlistener *listeners[maxlisteners] = {};
+    std::size_t nlisteners = 0;
     writelistener *writers[maxwriters] = {};
     std::size_t nwriters = 0;
     // Where the instruction that runs began, and whether the acknowledge of

@@ -81,21 +81,30 @@ unsigned valueof(const z80regs &r, unsigned reg)
 
 } // namespace
 
-result readreg(const std::string &name, const char *value, regvalue *v)
+result findreg(const std::string &name, unsigned *reg)
 {
-    for (unsigned i = 0; i < regcount; ++i) {
+    for (unsigned i = 0; i < regcount; ++i)
         // The whole name: one with a NUL in it ("A\0junk") is none.
-        if (name.size() != std::strlen(regs[i].name) || strcasecmp(name.c_str(), regs[i].name) != 0)
-            continue;
-        unsigned long n;
-        if (!readnumber(value, &n) || n > regs[i].max)
-            return result::failed(std::string(regs[i].name) + " takes 0 to " +
-                                  std::to_string(regs[i].max) + ", not: " + value);
-        *v = {i, static_cast<unsigned>(n)};
-        return {};
-    }
+        if (name.size() == std::strlen(regs[i].name) &&
+            strcasecmp(name.c_str(), regs[i].name) == 0) {
+            *reg = i;
+            return {};
+        }
     return result::failed("no register is named '" + shown(name) +
                           "' (the registers: " + regnames() + ")");
+}
+
+result readreg(const std::string &name, const char *value, regvalue *v)
+{
+    unsigned i;
+    if (const result r = findreg(name, &i); !r)
+        return r;
+    unsigned long n;
+    if (!readnumber(value, &n) || n > regs[i].max)
+        return result::failed(std::string(regs[i].name) + " takes 0 to " +
+                              std::to_string(regs[i].max) + ", not: " + value);
+    *v = {i, static_cast<unsigned>(n)};
+    return {};
 }
 
 std::string regnames()

@@ -19,6 +19,9 @@ struct regvalue {
 // of name shown as \u and its four hex digits.
 result readreg(const std::string &name, const char *value, regvalue *v);
 
+// The register of that name, as readreg takes it, by its index in the table.
+result findreg(const std::string &name, unsigned *reg);
+
 // The names readreg takes, one space apart.
 std::string regnames();
 

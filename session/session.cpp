@@ -3,8 +3,28 @@
 #include "session.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
+
+// How the instruction at pc goes on elsewhere, as a routine goes back to
+// its caller: by a pop, RET, RET cc, RETI and RETN (a DD or FD before them
+// prefixing nothing), or by a jump to a pair, JP (HL), JP (IX), JP (IY).
+enum class goesback { no, pop, jump };
+goesback wayback(const unsigned char *mem, unsigned pc)
+{
+    unsigned op = mem[pc];
+    if (op == 0xdd || op == 0xfd) {
+        op = mem[(pc + 1) & 0xffffu];
+        if (op == 0xdd || op == 0xfd || op == 0xed) // the prefix, an instruction of its own
+            return goesback::no;
+    } else if (op == 0xed) {
+        return (mem[(pc + 1) & 0xffffu] & 0xc7u) == 0x45 ? goesback::pop : goesback::no;
+    }
+    if (op == 0xe9)
+        return goesback::jump;
+    return op == 0xc9 || (op & 0xc7u) == 0xc0 ? goesback::pop : goesback::no;
+}
 
 void hold(spectrum &zx, const keypress &p)
 {
@@ -47,7 +67,7 @@ class session {
             outcome.end = ran::halted;
         else if (stop.pcs && (*stop.pcs)[pc])
             outcome.end = ran::reached;
-        else if (stop.call && pc == stop.ret && zx.sp() == stop.retsp)
+        else if (stop.call && pc == stop.ret && (zx.sp() == stop.retsp || wentback))
             outcome.end = ran::returned;
         return outcome.end != ran::frames;
     }
@@ -79,11 +99,37 @@ class session {
                 return true;
             if (zx.skiphalt())
                 continue;
-            if (rec.watch)
-                rec.watch->step(zx);
-            else
-                zx.step();
+            const unsigned pc = zx.pc(), sp = zx.sp();
+            const stepped s = rec.watch ? rec.watch->step(zx) : zx.step();
+            if (stop.call)
+                wentback = s.interrupt ? interrupted() : backfrom(pc, sp);
         }
+        return false;
+    }
+
+    // Whether the instruction just run at pc, SP sp before it, went back
+    // as a return does: a pop taken (SP 2 up) of a word that no interrupt
+    // pushed, or a jump to a pair. The return of an interrupt's routine goes
+    // back to where the interrupt came, which may be the return address
+    // when the routine loops through it: that is no return of the routine.
+    bool backfrom(unsigned pc, unsigned sp)
+    {
+        const goesback how = wayback(zx.mem, pc);
+        if (how != goesback::pop || zx.sp() != ((sp + 2) & 0xffffu))
+            return how == goesback::jump;
+        if (pending && interrupts[pending - 1] == sp) {
+            --pending;
+            return false;
+        }
+        return true;
+    }
+
+    // An interrupt just taken: where its acknowledge pushed PC. Nested
+    // deeper than the slots kept, the innermost are not told apart.
+    bool interrupted()
+    {
+        if (pending < std::size(interrupts))
+            interrupts[pending++] = zx.sp();
         return false;
     }
 
@@ -107,6 +153,13 @@ class session {
     const stops &stop;
     const records &rec;
     const bool watched;
+    // The instruction just run went back to where a return address led,
+    // which a call's return with the stack moved is told by.
+    bool wentback = false;
+    // The stack's slots of the interrupts taken and not yet returned from,
+    // the latest last.
+    unsigned interrupts[4] = {};
+    std::size_t pending = 0;
     unsigned long since = 0, pictures = 0; // frames since the last picture, pictures added
 };
 

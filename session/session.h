@@ -48,7 +48,13 @@ class movie {
 struct stops {
     bool halt = false;                        // --until-halt: halted with interrupts off
     const std::bitset<memlen> *pcs = nullptr; // --until-pc: before the instruction at one of these
-    bool call = false;                        // --call: the routine returned, to ret with SP retsp
+    // --call: the routine returned to ret, as SP was retsp before the call:
+    // at ret with SP back at retsp, or with SP anywhere just after a return
+    // (RET, RET cc, RETI, RETN, JP (HL), JP (IX), JP (IY)), which a routine
+    // that leaves the stack moved comes back by. A call of ret, a jump to
+    // it or a run into it, with SP elsewhere, or an interrupt's return to
+    // it, is no return.
+    bool call = false;
     unsigned ret = 0, retsp = 0;
     // What hears the run raised it, for the run to end before the next
     // instruction: a test's write where it may not write.

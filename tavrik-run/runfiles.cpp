@@ -11,15 +11,6 @@
 #include "reports.h"
 #include "snafile.h"
 
-namespace {
-
-void heard(void *sound, unsigned long long clock, unsigned value)
-{
-    static_cast<speaker *>(sound)->ula(clock, value);
-}
-
-} // namespace
-
 result makepng(const spectrum &zx, const ran &run, outputs *out, madebytes *made)
 {
     runpicture(zx, run, &out->cam, out->picture);
@@ -55,7 +46,7 @@ result beginwav(std::FILE *to, const char *, const runargs &, spectrum &zx, outp
 {
     if (const result r = out->sound.begin(to); !r)
         return r;
-    zx.listen(heard, &out->sound);
+    zx.listen(&out->sound);
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "result.h"
+#include "spectrum.h"
 
 // The sound is what the ULA's port 0xFE sets: EAR (bit 4) drives the
 // speaker, and MIC (bit 3) is heard too, much more quietly, as on the real
@@ -21,7 +22,7 @@
 // last part-sample is left out. A WAV file's sizes are 32-bit, so it holds
 // at most longest T-states of sound (13 hours 31 minutes, about 2.4 million
 // frames): a run past that writes nothing more and end() refuses it.
-class speaker {
+class speaker : public portlistener {
   public:
     static constexpr unsigned long long clockhz = 3500000; // the Spectrum's T-states a second
     static constexpr unsigned long long rate = 44100;      // samples a second
@@ -52,6 +53,17 @@ class speaker {
         const unsigned to = levelof(value);
         if (to != level)
             change(clock, to);
+    }
+
+    // As the machine's ports are heard: each write to the ULA's (an even port).
+    void out(unsigned port, unsigned value, unsigned, unsigned long long clock) override
+    {
+        if ((port & 1) == 0)
+            ula(clock, value);
+    }
+    unsigned in(unsigned, unsigned value, unsigned, unsigned long long) override
+    {
+        return value;
     }
 
     // Writes the samples up to clock, the run's end, and the header's sizes,

@@ -25,11 +25,14 @@ namespace {
 // The keys of the file, of a test, and of the tables within a test.
 constexpr std::initializer_list<const char *> filekeys = {"snapshot", "symbols", "listing", "test"};
 constexpr std::initializer_list<const char *> testkeys = {
-    "name",   "snapshot", "call",    "until", "until_halt", "frames", "set",   "poke",  "input",
-    "expect", "peek",     "tstates", "text",  "png",        "stub",   "calls", "writes"};
+    "name",  "snapshot", "call",    "until",   "until_halt", "frames", "set", "poke",
+    "input", "expect",   "peek",    "tstates", "text",       "png",    "out", "in",
+    "keep",  "border",   "speaker", "stub",    "calls",      "writes"};
 constexpr std::initializer_list<const char *> bytekeys = {"at", "bytes"};
 constexpr std::initializer_list<const char *> inputkeys = {"wait", "keys", "type"};
 constexpr std::initializer_list<const char *> budgetkeys = {"max", "exact"};
+constexpr std::initializer_list<const char *> portkeys = {"port", "mask", "values"};
+constexpr std::initializer_list<const char *> speakerkeys = {"edges", "min", "max"};
 constexpr std::initializer_list<const char *> stubkeys = {"at", "set"};
 constexpr std::initializer_list<const char *> writekeys = {"from", "to", "stack"};
 
@@ -459,6 +462,93 @@ class walker {
         return number(v, "tstates", ~0ul, &b->tstates);
     }
 
+    // out or in: a list of { port = PORT, values = [...] }, with a mask
+    // where other bits of the address decide. An out may expect no value
+    // written; an in gives one at least.
+    bool ports(const toml::node &n, const char *what, std::vector<portvalues> *out)
+    {
+        const bool in = std::string(what) == "in";
+        const auto *a = n.as_array();
+        if (!a || a->empty())
+            return fail(n, std::string(what) + " is a list of ports, one at least, as [{ port = " +
+                               (in ? "0x1F, values = [0, 16]" : "0xFE, values = [2, 7]") + " }]");
+        for (const toml::node &e : *a) {
+            const toml::table *t;
+            if (!table(e, what, &t) || !known(*t, portkeys, what))
+                return false;
+            const toml::node *port = t->get("port"), *mask = t->get("mask"),
+                             *values = t->get("values");
+            if (!port || !values)
+                return fail(e, std::string(what) + " needs both port and values");
+            portvalues p;
+            if (!address(*port, "port", &p.at.port))
+                return false;
+            p.at.mask = p.at.port > 0xff ? 0xffff : 0xff;
+            unsigned long m = 0;
+            if (mask && !number(*mask, "mask", 0xffff, &m))
+                return false;
+            if (mask)
+                p.at.mask = static_cast<unsigned>(m);
+            const auto *v = values->as_array();
+            if (!v || (in && v->empty()))
+                return fail(*values, in ? "values is a list of the bytes the port reads, one at "
+                                          "least, as [0, 16]"
+                                        : "values is a list of the bytes written, as [2, 7], "
+                                          "or [] for none");
+            for (const toml::node &b : *v) {
+                unsigned long byte = 0;
+                if (!number(b, "values", 255, &byte))
+                    return false;
+                p.values.push_back(static_cast<unsigned char>(byte));
+            }
+            out->push_back(p);
+        }
+        return true;
+    }
+
+    // keep: a list of registers, each named once.
+    bool kept(const toml::node &n, std::vector<regset> *out)
+    {
+        const auto *a = n.as_array();
+        if (!a || a->empty())
+            return fail(n, "keep is a list of registers, each a name in quotes");
+        for (const toml::node &e : *a) {
+            regset r;
+            if (!text(e, "keep", &r.name))
+                return false;
+            if (const result named = findreg(r.name, &r.v.reg); !named)
+                return fail(e, "keep: " + named.message());
+            for (const regset &k : *out)
+                if (k.v.reg == r.v.reg)
+                    return fail(e, "keep names " + std::string(regname(r.v.reg)) + " twice");
+            out->push_back(r);
+        }
+        return true;
+    }
+
+    // speaker: { edges = N }, or { min = N, max = N } or one of them.
+    bool speaker(const toml::node &n, speakerrange *r)
+    {
+        const toml::table *t;
+        if (!table(n, "speaker", &t) || !known(*t, speakerkeys, "speaker"))
+            return false;
+        const toml::node *edges = t->get("edges"), *min = t->get("min"), *max = t->get("max");
+        if (t->empty() || (edges && t->size() != 1))
+            return fail(n, "speaker is one of { edges = N } or { min = N, max = N }, or one of "
+                           "min and max");
+        if (edges) {
+            if (!number(*edges, "edges", ~0ul, &r->min))
+                return false;
+            r->max = r->min;
+        }
+        if ((min && !number(*min, "min", ~0ul, &r->min)) ||
+            (max && !number(*max, "max", ~0ul, &r->max)))
+            return false;
+        if (r->min > r->max)
+            return fail(*min, "speaker's min is more than its max");
+        return true;
+    }
+
     bool rows(const toml::node &n, std::vector<std::string> *out)
     {
         std::vector<const toml::node *> all;
@@ -607,6 +697,36 @@ class walker {
             if (!picture(*v, &c.picture))
                 return false;
             checks.push_back({v, {check::png}});
+        }
+        if (const toml::node *v = t->get("out")) {
+            if (!ports(*v, "out", &c.outs))
+                return false;
+            for (std::size_t i = 0; i < c.outs.size(); ++i)
+                checks.push_back({v->as_array()->get(i), {check::out, i}});
+        }
+        if (const toml::node *v = t->get("in")) {
+            if (!ports(*v, "in", &c.ins))
+                return false;
+            for (std::size_t i = 0; i < c.ins.size(); ++i)
+                checks.push_back({v->as_array()->get(i), {check::in, i}});
+        }
+        if (const toml::node *v = t->get("keep")) {
+            if (!kept(*v, &c.keep))
+                return false;
+            for (std::size_t i = 0; i < c.keep.size(); ++i)
+                checks.push_back({v->as_array()->get(i), {check::keep, i}});
+        }
+        if (const toml::node *v = t->get("border")) {
+            unsigned long colour = 0;
+            if (!number(*v, "border", 7, &colour))
+                return false;
+            c.border = static_cast<unsigned>(colour);
+            checks.push_back({v, {check::border}});
+        }
+        if (const toml::node *v = t->get("speaker")) {
+            if (!speaker(*v, &c.speaker))
+                return false;
+            checks.push_back({v, {check::speaker}});
         }
         std::vector<const toml::node *> counted;
         if (const toml::node *v = t->get("calls"); v && !calls(*v, &c.calls, &counted))

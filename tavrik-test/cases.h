@@ -10,6 +10,7 @@
 
 #include "keys.h"
 #include "listings.h"
+#include "ports.h"
 #include "registers.h"
 #include "result.h"
 #include "screen.h"
@@ -69,11 +70,11 @@ struct writable {
     bool stack = false;
 };
 
-// One check of a test, which its failure is told by: a register of expect,
-// an entry of peek or of calls, by its index there, or the test's tstates,
-// text or png.
+// One check of a test, which its failure is told by: a register of expect
+// or of keep, or an entry of peek, out, in or calls, by its index there, or
+// the test's tstates, text, png, border or speaker.
 struct check {
-    enum { reg, peek, tstates, text, png, calls } what;
+    enum { reg, peek, tstates, text, png, out, in, keep, border, speaker, calls } what;
     std::size_t index = 0;
 };
 
@@ -111,6 +112,11 @@ struct testcase {
     std::vector<std::string> text;   // rows of the screen in a row, trailing spaces dropped
     std::size_t picture = nopicture; // in casefile::pictures
     static constexpr std::size_t nopicture = ~std::size_t{0};
+    std::vector<portvalues> outs; // every value written to each port, in order
+    std::vector<portvalues> ins;  // what each port's reads give, in turn
+    std::vector<regset> keep;     // registers the run leaves as it found them; the values unused
+    unsigned border = 0;          // the border's colour at the end
+    speakerrange speaker;         // the speaker's changes
     std::vector<callcount> calls; // in the order written
 
     bool stops() const

@@ -1,10 +1,12 @@
 // A case set up and run as tavrik-run would run it, each check then told as a failure of its own.
 #include "runcase.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cstdio>
 
 #include "difference.h"
+#include "failure.h"
 #include "laststeps.h"
 #include "messages.h"
 #include "picture.h"
@@ -15,42 +17,6 @@
 #include "snafile.h"
 
 namespace {
-
-// A check that failed: what it checked, and what it expected and found,
-// each one line or a list of lines.
-struct failure {
-    std::string check, message;
-    std::vector<std::string> expected, found;
-    bool rows = false; // expected and found are rows of the screen, a list however many
-};
-
-std::string hex(unsigned v, int digits)
-{
-    char out[16];
-    std::snprintf(out, sizeof out, "0x%0*X", digits, v);
-    return out;
-}
-
-// "0x04D2 (1234)", or the value alone for IM and the flip-flops.
-std::string regtext(unsigned reg, unsigned v)
-{
-    const unsigned max = regmax(reg);
-    if (max < 0xff)
-        return std::to_string(v);
-    return hex(v, max == 0xff ? 2 : 4) + " (" + std::to_string(v) + ")";
-}
-
-// "0x8021 (result+1)", or the address alone where no name is at or below it.
-std::string addrtext(const symboltable &names, unsigned addr)
-{
-    const std::string name = names.nameat(addr);
-    return hex(addr, 4) + (name.empty() ? "" : " (" + name + ")");
-}
-
-std::string bytetext(unsigned b)
-{
-    return hex(b, 2) + " (" + std::to_string(b) + ")";
-}
 
 // The screen's rows as --text prints them, up to the last that shows
 // anything, made in text.
@@ -234,9 +200,84 @@ failure strayed(const casefile &f, const testcase &c, const writeguard &g)
     return x;
 }
 
-// The checks of c, in the order the file writes them.
-void checkall(const casefile &f, const testcase &c, const ran &run, testbench *b,
-              unsigned long long tstates, pictureout *out, std::vector<failure> *failed)
+// The colours of the border as BASIC names them, by their numbers.
+constexpr const char *colournames[] = {"black", "blue", "red",    "magenta",
+                                       "green", "cyan", "yellow", "white"};
+
+std::string colourtext(unsigned c)
+{
+    return std::to_string(c) + " (" + colournames[c] + ")";
+}
+
+// A register of keep that the run left other than it found it.
+void checkkept(const regset &k, const z80regs &before, const z80regs &after,
+               std::vector<failure> *failed)
+{
+    const unsigned was = getreg(before, k.v.reg), is = getreg(after, k.v.reg);
+    if (was != is)
+        failed->push_back(
+            {"keep " + k.name,
+             k.name + " changed from " + regtext(k.v.reg, was) + " to " + regtext(k.v.reg, is),
+             {regtext(k.v.reg, was)},
+             {regtext(k.v.reg, is)}});
+}
+
+// A call's return with SP elsewhere than before the call.
+void checkstack(unsigned before, unsigned after, std::vector<failure> *failed)
+{
+    if (after == before)
+        return;
+    const unsigned down = (before - after) & 0xffffu, up = 0x10000u - down;
+    const auto sp = [](unsigned v) { return hex(v, 4) + " (" + std::to_string(v) + ")"; };
+    failed->push_back({"stack",
+                       "the routine returned with SP " + sp(after) + ", not " + sp(before) +
+                           " as before the call: " +
+                           (down <= up ? counted(down, "byte") + " left on the stack"
+                                       : counted(up, "byte") + " taken off the stack"),
+                       {sp(before)},
+                       {sp(after)}});
+}
+
+void checkborder(const testcase &c, const spectrum &zx, std::vector<failure> *failed)
+{
+    if (zx.border != c.border)
+        failed->push_back(
+            {"border",
+             "the border is " + colourtext(zx.border) + ", expected " + colourtext(c.border),
+             {colourtext(c.border)},
+             {colourtext(zx.border)}});
+}
+
+void checkspeaker(const speakerrange &s, unsigned long long edges, std::vector<failure> *failed)
+{
+    if (edges >= s.min && edges <= s.max)
+        return;
+    // "expected 880", "at least 1 expected", "at most 10 expected", "expected 1 to 10"
+    std::string allowed, told;
+    if (s.min == s.max) {
+        allowed = std::to_string(s.min);
+        told = "expected " + allowed;
+    } else if (s.max == speakerrange::unbounded) {
+        allowed = "at least " + std::to_string(s.min);
+        told = allowed + " expected";
+    } else if (s.min == 0) {
+        allowed = "at most " + std::to_string(s.max);
+        told = allowed + " expected";
+    } else {
+        allowed = std::to_string(s.min) + " to " + std::to_string(s.max);
+        told = "expected " + allowed;
+    }
+    failed->push_back({"speaker",
+                       "the speaker changed " + counted(edges, "time") + ", " + told,
+                       {allowed},
+                       {std::to_string(edges)}});
+}
+
+// The checks of c, in the order the file writes them; keep's against the
+// registers as the run began, before.
+void checkall(const casefile &f, const testcase &c, const ran &run, const z80regs &before,
+              testbench *b, unsigned long long tstates, pictureout *out,
+              std::vector<failure> *failed)
 {
     const z80regs r = b->zx.regs();
     for (const check &k : c.checks)
@@ -255,6 +296,21 @@ void checkall(const casefile &f, const testcase &c, const ran &run, testbench *b
             break;
         case check::png:
             checkpicture(f, c, run, b, out, failed);
+            break;
+        case check::out:
+            checkout(f.symbols, c.outs[k.index], b->ports, k.index, failed);
+            break;
+        case check::in:
+            checkin(f.symbols, c.ins[k.index], b->ports, k.index, failed);
+            break;
+        case check::keep:
+            checkkept(c.keep[k.index], before, r, failed);
+            break;
+        case check::border:
+            checkborder(c, b->zx, failed);
+            break;
+        case check::speaker:
+            checkspeaker(c.speaker, b->ports.edges, failed);
             break;
         case check::calls:
             checkcalls(f, c.calls[k.index], b->routines.reached[k.index], failed);
@@ -294,9 +350,12 @@ void yamlvalue(std::string *y, const char *key, const std::vector<std::string> &
         *y += indent + "  - " + yamlquoted(l) + "\n";
 }
 
-// A case's run: whether it could be set up, how it ended, its T-states.
+// A case's run: whether it could be set up, the registers as it began (for
+// a call, SP and PC as before it: the return address), how it ended, its
+// T-states.
 struct played {
     result set;
+    z80regs before = {};
     ran run = {ran::frames, 0, 0, {}};
     unsigned long long tstates = 0;
 };
@@ -329,6 +388,18 @@ played play(testbench *b, const casefile &f, const testcase &c)
     p.set = setup(zx, c.pokes, regs, c.call, &stop);
     if (!p.set)
         return p;
+    p.before = zx.regs();
+    if (c.call >= 0) {
+        p.before.sp = stop.retsp;
+        p.before.pc = stop.ret;
+    }
+    const bool heard = !c.outs.empty() || !c.ins.empty() ||
+                       std::any_of(c.checks.begin(), c.checks.end(),
+                                   [](const check &k) { return k.what == check::speaker; });
+    if (heard) {
+        b->ports.begin(c.outs, c.ins, start);
+        zx.listen(&b->ports); // the bench's machine has no other listener
+    }
     b->last = laststeps();
     records watched;
     watched.watch = &b->last;
@@ -351,6 +422,7 @@ played play(testbench *b, const casefile &f, const testcase &c)
         p.run.interrupts += before.interrupts;
     }
     p.tstates = zx.clock() - start;
+    zx.unlisten(&b->ports);
     zx.unlisten(&b->guard);
     return p;
 }
@@ -372,8 +444,13 @@ testresult runcase(testbench *b, const casefile &f, const testcase &c, pictureou
             failed.push_back(strayed(f, c, b->guard));
         else if (c.stops() && p.run.end == ran::frames)
             failed.push_back({"stop", notreached(f, c, zx, keyframes(c.keys) + c.frames), {}, {}});
-        else
-            checkall(f, c, p.run, b, p.tstates, out, &failed);
+        else {
+            // A call's stack, checked always, and first: the checks written
+            // stand on the routine's having returned as a routine should.
+            if (c.call >= 0)
+                checkstack(p.before.sp, zx.sp(), &failed);
+            checkall(f, c, p.run, p.before, b, p.tstates, out, &failed);
+        }
     }
     r.passed = failed.empty();
     if (r.passed)

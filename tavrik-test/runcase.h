@@ -9,6 +9,7 @@
 #include "cases.h"
 #include "laststeps.h"
 #include "picture.h"
+#include "ports.h"
 #include "report.h"
 #include "result.h"
 #include "routines.h"
@@ -23,10 +24,12 @@ struct testbench {
     spectrum zx;
     unsigned char rom[romlen];
 
-    // The room: the stops' addresses, the last instructions, the stubs and
-    // calls, the writes, the screen's text and pictures, the PNG of one.
+    // The room: the stops' addresses, the last instructions, the ports'
+    // accesses, the stubs and calls, the writes, the screen's text and
+    // pictures, the PNG of one.
     std::bitset<memlen> untilpcs;
     laststeps last;
+    portwatch ports;
     routinewatch routines;
     writeguard guard;
     char text[textmax];

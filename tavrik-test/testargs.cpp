@@ -113,9 +113,10 @@ void testusage(std::FILE *out)
     describe(out, testoptions());
     std::fputc('\n', out);
     paragraph(out, "A test calls a routine, runs to an address or a halt, or runs frames, "
-                   "with registers set, bytes poked, keys typed and routines stubbed, the RAM "
-                   "it may write confined, then checks registers, memory, the T-states, the "
-                   "screen's text and its picture, and the calls a routine had. Addresses may be "
+                   "with registers set, bytes poked, keys typed, ports read and routines "
+                   "stubbed, the RAM it may write confined, then checks registers, memory, the "
+                   "T-states, the screen's text and its picture, the ports written, the stack, "
+                   "the border, the speaker and the calls a routine had. Addresses may be "
                    "names of the symbols, or NAME+N. The exit status is 0 when every test "
                    "passed, 1 when one failed, 2 when a file cannot be used (its message names "
                    "its line and column) or the report cannot be written; 2 wins over 1.");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "failure.h"
 #include "harness.h"
 #include "picture.h"
 #include "report.h"
@@ -357,6 +358,145 @@ TEST_F(Cases, APictureIsTheScreenAsTheRunLeftIt)
         paint +
             "name = \"paints\"\ncall = \"paint\"\nset = { A = 0x10 }\npng = \"paint.found.png\"\n");
     EXPECT_EQ(tavriktest({"cases.toml"}).status, 0);
+}
+
+// The checks of what a run does to the machine, each key with tests that
+// pass and tests that fail with their messages, on calc's routines (beep
+// clicks B times, each an OUT of 16 then of 0 to port 254; waitfire reads
+// port 31 until its bit 4 is 1) and on routines poked at 0x9000.
+TEST_F(Cases, PortsRegistersTheStackBorderAndSpeakerAreChecked)
+{
+    const std::string beep3 = "call = \"beep\"\nset = { B = 3 }\n";
+    const std::string beep1 = "call = \"beep\"\nset = { B = 1 }\n";
+    const std::string fire = "call = \"waitfire\"\n";
+    // ld ix,0; ret
+    const std::string clobbers = "call = 0x9000\npoke = [{ at = 0x9000, bytes = [0xDD, 0x21, 0, "
+                                 "0, 0xC9] }]\nset = { IX = 0x1234 }\n";
+    // in a,(0x1f); ld b,a; in a,(0xfe); ret
+    const std::string twoports = "call = 0x9000\npoke = [{ at = 0x9000, bytes = [0xDB, 0x1F, "
+                                 "0x47, 0xDB, 0xFE, 0xC9] }]\n";
+    struct row {
+        std::string test;
+        std::string message;   // "" for a test that passes
+        std::string line = ""; // lines its YAML holds, or ""
+    };
+    std::vector<row> cases = {
+        // out: every value written to the port, in order; a port up to 0xFF
+        // the address's low byte, a larger one the whole address (OUT (n),A
+        // puts A in the high byte), a mask the bits that decide.
+        {beep3 + "out = [{ port = 0xFE, values = [16, 0, 16, 0, 16, 0] }]", ""},
+        {beep3 + "out = [{ port = 0x00FE, mask = 0xFFFF, values = [0, 0, 0] }, { port = 0x10FE, "
+                 "values = [16, 16, 16] }, { port = 0xFE, mask = 0x01, values = [16, 0, 16, 0, "
+                 "16, 0] }, { port = 0xFF, mask = 0x01, values = [] }]",
+         ""},
+        {"call = \"addhl\"\nout = [{ port = 0, mask = 0, values = [] }]", ""},
+        // ld bc,0x12ff; out (c),c; ld bc,0x0200; out (c),c; ret: 0xFF the
+        // largest low byte, 0x100 the smallest whole address.
+        {"call = 0x9000\npoke = [{ at = 0x9000, bytes = [1, 0xFF, 0x12, 0xED, 0x49, 1, 0, 2, "
+         "0xED, 0x49, 0xC9] }]\nout = [{ port = 0xFF, values = [0xFF] }, { port = 0x100, values "
+         "= [] }, { port = 0x200, values = [0] }]\nspeaker = { edges = 0 }",
+         ""},
+        {beep3 + "out = [{ port = 0xFE, values = [16, 0, 16, 0] }]",
+         "port 0xFE was written 6 values, 4 expected: the 5th, 0x10 (16) at T-state 107 by "
+         "0x801E (beep+2)"},
+        {beep3 + "out = [{ port = 0xFE, values = [16, 0, 17, 0, 16, 0] }]",
+         "the 3rd value written to port 0xFE, at T-state 61 by the OUT at 0x801E (beep+2), is "
+         "0x10 (16), expected 0x11 (17)"},
+        {beep1 + "out = [{ port = 0xFE, values = [16, 0, 16] }]",
+         "port 0xFE was written 2 values, 3 expected: the 3rd, 0x10 (16), was never written"},
+        {beep1 + "out = [{ port = 0x00, mask = 0x00, values = [] }]",
+         "port 0x00, mask 0x00 was written 2 values, none expected: the 1st, 0x10 (16) at T-state "
+         "15 by 0x801E (beep+2)"},
+        // The writes found are those expected and 16 more, then their count.
+        {"call = \"beep\"\nset = { B = 10 }\nout = [{ port = 0xFE, values = [16, 0] }]",
+         "port 0xFE was written 20 values, 2 expected: the 3rd, 0x10 (16) at T-state 61 by 0x801E "
+         "(beep+2)",
+         "      - \"0x00 (0) at T-state 398 by 0x8021 (beep+5)\"\n      - \"and 2 more\"\n"},
+        // A run of frames alone, most of them at full speed, is heard too.
+        {"poke = [{ at = 0x8000, bytes = [0x3E, 16, 0xD3, 0xFE, 0xAF, 0xD3, 0xFE, 0x76] }]\n"
+         "frames = 3\nout = [{ port = 0xFE, values = [16] }]",
+         "port 0xFE was written 2 values, 1 expected: the 2nd, 0x00 (0) at T-state 30 by 0x8005 "
+         "(sumnext+2)"},
+        // in: successive reads, then the port as the machine makes it; each
+        // value must be read. Port 0xFE reads the keyboard unless named.
+        {fire + "in = [{ port = 0x1F, values = [0, 0, 16] }]\nexpect = { A = 16 }", ""},
+        {fire + "in = [{ port = 0x1F, values = [0] }, { port = 0x1F, values = [0, 16] }]", ""},
+        {fire + "in = [{ port = 0x1F, values = [0, 16, 16] }]",
+         "port 0x1F was read 2 times, 3 values given: the 3rd, 0x10 (16), was never read"},
+        {fire + "set = { A = 1 }\nin = [{ port = 0x001F, mask = 0xFFFF, values = [0] }]",
+         "port 0x001F was never read, 1 value given"},
+        {twoports + "in = [{ port = 0x1F, values = [0x12] }]\nexpect = { B = 0x12, A = 0xBF }", ""},
+        {twoports + "in = [{ port = 0x1F, values = [0x12] }, { port = 0xFE, values = [0x55] }]\n"
+                    "expect = { B = 0x12, A = 0x55 }",
+         ""},
+        // keep: the registers as the run found them, a call's SP and PC as
+        // its caller had them.
+        {clobbers + "keep = [\"BC\", \"IY\", \"AF'\", \"SP\", \"PC\"]", ""},
+        {clobbers + "keep = [\"IX\"]", "IX changed from 0x1234 (4660) to 0x0000 (0)"},
+        {"set = { PC = \"sum\", HL = \"table\", B = 4 }\nuntil = \"sumnext\"\nkeep = [\"SP\", "
+         "\"HL\", \"B\"]",
+         ""},
+        {clobbers + "keep = [\"ixl\", \"IXH\"]",
+         "ixl changed from 0x34 (52) to 0x00 (0) (and 1 more)"},
+        // The stack: a call returns with SP as it was, checked always.
+        {"call = 0x9000\npoke = [{ at = 0x9000, bytes = [0xE1, 0xC5, 0xE5, 0xC9] }]",
+         "the routine returned with SP 0x7FFE (32766), not 0x8000 (32768) as before the call: 2 "
+         "bytes left on the stack"},
+        {"call = 0x9000\npoke = [{ at = 0x9000, bytes = [0xE1, 0xD1, 0xE9] }]",
+         "the routine returned with SP 0x8002 (32770), not 0x8000 (32768) as before the call: 2 "
+         "bytes taken off the stack"},
+        // The border at the end.
+        {beep1 + "border = 0", ""},
+        {beep1 + "border = 7", "the border is 0 (black), expected 7 (white)"},
+        // The speaker's changes: exactly, at least, at most, or between.
+        {beep3 + "speaker = { edges = 6 }", ""},
+        {beep3 + "speaker = { min = 6 }", ""},
+        {beep3 + "speaker = { max = 6 }", ""},
+        {beep3 + "speaker = { min = 1, max = 10 }", ""},
+        {"call = \"addhl\"\nspeaker = { edges = 0 }", ""},
+        {beep3 + "speaker = { edges = 880 }", "the speaker changed 6 times, expected 880"},
+        {beep3 + "speaker = { min = 7 }", "the speaker changed 6 times, at least 7 expected"},
+        {beep3 + "speaker = { max = 5 }", "the speaker changed 6 times, at most 5 expected"},
+        {beep3 + "speaker = { min = 1, max = 5 }", "the speaker changed 6 times, expected 1 to 5"},
+        {"call = \"addhl\"\nspeaker = { min = 1 }",
+         "the speaker changed 0 times, at least 1 expected"},
+        // Their failures told in the order written, a call's stack first.
+        {beep3 + "speaker = { edges = 880 }\nout = [{ port = 0xFE, values = [] }]",
+         "the speaker changed 6 times, expected 880 (and 1 more)"},
+        {beep3 + "out = [{ port = 0xFE, values = [] }]\nspeaker = { edges = 880 }",
+         "port 0xFE was written 6 values, none expected: the 1st, 0x10 (16) at T-state 15 by "
+         "0x801E (beep+2) (and 1 more)"},
+        {"call = 0x9000\npoke = [{ at = 0x9000, bytes = [0xE1, 0xC5, 0xE9] }]\nkeep = [\"HL\"]",
+         "the routine returned with SP 0x7FFE (32766), not 0x8000 (32768) as before the call: 2 "
+         "bytes left on the stack (and 1 more)"},
+    };
+    // The border's colours by name, each expected of one left black.
+    const char *colours[] = {"blue", "red", "magenta", "green", "cyan", "yellow", "white"};
+    for (unsigned c = 1; c <= 7; ++c)
+        cases.push_back(
+            {beep1 + "border = " + std::to_string(c),
+             "the border is 0 (black), expected " + std::to_string(c) + " (" + colours[c - 1] + ")",
+             ""});
+    std::string file = "snapshot = \"calc.sna\"\nsymbols = \"calc.sym\"\n";
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        file += "[[test]]\nname = \"" + std::to_string(i) + "\"\n" + cases[i].test + "\n";
+    put("cases.toml", file);
+    const outcome o = tavriktest({"cases.toml"});
+    EXPECT_EQ(o.err, "");
+    tap t;
+    ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+    ASSERT_EQ(t.tests.size(), cases.size());
+    std::size_t failed = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].test);
+        const bool passes = cases[i].message.empty();
+        EXPECT_EQ(t.tests[i].first, passes) << (passes ? t.yaml[failed] : "");
+        if (passes || t.tests[i].first)
+            continue;
+        const std::string &y = t.yaml[failed++];
+        EXPECT_EQ(y.substr(0, y.find('\n')), "message: \"" + cases[i].message + "\"");
+        EXPECT_NE(y.find(cases[i].line), std::string::npos) << y;
+    }
 }
 
 // tavrik-run --png of a run is the picture of the test of the same run,
@@ -857,6 +997,25 @@ TEST_F(Reports, EachByteThatIsNoUTF8IsShownAsU_FFFD)
     }
 }
 
+// The ordinals and counts of the messages, the teens and the hundreds among them.
+TEST(Failures, OrdinalsAndCountsAreWrittenOut)
+{
+    const struct {
+        unsigned long long n;
+        const char *ordinal, *counted;
+    } rows[] = {
+        {0, "0th", "0 values"},       {1, "1st", "1 value"},        {2, "2nd", "2 values"},
+        {3, "3rd", "3 values"},       {4, "4th", "4 values"},       {11, "11th", "11 values"},
+        {12, "12th", "12 values"},    {13, "13th", "13 values"},    {21, "21st", "21 values"},
+        {22, "22nd", "22 values"},    {23, "23rd", "23 values"},    {101, "101st", "101 values"},
+        {111, "111th", "111 values"}, {112, "112th", "112 values"}, {113, "113th", "113 values"},
+    };
+    for (const auto &r : rows) {
+        EXPECT_EQ(ordinal(r.n), r.ordinal);
+        EXPECT_EQ(counted(r.n, "value"), r.counted);
+    }
+}
+
 // The sum at the TAP's end: a file that cannot be used is one failed test.
 TEST_F(Reports, TheSumCountsEachFileThatCannotBeUsedAsAFailure)
 {
@@ -939,8 +1098,8 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
          "cases.toml:5:8: Error while parsing value: could not determine value type"},
         {"tstates = { exact = 21 }", "tstate = { exact = 21 }",
          "cases.toml:9:1: unknown key 'tstate' in a test (its keys: name, snapshot, call, until, "
-         "until_halt, frames, set, poke, input, expect, peek, tstates, text, png, stub, calls, "
-         "writes)"},
+         "until_halt, frames, set, poke, input, expect, peek, tstates, text, png, out, in, keep, "
+         "border, speaker, stub, calls, writes)"},
         {"snapshot = \"calc.sna\"", "snapshot = \"gone.sna\"",
          "cases.toml:1:12: snapshot gone.sna: No such file or directory"},
         {"call = \"addhl\"", "call = \"addh\"",
@@ -1004,6 +1163,66 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         {"exact = 21 }", "exact = 21 }\nframes = 0",
          "cases.toml:10:10: frames with a stop is the bound of its run, which takes 1 to "
          "99999999"},
+        // The keys of what a run does to the machine, each of the wrong shape.
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nout = 1",
+         "cases.toml:10:7: out is a list of ports, one at least, as [{ port = 0xFE, values = [2, "
+         "7] "
+         "}]"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nin = []",
+         "cases.toml:10:6: in is a list of ports, one at least, as [{ port = 0x1F, values = [0, "
+         "16] "
+         "}]"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nout = [1]",
+         "cases.toml:10:8: out is a table, as { key = value }"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nout = [{ port = 0xFE }]",
+         "cases.toml:10:8: out needs both port and values"},
+        {"tstates = { exact = 21 }",
+         "tstates = { exact = 21 }\nout = [{ port = 0xFE, values = [], len = 1 }]",
+         "cases.toml:10:36: unknown key 'len' in out (its keys: port, mask, values)"},
+        {"tstates = { exact = 21 }",
+         "tstates = { exact = 21 }\nout = [{ port = 0x10000, values = [] }]",
+         "cases.toml:10:17: port takes a whole number from 0 to 65535"},
+        {"tstates = { exact = 21 }",
+         "tstates = { exact = 21 }\nout = [{ port = \"nosuch\", values = [] }]",
+         "cases.toml:10:17: port: no symbol nosuch in calc.sym or hello.sym"},
+        {"tstates = { exact = 21 }",
+         "tstates = { exact = 21 }\nout = [{ port = 0xFE, mask = -1, values = [] }]",
+         "cases.toml:10:30: mask takes a whole number from 0 to 65535"},
+        {"tstates = { exact = 21 }",
+         "tstates = { exact = 21 }\nout = [{ port = 0xFE, values = 2 }]",
+         "cases.toml:10:32: values is a list of the bytes written, as [2, 7], or [] for none"},
+        {"tstates = { exact = 21 }",
+         "tstates = { exact = 21 }\nout = [{ port = 0xFE, values = [256] }]",
+         "cases.toml:10:33: values takes a whole number from 0 to 255"},
+        {"tstates = { exact = 21 }",
+         "tstates = { exact = 21 }\nin = [{ port = 0x1F, values = [] }]",
+         "cases.toml:10:31: values is a list of the bytes the port reads, one at least, as [0, "
+         "16]"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nkeep = \"BC\"",
+         "cases.toml:10:8: keep is a list of registers, each a name in quotes"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nkeep = []",
+         "cases.toml:10:8: keep is a list of registers, each a name in quotes"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nkeep = [1]",
+         "cases.toml:10:9: keep is a string, in quotes"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nkeep = [\"QQ\"]",
+         "cases.toml:10:9: keep: no register is named 'QQ' (the registers: PC SP AF BC DE HL IX IY "
+         "AF' BC' DE' HL' I R IM IFF1 IFF2 A F B C D E H L IXH IXL IYH IYL)"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nkeep = [\"BC\", \"bc\"]",
+         "cases.toml:10:15: keep names BC twice"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nborder = 8",
+         "cases.toml:10:10: border takes a whole number from 0 to 7"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nspeaker = 5",
+         "cases.toml:10:11: speaker is a table, as { key = value }"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nspeaker = {}",
+         "cases.toml:10:11: speaker is one of { edges = N } or { min = N, max = N }, or one of min "
+         "and max"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nspeaker = { edges = 1, max = 2 }",
+         "cases.toml:10:11: speaker is one of { edges = N } or { min = N, max = N }, or one of min "
+         "and max"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nspeaker = { edge = 1 }",
+         "cases.toml:10:13: unknown key 'edge' in speaker (its keys: edges, min, max)"},
+        {"tstates = { exact = 21 }", "tstates = { exact = 21 }\nspeaker = { min = 3, max = 2 }",
+         "cases.toml:10:19: speaker's min is more than its max"},
         // Files of their own (from ""), with no test.
         {"", "snapshot = \"calc.sna\"\n", "cases.toml:1:1: no test: each test is a [[test]] table"},
         {"", "snapshot = \"calc.sna\"\n[test]\nname = \"x\"\ncall = 0x8000\n",

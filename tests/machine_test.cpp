@@ -328,6 +328,106 @@ TEST(Frames, AHaltedFetchThatReachesTstate69888EndsTheFrame)
         }
 }
 
+// What a listener to the ports heard: each access, the port, the value
+// written or given it, the instruction's address, and the T-states from the
+// start of the step it came in.
+struct heardport {
+    bool out;
+    unsigned port, value, pc;
+    unsigned long long into;
+    bool operator==(const heardport &o) const
+    {
+        return out == o.out && port == o.port && value == o.value && pc == o.pc && into == o.into;
+    }
+};
+std::ostream &operator<<(std::ostream &os, const heardport &h)
+{
+    return os << (h.out ? "out " : "in ") << std::hex << h.port << " " << h.value << " at " << h.pc
+              << std::dec << " +" << h.into;
+}
+
+class portlog : public portlistener {
+  public:
+    explicit portlog(unsigned x) : flip(x) {}
+    void out(unsigned port, unsigned value, unsigned pc, unsigned long long clock) override
+    {
+        heard.push_back({true, port, value, pc, clock - stepstart});
+    }
+    unsigned in(unsigned port, unsigned value, unsigned pc, unsigned long long clock) override
+    {
+        heard.push_back({false, port, value, pc, clock - stepstart});
+        return value ^ flip;
+    }
+    std::vector<heardport> heard;
+    unsigned long long stepstart = 0;
+    unsigned flip; // what a read's value is changed by
+};
+
+// Each IN and OUT is heard within its instruction, at the T-state its
+// value is written (the end of the port access's first T-state) or read
+// (the start of its last), with the instruction's address, its prefix's
+// for one that has one, each of a block instruction's accesses apart; a
+// read's value goes through the listeners in turn, and the Z80 reads what
+// the last gives.
+TEST(Ports, EachInAndOutIsHeardWhereItHappens)
+{
+    const std::vector<unsigned char> code = {
+        0x3e, 0x02,       // 8000 ld a,2
+        0xd3, 0xfe,       // 8002 out (0xfe),a
+        0x01, 0xfd, 0x1f, // 8004 ld bc,0x1ffd
+        0xed, 0x41,       // 8007 out (c),b
+        0x21, 0x00, 0x90, // 8009 ld hl,0x9000
+        0x01, 0xfe, 0x03, // 800c ld bc,0x03fe
+        0xed, 0xb3,       // 800f otir
+        0xdb, 0x1f,       // 8011 in a,(0x1f)
+        0xdd, 0xd3, 0xfe, // 8013 out (0xfe),a, its DD prefixing nothing
+        0x21, 0x00, 0x91, // 8016 ld hl,0x9100
+        0x01, 0xdf, 0x02, // 8019 ld bc,0x02df
+        0xed, 0xb2,       // 801c inir
+        0x76,             // 801e halt
+    };
+    spectrum zx;
+    ASSERT_TRUE(zx);
+    blankat(zx, 1000, code, false); // where the ULA makes nothing wait
+    zx.mem[0x9000] = 0x11;
+    zx.mem[0x9001] = 0x22;
+    zx.mem[0x9002] = 0x33;
+    portlog first(0x0f), second(0x80);
+    ASSERT_TRUE(zx.listen(&first));
+    ASSERT_TRUE(zx.listen(&second));
+    while (!zx.halted()) {
+        first.stepstart = second.stepstart = zx.clock();
+        zx.step();
+    }
+    // An odd port reads 0xff here: 0xf0 from the first, 0x70 from the second.
+    const std::vector<heardport> outs = {
+        {true, 0x02fe, 0x02, 0x8002, 8},   {true, 0x1ffd, 0x1f, 0x8007, 9},
+        {true, 0x02fe, 0x11, 0x800f, 13},  {true, 0x01fe, 0x22, 0x800f, 13},
+        {true, 0x00fe, 0x33, 0x800f, 13},  {false, 0x021f, 0xff, 0x8011, 10},
+        {true, 0x70fe, 0x70, 0x8013, 12},  {false, 0x02df, 0xff, 0x801c, 12},
+        {false, 0x01df, 0xff, 0x801c, 12},
+    };
+    EXPECT_EQ(first.heard, outs);
+    ASSERT_EQ(second.heard.size(), outs.size());
+    for (std::size_t i = 0; i < outs.size(); ++i)
+        EXPECT_EQ(second.heard[i].value, outs[i].out ? outs[i].value : 0xf0) << i;
+    EXPECT_EQ(zx.mem[0x9100], 0x70);
+    EXPECT_EQ(zx.mem[0x9101], 0x70);
+
+    // Taken away, they hear nothing, and the port reads as the machine makes it.
+    zx.unlisten(&first);
+    zx.unlisten(&second);
+    startat(zx, nullptr, readport(0x00ff));
+    ASSERT_TRUE(zx.runframes(1, true));
+    EXPECT_EQ(zx.mem[resultaddr], 0xff);
+    EXPECT_EQ(first.heard.size(), outs.size());
+    // Past the most, a listener is refused.
+    portlog more(0);
+    for (std::size_t i = 0; i < spectrum::maxlisteners; ++i)
+        EXPECT_TRUE(zx.listen(&more));
+    EXPECT_FALSE(zx.listen(&more));
+}
+
 TEST(Instructions, APrefixBeforeAnotherPrefixOrEdIsAnInstructionOfItsOwn)
 {
     // A DD or FD before DD, FD or ED prefixes nothing: it is an instruction
@@ -793,13 +893,17 @@ std::vector<unsigned char> writethenread(const std::vector<unsigned> &writes, un
     return code;
 }
 
-// A tape for the EAR input, its level high: the clock it was last asked at.
-struct hightape {
+// A tape for the EAR input, its level high, as a tape plays on the ports:
+// bit 6 of the ULA's port turned over; the clock it was last asked at.
+struct hightape : portlistener {
     unsigned long long asked = 0;
-    static bool level(void *tape, unsigned long long clock)
+    void out(unsigned, unsigned, unsigned, unsigned long long) override {}
+    unsigned in(unsigned port, unsigned value, unsigned, unsigned long long clock) override
     {
-        static_cast<hightape *>(tape)->asked = clock;
-        return true;
+        if (port & 1)
+            return value;
+        asked = clock;
+        return value ^ 0x40;
     }
 };
 
@@ -842,7 +946,7 @@ TEST(Ear, Bit6ReadsTheUlasOwnOutputAsTheBoardFeedsItBack)
                      std::to_string(c.writes.empty() ? 0 : c.writes[0]));
         zx.issue = c.issue;
         hightape tape;
-        zx.play(c.tape ? hightape::level : nullptr, &tape);
+        ASSERT_TRUE(!c.tape || zx.listen(&tape));
         startat(zx, nullptr, writethenread(c.writes, 0xfbfe));
         std::memset(zx.keys, 0, sizeof zx.keys);
         if (c.key)
@@ -850,6 +954,7 @@ TEST(Ear, Bit6ReadsTheUlasOwnOutputAsTheBoardFeedsItBack)
         ASSERT_TRUE(zx.runframes(1, true));
         EXPECT_EQ(zx.mem[resultaddr], c.want);
         EXPECT_EQ(tape.asked, c.tape ? 25 + 18 * c.writes.size() : 0);
+        zx.unlisten(&tape);
     }
 
     // A snapshot keeps the border alone: loaded, the machine reads EAR 0
@@ -860,7 +965,6 @@ TEST(Ear, Bit6ReadsTheUlasOwnOutputAsTheBoardFeedsItBack)
     std::memset(zx.keys, 0, sizeof zx.keys);
     for (const boardissue issue : {two, three}) {
         zx.issue = issue;
-        zx.play(nullptr, nullptr);
         loadsna(sna, nullptr, zx);
         runat(zx, readport(0x00fe), false);
         ASSERT_TRUE(zx.runframes(1, true));

@@ -319,6 +319,31 @@ TEST_F(Run, ACalledRoutineIsAUnitTest)
         args.insert(args.end(), {"--regs", "--tstates", "routines.sna"});
         EXPECT_EQ(shows(args), c.regs + "\n" + c.tstates + "\n") << typed(args);
     }
+    // A routine comes back by a return with the stack moved, the run ended
+    // there; a call of the return address (32768, double) is none: SP and
+    // the time at the end.
+    const struct {
+        const char *code, *sp, *tstates;
+    } returns[] = {
+        {"0xe1,0xc5,0xe9", "7FFE", "25, instructions: 3"},      // pop hl; push bc; jp (hl)
+        {"0xe1,0xc5,0xe5,0xc9", "7FFE", "42, instructions: 4"}, // pop hl; push bc; push hl; ret
+        {"0xe1,0xd1,0xe9", "8002", "24, instructions: 3"},      // pop hl; pop de; jp (hl)
+        {"0xcd,0,0x80,0xc9", "8000", "48, instructions: 4"},    // call double; ret
+    };
+    for (const auto &r : returns) {
+        SCOPED_TRACE(r.code);
+        const std::string out = shows({"--poke", std::string("0x9000,") + r.code, "--call",
+                                       "0x9000", "--regs", "--tstates", "routines.sna"});
+        EXPECT_EQ(out.substr(0, 15), std::string("PC=8000 SP=") + r.sp) << out;
+        EXPECT_NE(out.find("\nT-states: " + std::string(r.tstates) + ", interrupts: 0\n"),
+                  std::string::npos)
+            << out;
+    }
+    // A RET NZ not taken, just before the return address, runs on into it:
+    // no return, until double returns with SP back.
+    EXPECT_EQ(shows({"--reg", "SP=0x9000", "--reg", "AF=0x0040", "--poke", "0x7FFF,0xC0", "--call",
+                     "0x7FFF", "--tstates", "routines.sna"}),
+              "T-states: 26, instructions: 3, interrupts: 0\n");
     // Its memory, poked first and peeked after.
     EXPECT_EQ(shows({"--call", "32832", "--poke", "40000,7,0xfe", "--poke", "40002,9", "--peek",
                      "40000:3", "--tstates", "routines.sna"}),
@@ -823,6 +848,11 @@ const refusal refusals[] = {
     // Stops not reached, in the frames of the keys and the run.
     {{"--call", "32896", "-n", "2", "routines.sna"},
      "tavrik-run: --call: the routine at 32896 (0x8080) did not return in 2 frames\n"},
+    // JR $ at the return address, interrupts on: each interrupt's routine
+    // returns there, and that is no return of the call.
+    {{"--reg", "IFF1=1", "--reg", "PC=32768", "--poke", "32768,0x18,0xFE", "--call", "32768", "-n",
+      "2", "routines.sna"},
+     "tavrik-run: --call: the routine at 32768 (0x8000) did not return in 2 frames\n"},
     {{"--reg", "PC=32896", "--until-pc", "0x9000", "--until-pc", "0", "-k", "a", "-n", "1",
       "routines.sna"},
      "tavrik-run: --until-pc: the program did not reach 36864 (0x9000), 0 (0x0000) in 9 "
