@@ -277,6 +277,7 @@ bool spectrum::listen(portlistener *l)
     if (nlisteners == maxlisteners)
         return false;
     listeners[nlisteners++] = l;
+    noting = true;
     return true;
 }
 
@@ -287,6 +288,7 @@ void spectrum::unlisten(portlistener *l)
         if (listeners[i] != l)
             listeners[kept++] = listeners[i];
     nlisteners = kept;
+    noting = nlisteners || nwriters;
 }
 
 // Notes a change to the screen or the border for the beam.
@@ -303,6 +305,7 @@ bool spectrum::listen(writelistener *l)
     if (nwriters == maxwriters)
         return false;
     writers[nwriters++] = l;
+    noting = true;
     return true;
 }
 
@@ -313,6 +316,7 @@ void spectrum::unlisten(writelistener *l)
         if (writers[i] != l)
             writers[kept++] = writers[i];
     nwriters = kept;
+    noting = nlisteners || nwriters;
 }
 
 // Tells the listeners of a write just made.
@@ -357,7 +361,7 @@ inline int spectrum::run()
     const long start = frametstate;
     if (lastop != halt || !halted()) // a halted Z80's fetch of its HALT again is none
         ++instructioncount;
-    if (nlisteners || nwriters)
+    if (noting)
         opat = z80ex_get_reg(cpu, regPC);
     for (;;) {
         const long stepped = frametstate;

@@ -320,7 +320,9 @@ class spectrum {
     unsigned char idlefor(unsigned value) const;
     unsigned heard(unsigned port, unsigned value, long at) const;
     void changed(unsigned at, unsigned was);
-    void written(unsigned addr, unsigned value);
+    // Out of memwrite's line, so that a write with nothing listening stays
+    // as short as it was.
+    [[gnu::noinline]] void written(unsigned addr, unsigned value);
     int instruction();
     int run();
     int observed();
@@ -360,7 +362,9 @@ class spectrum {
     writelistener *writers[maxwriters] = {};
     std::size_t nwriters = 0;
     // Where the instruction that runs began, and whether the acknowledge of
-    // the interrupt runs instead, noted while a listener listens.
+    // the interrupt runs instead, noted while a listener listens (noting:
+    // one to the ports or to memory, tested once an instruction).
+    bool noting = false;
     unsigned opat = 0;
     bool acknowledging = false;
     // What the ULA's port reads with no key down and no tape: bit 6 the
