@@ -171,7 +171,7 @@ int main(int argc, char *argv[])
         planned += chosen[i].size();
         usable = true;
     }
-    if (planned == 0)
+    if (planned == 0) // every file has a test: only a filter leaves none to run
         return refuse("--filter", std::string("no test's name ") +
                                       (std::strchr(a.filter, '*') ? "matches" : "holds") + " '" +
                                       a.filter + "'");
