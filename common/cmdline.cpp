@@ -35,6 +35,16 @@ int hexdigit(char c)
 
 constexpr std::size_t helpwidth = 79, helpindent = 22;
 
+// The columns text takes from at to end: a character each, a UTF-8
+// character's continuation bytes taking none.
+std::size_t columns(const std::string &text, std::size_t at, std::size_t end)
+{
+    std::size_t n = 0;
+    for (; at < end; ++at)
+        n += (static_cast<unsigned char>(text[at]) & 0xc0) != 0x80;
+    return n;
+}
+
 // Writes text's words from the column col on, each line that follows from
 // the column indent, in lines of at most helpwidth columns; then a line end.
 void wrap(std::FILE *out, const std::string &text, std::size_t col, std::size_t indent)
@@ -43,7 +53,7 @@ void wrap(std::FILE *out, const std::string &text, std::size_t col, std::size_t 
         std::size_t end = text.find(' ', at);
         if (end == std::string::npos)
             end = text.size();
-        const std::size_t len = end - at;
+        const std::size_t len = columns(text, at, end);
         if (col > indent && col + 1 + len > helpwidth) {
             std::fputc('\n', out);
             col = 0;
@@ -55,7 +65,7 @@ void wrap(std::FILE *out, const std::string &text, std::size_t col, std::size_t 
             std::fputc(' ', out);
             ++col;
         }
-        std::fwrite(text.data() + at, 1, len, out);
+        std::fwrite(text.data() + at, 1, end - at, out);
         col += len;
         at = end + 1;
     }
@@ -146,7 +156,7 @@ void describe(std::FILE *out, const optionname &o)
     if (o.value)
         form += std::string(" ") + o.value;
     std::fputs(form.c_str(), out);
-    std::size_t col = form.size();
+    std::size_t col = columns(form, 0, form.size());
     if (col + 2 > helpindent) {
         std::fputc('\n', out);
         col = 0;

@@ -20,22 +20,21 @@ std::string wrongsize(const char *kind, std::size_t len, const std::string &has)
            has;
 }
 
-} // namespace
-
-result readwhole(const char *name, unsigned char *data, std::size_t len, const char *kind)
+// What stands at name when it is no regular file, or the system's reason
+// it cannot be told; "" for a file, whose stat is *st.
+std::string notregular(const char *name, struct stat *st)
 {
     // Only a regular file: a named pipe would wait for a writer, a device
     // could be endless.
-    struct stat st;
-    std::string refused;
-    if (stat(name, &st) != 0)
-        refused = std::strerror(errno);
-    else if (kindof(st.st_mode))
-        refused = notafile(st.st_mode);
-    else if (static_cast<std::size_t>(st.st_size) != len)
-        refused = wrongsize(kind, len, std::to_string(st.st_size));
-    if (!refused.empty())
-        return result::failed(refused, name);
+    if (stat(name, st) != 0)
+        return std::strerror(errno);
+    return notafile(st->st_mode);
+}
+
+// Reads the len bytes of the file name, which stat found to be so long,
+// into data.
+result readlen(const char *name, unsigned char *data, std::size_t len)
+{
     // Opened without waiting, should a named pipe have taken the file's place.
     const int fd = open(name, O_RDONLY | O_NONBLOCK);
     if (fd < 0)
@@ -47,7 +46,7 @@ result readwhole(const char *name, unsigned char *data, std::size_t len, const c
         return r;
     }
     // And a byte more, for a file that has grown since.
-    const std::size_t n = std::fread(data, 1, len, f);
+    const std::size_t n = len ? std::fread(data, 1, len, f) : 0;
     const bool more = n == len && std::fgetc(f) != EOF;
     const int readerr = std::ferror(f) ? errno : 0;
     const bool closed = std::fclose(f) == 0;
@@ -56,6 +55,33 @@ result readwhole(const char *name, unsigned char *data, std::size_t len, const c
     if (n != len || more)
         return result::failed("the file changed while it was read", name);
     return {};
+}
+
+} // namespace
+
+result readwhole(const char *name, unsigned char *data, std::size_t len, const char *kind)
+{
+    struct stat st;
+    std::string refused = notregular(name, &st);
+    if (refused.empty() && static_cast<std::size_t>(st.st_size) != len)
+        refused = wrongsize(kind, len, std::to_string(st.st_size));
+    if (!refused.empty())
+        return result::failed(refused, name);
+    return readlen(name, data, len);
+}
+
+result readwholeupto(const char *name, std::size_t most, const char *kind,
+                     std::vector<unsigned char> *data)
+{
+    struct stat st;
+    std::string refused = notregular(name, &st);
+    if (refused.empty() && static_cast<std::size_t>(st.st_size) > most)
+        refused =
+            "it is larger than " + std::to_string(most >> 20) + " MiB, which no " + kind + " is";
+    if (!refused.empty())
+        return result::failed(refused, name);
+    data->resize(static_cast<std::size_t>(st.st_size));
+    return readlen(name, data->data(), data->size());
 }
 
 result readupto(const char *name, std::size_t most, std::string *text, const char *kind)

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "text.h"
+
 namespace {
 
 std::string n(unsigned long long v)
@@ -26,32 +28,6 @@ std::string rate(unsigned long hit, unsigned long all)
 std::string percent(unsigned long hit, unsigned long all)
 {
     return n(all ? hit * 100 / all : 100) + "%";
-}
-
-std::string attr(const std::string &v)
-{
-    std::string out;
-    for (const char c : v)
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out += c;
-        }
-    return out;
 }
 
 std::string folderof(const std::string &path)
@@ -134,8 +110,9 @@ std::string coberturaxml(const coverage &c, const std::string &root, const std::
            rate(all.brancheshit, all.branches) + "\" lines-covered=\"" + n(all.lineshit) +
            "\" lines-valid=\"" + n(all.lines) + "\" branches-covered=\"" + n(all.brancheshit) +
            "\" branches-valid=\"" + n(all.branches) + "\" complexity=\"0\" version=\"" +
-           attr(version) + "\" timestamp=\"" + std::to_string(timestamp) + "\">\n";
-    out += "  <sources>\n    <source>" + attr(root) + "</source>\n  </sources>\n  <packages>\n";
+           xmltext(version, true) + "\" timestamp=\"" + std::to_string(timestamp) + "\">\n";
+    out += "  <sources>\n    <source>" + xmltext(root, false) +
+           "</source>\n  </sources>\n  <packages>\n";
     // The folders, in the order their first source came.
     std::vector<std::string> folders;
     for (const sourcecount &s : c.sources())
@@ -146,14 +123,15 @@ std::string coberturaxml(const coverage &c, const std::string &root, const std::
         for (const sourcecount &s : c.sources())
             if (folderof(s.path) == folder)
                 t.add(s);
-        out += "    <package name=\"" + attr(folder) + "\"" + rates(t) + ">\n      <classes>\n";
+        out += "    <package name=\"" + xmltext(folder, true) + "\"" + rates(t) +
+               ">\n      <classes>\n";
         for (const sourcecount &s : c.sources()) {
             if (folderof(s.path) != folder)
                 continue;
             totals st;
             st.add(s);
-            out += "        <class name=\"" + attr(nameof(s.path)) + "\" filename=\"" +
-                   attr(s.path) + "\"" + rates(st) + ">\n          <methods>\n";
+            out += "        <class name=\"" + xmltext(nameof(s.path), true) + "\" filename=\"" +
+                   xmltext(s.path, true) + "\"" + rates(st) + ">\n          <methods>\n";
             for (const routinecount &r : s.routines) {
                 sourcecount mine{"", {}, {}};
                 for (const linecount &l : s.lines)
@@ -161,7 +139,7 @@ std::string coberturaxml(const coverage &c, const std::string &root, const std::
                         mine.lines.push_back(l);
                 totals rt;
                 rt.add(mine);
-                out += "            <method name=\"" + attr(r.name) + "\" signature=\"\"" +
+                out += "            <method name=\"" + xmltext(r.name, true) + "\" signature=\"\"" +
                        rates(rt) + ">\n              <lines>\n";
                 for (const linecount &l : mine.lines)
                     out += coberturaline(l, "                ");

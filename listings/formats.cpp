@@ -227,7 +227,8 @@ result readz80asm(std::string_view bytes, const std::string &, listed *out)
         const std::string word = lower(s.word);
         if (pairs &&
             std::find(std::begin(mnemonics), std::end(mnemonics), word) != std::end(mnemonics))
-            out->lines.push_back({addr, f.source, expanding ? invocation : f.line, false, n});
+            out->lines.push_back(
+                {addr, f.source, expanding ? invocation : f.line, false, n, false});
         if (!s.label.empty() && word == "macro")
             macros.emplace_back(s.label);
         else if (std::find(macros.begin(), macros.end(), s.word) != macros.end()) {
@@ -349,7 +350,7 @@ result readcdb(std::string_view bytes, const std::string &folder, listed *out)
     if (!got)
         return got;
     for (const record &r : alines)
-        out->lines.push_back({r.addr, r.source, r.line, false, r.at});
+        out->lines.push_back({r.addr, r.source, r.line, false, r.at, false});
     // Each line of C with the instructions it holds: the assembler's lines
     // of its module from its address on, up to the next line of C or one
     // of another module. Of lines of C that start at one address (a
@@ -369,7 +370,7 @@ result readcdb(std::string_view bytes, const std::string &folder, listed *out)
             ++owner;
         if (clines[owner].scope != r.scope)
             continue;
-        out->lines.push_back({r.addr, r.source, r.line, !last, r.at});
+        out->lines.push_back({r.addr, r.source, r.line, !last, r.at, true});
         if (!last)
             continue;
         const unsigned long end = i + 1 < clines.size() ? clines[i + 1].addr : ~0ul;
@@ -377,7 +378,7 @@ result readcdb(std::string_view bytes, const std::string &folder, listed *out)
         auto a = std::lower_bound(alines.begin(), alines.end(), r, byaddr);
         for (; a != alines.end() && a->addr < end && modules[a->module] == cmodule; ++a)
             if (a->addr != r.addr)
-                out->lines.push_back({a->addr, r.source, r.line, false, r.at});
+                out->lines.push_back({a->addr, r.source, r.line, false, r.at, true});
     }
     return {};
 }
@@ -459,7 +460,7 @@ result readcoff(std::string_view bytes, const std::string &, listed *out)
         } else if ((type == nso || type == nsol) && !name.empty()) {
             file = out->source(name[0] == '/' ? name : folder + name);
         } else if (type == nsline && file != ~std::size_t{0}) {
-            out->lines.push_back({value, file, desc, false, 0});
+            out->lines.push_back({value, file, desc, false, 0, false});
         }
     }
     if (out->lines.empty())

@@ -22,6 +22,9 @@ struct listedline {
     // the conditional instructions are the later one's.
     bool shares;
     unsigned long at; // where the listing tells it: its line, 0 where it has none
+    // A line of C, whose instructions are also the assembler's lines of the
+    // file the compiler made of it.
+    bool c;
 };
 
 // What one listing tells: its sources, named as it names them (from the

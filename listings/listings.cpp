@@ -83,7 +83,7 @@ result listings::add(const std::string &file, std::string_view bytes)
                                   : ", in the ROM; a listing covers a program in RAM, " +
                                         std::to_string(ramstart) + " to " + std::to_string(top)),
                 place(file, l.at));
-        added.push_back({static_cast<unsigned>(l.addr), sources[l.source], l.line, l.shares});
+        added.push_back({static_cast<unsigned>(l.addr), sources[l.source], l.line, l.shares, l.c});
         addedat.push_back(l.at);
     }
     // The file's lines in order, one of each, held when one of its lines

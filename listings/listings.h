@@ -17,6 +17,7 @@ struct codeline {
     std::size_t source; // in listings::sources()
     unsigned long line; // from 1
     bool shares;        // a line of C that starts where a later one does (listedline::shares)
+    bool c;             // a line of C, beside the assembler's line of the instruction
 };
 
 // The listings of one program, read together. An address may be a line's

@@ -3,6 +3,8 @@
 #ifndef TAVRIK_OBSERVER_H
 #define TAVRIK_OBSERVER_H
 
+#include <cstddef>
+
 // An instruction the machine has run, as an observer is told of it.
 struct ranstep {
     unsigned pc; // where it starts: its first prefix's address
@@ -10,6 +12,10 @@ struct ranstep {
     // A conditional instruction (branches.h): whether it went, jumping,
     // calling or returning (DJNZ: looping), or went on to the next.
     enum { plain, went, fell } branch;
+    // Run in the place of the program's instruction at pc, as a test's stub
+    // runs a RET there (spectrum::stubbing): a profile counts it, coverage
+    // does not.
+    bool stub = false;
 };
 
 // Told of every instruction and interrupt of the machine it observes
@@ -30,6 +36,42 @@ class observer {
 
   protected:
     ~observer() = default;
+};
+
+// Several observers of one machine, each told in turn, in the order added:
+// a run's coverage and its profile.
+class observers : public observer {
+  public:
+    void add(observer *o)
+    {
+        if (n < most)
+            all[n++] = o;
+    }
+    bool empty() const
+    {
+        return n == 0;
+    }
+    // The one there is, where there is only one; else this.
+    observer *one()
+    {
+        return n == 1 ? all[0] : this;
+    }
+
+    void ran(const ranstep &s) override
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            all[i]->ran(s);
+    }
+    void interrupted(unsigned pc, int tstates) override
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            all[i]->interrupted(pc, tstates);
+    }
+
+  private:
+    static constexpr std::size_t most = 4;
+    observer *all[most] = {};
+    std::size_t n = 0;
 };
 
 #endif

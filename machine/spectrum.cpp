@@ -82,6 +82,7 @@ void spectrum::poweron(const unsigned char *rom, long at)
     z80ex_set_reg(cpu, regAF_, 0xffff);
     z80ex_set_reg(cpu, regSP, 0xffff);
     border = 0;
+    ulabyte = 0;
     ulaidle = nokey; // up to the first write, as Fuse's 48K has it (peripherals/ula.c, ula_init)
     framecount = 0;
     frametstate = at;
@@ -93,6 +94,7 @@ void spectrum::poweron(const unsigned char *rom, long at)
     ibus = 0; // I, as the reset leaves it
     table = opcodes::base;
     inttaken = false;
+    eiwait = false;
     changes[0].n = changes[1].n = 0;
 }
 
@@ -206,6 +208,7 @@ long spectrum::io(unsigned port, bool write, unsigned value)
             changed(screenlen, border);
         border = value & 7u;
         ulaidle = idlefor(value);
+        ulabyte = static_cast<unsigned char>(value);
     }
     if (write)
         for (std::size_t i = 0; i < nlisteners; ++i)
@@ -241,6 +244,7 @@ void spectrum::setula(unsigned value)
 {
     border = value & 7u;
     ulaidle = idlefor(value);
+    ulabyte = static_cast<unsigned char>(value);
 }
 
 // The ULA's port as the Z80 reads it with no tape: the half-rows the
@@ -344,7 +348,7 @@ int spectrum::observed()
 {
     const unsigned long long before = instructioncount;
     const unsigned pc = z80ex_get_reg(cpu, regPC);
-    ranstep s = {pc, 0, ranstep::plain};
+    ranstep s = {pc, 0, ranstep::plain, stubbed};
     if (branchat(mem, pc) != branchkind::none)
         s.branch =
             branchgoes(mem, pc, z80ex_get_reg(cpu, regAF), highbyte(z80ex_get_reg(cpu, regBC)))
@@ -359,6 +363,7 @@ int spectrum::observed()
 inline int spectrum::run()
 {
     const long start = frametstate;
+    eiwait = false;
     if (lastop != halt || !halted()) // a halted Z80's fetch of its HALT again is none
         ++instructioncount;
     if (noting)
@@ -384,6 +389,8 @@ inline int spectrum::run()
 int spectrum::interrupt()
 {
     static constexpr gaps acknowledge = acknowledgement();
+    if (eiwait)
+        return 0;
     const long start = frametstate;
     const unsigned pc = seen ? unsigned{z80ex_get_reg(cpu, regPC)} : 0;
     waited = 0;
@@ -497,7 +504,7 @@ long spectrum::idleend() const
 {
     if (frametstate < intat)
         return intat;
-    if (intheld() && !inttaken && z80ex_int_possible(cpu))
+    if (interruptdue())
         return frametstate;
     return frametstates;
 }
@@ -536,7 +543,18 @@ bool spectrum::skiphalt()
 
 bool spectrum::interruptdue() const
 {
-    return intheld() && !inttaken && z80ex_int_possible(cpu);
+    return intheld() && !inttaken && !eiwait && z80ex_int_possible(cpu);
+}
+
+bool spectrum::afterei() const
+{
+    return eiwait || (z80ex_get_reg(cpu, regIFF1) != 0 && !z80ex_int_possible(cpu));
+}
+
+void spectrum::resumeframe(bool taken, bool waitone)
+{
+    inttaken = taken;
+    eiwait = waitone;
 }
 
 bool spectrum::halted() const

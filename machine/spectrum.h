@@ -48,8 +48,10 @@
 //
 // A frame ends with the instruction that runs past its 69888th T-state, and
 // the next goes on from there: its T-state 0 is 69888 T-states after the
-// last one's, as the ULA keeps time. A snapshot has no place for that
-// overshoot (0 to 22 T-states, 0 to 3 halted): a loader starts at 0.
+// last one's, as the ULA keeps time. A SNA has no place for that
+// overshoot (0 to 22 T-states, 0 to 3 halted): a loader starts it at 0. A
+// .z80 or .szx holds the T-state, which emulators count from INT (the one
+// conversion: snapshot/emulated.h), and starts there.
 // Power-on comes at INT, as Fuse's reset does: T-state 224 of frame 0.
 constexpr std::size_t romlen = 16384;        // the ROM, at 0..16383; the RAM follows it
 constexpr long memlen = 65536;               // the Z80's addresses
@@ -216,6 +218,22 @@ class spectrum {
 
     bool halted() const;
 
+    // Where in its frame the machine stands beyond its T-state, as an
+    // emulator's snapshot keeps it: whether this frame's interrupt has been
+    // taken, and whether the Z80 waits one instruction before it takes one,
+    // IFF1 set: its last instruction was an EI (or a prefix that ended as
+    // an instruction of its own, which z80ex also lets no interrupt follow).
+    bool answered() const
+    {
+        return inttaken;
+    }
+    bool afterei() const;
+
+    // Sets them for a snapshot started at its T-state (poweron's at), once
+    // its registers are set: the frame's interrupt taken already, or the
+    // Z80 to take none before its next instruction.
+    void resumeframe(bool taken, bool waitone);
+
     // Halted with interrupts off: so for good, a program's way to say it has finished.
     bool stopped() const;
 
@@ -255,9 +273,11 @@ class spectrum {
     {
         seen = o;
     }
-    observer *observing() const // what observe() was last given
+    // The instructions from now on run in the place of the program's, a
+    // test's stub, until stubbing(false): its observer is told so.
+    void stubbing(bool on)
     {
-        return seen;
+        stubbed = on;
     }
 
     // Adds l to what sees the ports, after those there (a read's value goes
@@ -280,6 +300,13 @@ class spectrum {
     // port, the border colour and the EAR input's level taken from it, and
     // nothing noted for the beam or the listeners.
     void setula(unsigned value);
+
+    // The byte last written to the ULA's port (or setula's), 0 before any,
+    // as an emulator's snapshot keeps it: the border, MIC and EAR.
+    unsigned ula() const
+    {
+        return ulabyte;
+    }
 
     // The changes to the screen in the frame that runs, and in the last
     // one that ended (none before the first).
@@ -343,6 +370,7 @@ class spectrum {
     long origin = intat;            // the T-state of frame 0 the machine started at
     unsigned long long elapsed = 0; // the T-states of the frames that have ended
     bool inttaken = false;          // the interrupt of this frame has been taken
+    bool eiwait = false;            // no interrupt before the next instruction (resumeframe)
     unsigned long long instructioncount = 0, interruptcount = 0;
     // The instruction that runs, as its callbacks time it. z80ex calls the
     // machine back for each memory and port access, in order, but tells
@@ -370,7 +398,9 @@ class spectrum {
     // What the ULA's port reads with no key down and no tape: bit 6 the
     // EAR input as the board feeds the last write back; all 1s before any.
     unsigned char ulaidle = 0xff;
+    unsigned char ulabyte = 0; // the last write
     observer *seen = nullptr;
+    bool stubbed = false;
 };
 
 #endif

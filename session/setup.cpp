@@ -4,11 +4,12 @@
 
 #include "snafile.h"
 
-std::string uncallable(unsigned sp)
+result callable(unsigned sp)
 {
-    return pushable(sp) ? ""
-                        : "SP is " + std::to_string(sp) +
-                              ": the return address cannot be pushed into RAM below it";
+    if (pushable(sp))
+        return {};
+    return result::failed("SP is " + std::to_string(sp) +
+                          ": the return address cannot be pushed into RAM below it");
 }
 
 result setup(spectrum &zx, const std::vector<poke> &pokes, const std::vector<regvalue> &regs,
@@ -23,8 +24,8 @@ result setup(spectrum &zx, const std::vector<poke> &pokes, const std::vector<reg
     if (call >= 0) {
         // Called from where the snapshot stands: its program counter is the
         // return address, which the run watches for with SP as it was.
-        if (const std::string why = uncallable(r.sp); !why.empty())
-            return result::failed(why);
+        if (const result can = callable(r.sp); !can)
+            return can;
         stop->call = true;
         stop->ret = r.pc;
         stop->retsp = r.sp;

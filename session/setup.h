@@ -17,15 +17,15 @@ struct poke {
     std::vector<unsigned char> bytes;
 };
 
-// Why a routine cannot be called with SP at sp, or "": the call pushes its
-// return address below SP, which must be RAM (snafile.h's pushable).
-// tavrik-run checks it as it sets a run up, tavrik-test as it reads a
-// test's set, before any run.
-std::string uncallable(unsigned sp);
+// That a routine can be called with SP at sp: the call pushes its return
+// address below SP, which must be RAM (snafile.h's pushable). Fails, naming
+// nothing, with why. tavrik-run checks it as it sets a run up, tavrik-test
+// as it reads a test's set, before any run.
+result callable(unsigned sp);
 
 // Sets zx up, after the snapshot is loaded: the pokes, then the registers,
 // then the call of the routine at call (-1 for none), which *stop then
-// watches the return of. Fails, naming nothing, as uncallable says, when
+// watches the return of. Fails, naming nothing, as callable does, when
 // the call's return address cannot be pushed.
 result setup(spectrum &zx, const std::vector<poke> &pokes, const std::vector<regvalue> &regs,
              long call, stops *stop);

@@ -1,14 +1,23 @@
-// readwhole with a 48K SNA's size and name, then the header's check.
+// The file read whole up to the largest snapshot, then as a SNA by its length or else by
+// libspectrum.
 #include "snapshotfile.h"
 
+#include <algorithm>
+
+#include "emulated.h"
 #include "readwhole.h"
 #include "snafile.h"
 
-result readsnapshot(const char *name, unsigned char sna[snalen])
+result readsnapshot(const char *name, snapshot *s)
 {
-    if (const result r = readwhole(name, sna, snalen, "48K SNA snapshot"); !r)
+    std::vector<unsigned char> file;
+    if (const result r = readwholeupto(name, snapshotmost, "snapshot", &file); !r)
         return r;
-    if (const result r = runnable(sna); !r)
+    if (file.size() != snalen)
+        return reademulated(file, name, s);
+    s->format = snapformat::sna;
+    std::copy(file.begin(), file.end(), s->sna.begin());
+    if (const result r = runnable(s->sna.data()); !r)
         return result::failed(r.why(), name);
     return {};
 }

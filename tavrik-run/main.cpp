@@ -1,4 +1,4 @@
-// tavrik-run: runs a 48K SNA snapshot without a window and shows what it does.
+// tavrik-run: runs a 48K snapshot without a window and shows what it does.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,7 +12,6 @@
 #include "savefile.h"
 #include "session.h"
 #include "setup.h"
-#include "snafile.h"
 #include "snapshotfile.h"
 #include "speaker.h"
 #include "writefail.h"
@@ -24,7 +23,7 @@ namespace {
 struct inputs {
     unsigned char rom[romlen];
     std::string rompath;
-    unsigned char sna[snalen];
+    snapshot snap;
 };
 
 // "32768 (0x8000)"
@@ -58,9 +57,11 @@ std::string notreached(const runargs &a, unsigned long frames)
            (frames == 1 ? " frame" : " frames");
 }
 
-// That no file the run writes is one it reads, but a snapshot saved over
-// the one it ran, read whole before: the user's update of it.
-result sparesinputs(const runargs &a, const std::string &rompath)
+// That each file the run writes may replace what stands there: no file it
+// reads, but a snapshot saved over the one it ran, read whole before (the
+// user's update of it); and any other only with --force, which is told
+// only of a file that it would let the run replace.
+result mayreplace(const runargs &a, const std::string &rompath)
 {
     filesread reads;
     std::size_t snapshot = 0;
@@ -74,13 +75,16 @@ result sparesinputs(const runargs &a, const std::string &rompath)
     for (const char *file : a.listingfiles)
         if (const result r = reads.add(file, "a listing"); !r)
             return r;
-    for (std::size_t i = 0; i < filecount; ++i)
-        if (const char *file = a.files[i])
-            if (const result r =
-                    reads.spares(file, "the file",
-                                 runfiles[i].traits & snapshotfile ? snapshot : filesread::none);
-                !r)
-                return r;
+    for (std::size_t i = 0; i < filecount; ++i) {
+        const char *file = a.files[i];
+        if (!file)
+            continue;
+        const std::size_t updated = runfiles[i].traits & snapshotfile ? snapshot : filesread::none;
+        if (const result r = reads.spares(file, "the file", updated); !r)
+            return r;
+        if (const result r = cansave(file, a.force); !r)
+            return r;
+    }
     return {};
 }
 
@@ -97,10 +101,11 @@ int main(int argc, char *argv[])
     if (a.help || a.version)
         return helporversion(a.help, runusage, TAVRIK_VERSION);
 
-    // Before any work: existing files are kept unless --force is given.
+    // Before any work: each file can be made where it goes. Whether it may
+    // replace what is there is known once the files the run reads are.
     for (const char *file : a.files)
         if (file)
-            if (const result r = cansave(file, a.force); !r)
+            if (const result r = cansave(file, true); !r)
                 return fail(r);
 
     if (const result r = readnames(&a); !r)
@@ -117,15 +122,15 @@ int main(int argc, char *argv[])
     static inputs in;
     if (const result r = takerom(a.rom, std::getenv("HOME"), in.rom, &in.rompath); !r)
         return fail(r);
-    if (const result r = readsnapshot(a.snapshot, in.sna); !r)
+    if (const result r = readsnapshot(a.snapshot, &in.snap); !r)
         return fail(r);
-    if (const result r = sparesinputs(a, in.rompath); !r)
+    if (const result r = mayreplace(a, in.rompath); !r)
         return fail(r);
 
     static spectrum zx;
     if (!zx)
         return fail("", "not enough memory");
-    loadsna(in.sna, in.rom, zx, a.call >= 0 ? callat : 0);
+    startsnapshot(in.snap, in.rom, zx, a.call >= 0 ? callat : fileat);
     stops stop;
     stop.halt = a.untilhalt;
     stop.pcs = a.untilpcs.empty() ? nullptr : &a.untilpc;

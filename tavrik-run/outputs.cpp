@@ -39,6 +39,8 @@ result openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec)
             !r)
             return result::failed(r.why(), shown(file));
     }
+    if (!out->watching.empty())
+        zx.observe(out->watching.one());
     return {};
 }
 
@@ -49,7 +51,7 @@ result savefiles(const spectrum &zx, const runargs &a, const ran &run, outputs *
         const runfile &f = runfiles[i];
         if (const char *file = a.files[i])
             if (const result r =
-                    f.make ? f.make(zx, run, out, &out->made[i]) : f.record.end(zx, out);
+                    f.make ? f.make(zx, run, file, out, &out->made[i]) : f.record.end(zx, out);
                 !r)
                 return result::failed(r.why(), shown(file));
     }

@@ -3,12 +3,18 @@
 #define TAVRIK_OUTPUTS_H
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gifmovie.h"
+#include "observer.h"
 #include "picture.h"
+#include "profile.h"
+#include "profiler.h"
 #include "result.h"
+#include "routines.h"
 #include "runargs.h"
 #include "runfiles.h"
 #include "savefile.h"
@@ -41,9 +47,16 @@ struct outputs {
     unsigned char loaded[memlen]; // the memory they ran in, as the run started
     const runargs *covering = nullptr;
     std::FILE *coverto = nullptr;
+    std::optional<routinemap> routines; // the program's, for --profile
+    std::optional<profile> profiled;
+    profiler profiling;
+    const runargs *profiledrun = nullptr;
+    std::FILE *profileto = nullptr;
+    // What the machine tells of each instruction it runs, for the coverage and the profile.
+    observers watching;
     unsigned char picture[picturelen];
     unsigned char png[pngroom(picturew, pictureh)];
-    unsigned char sna[snalen];
+    std::vector<unsigned char> snap; // the snapshot of --save
     // The files saved, in the order they were, until they are kept or
     // undone; while there are, a signal waits.
     std::size_t saved[filecount];
@@ -52,7 +65,8 @@ struct outputs {
 };
 
 // Opens the files recorded as the run goes, and sets *rec and zx to keep
-// them. Fails naming the file, as a message shows it.
+// them (zx tells the coverage and the profile of each instruction). Fails naming the file, as a
+// message shows it.
 result openfiles(const runargs &a, spectrum &zx, outputs *out, records *rec);
 
 // Saves every file: the ones recorded as the run went, finished, and those

@@ -14,6 +14,7 @@
 #include "messages.h"
 #include "samefile.h"
 #include "savefile.h"
+#include "snapshot.h"
 
 namespace {
 
@@ -211,7 +212,7 @@ template <std::size_t... row> std::vector<option<runargs>> fileoptions(std::inde
          takeoutput<row>}...,
         {{"every", '\0', "N", once, "a picture of the GIF each N frames (default 1)"}, takeevery},
         {{"listing", '\0', "FILE", repeatable,
-          "the program's source lines for --coverage, from " + listingformatlist()},
+          "the program's source lines for --coverage and --profile, from " + listingformatlist()},
          takefiles<&runargs::listingfiles>},
         {{"force", 'f', nullptr, once, "replace the files if they exist"},
          setflag<&runargs::force>},
@@ -341,9 +342,15 @@ result readrunargs(int argc, char *argv[], runargs *a)
         return result::failed("--every is for --gif: the frames to each of its pictures");
     if (!a->every)
         a->every = 1;
-    constexpr std::size_t coverage = fileof("coverage");
-    if (!a->listingfiles.empty() && !a->files[coverage])
-        return result::failed("--listing is for --coverage: the program's lines it covers");
+    constexpr std::size_t save = fileof("save");
+    snapformat format;
+    if (const char *name = a->files[save])
+        if (const result r = saveformat(name, &format); !r)
+            return result::failed(r.why(), std::string("--save: ") + name);
+    constexpr std::size_t coverage = fileof("coverage"), profile = fileof("profile");
+    if (!a->listingfiles.empty() && !a->files[coverage] && !a->files[profile])
+        return result::failed("--listing is for --coverage and --profile: the program's lines "
+                              "they count");
     if (a->files[coverage] && a->listingfiles.empty() && a->symbolfiles.empty())
         return result::failed("--coverage covers the program's lines (--listing) or its "
                               "routines (--symbols): give either");
@@ -410,14 +417,16 @@ void runusage(std::FILE *out)
     std::fprintf(
         out,
         "Usage: %s [OPTIONS] SNAPSHOT\n"
-        "Runs a 48K SNA snapshot on a Spectrum without a window, typing keys, and shows\n"
-        "what it does: the screen as text or as a picture, memory, the registers, the\n"
+        "Runs a 48K snapshot on a Spectrum without a window, typing keys, and shows what\n"
+        "it does: the screen as text or as a picture, memory, the registers, the\n"
         "instructions it runs, its sound and its moving picture, the machine at the end.\n",
         progname());
     describe(out, runoptions());
     std::fputc('\n', out);
-    paragraph(out, "The SNAPSHOT is a 48K SNA file of " + std::to_string(snalen) +
-                       " bytes. Numbers are decimal digits, or 0x and hex digits; with "
+    paragraph(out, "The SNAPSHOT is a 48K Spectrum's: a SNA file of " + std::to_string(snalen) +
+                       " bytes, or a .z80 or .szx, told apart by their content; a .z80 or .szx "
+                       "starts at the T-state of its frame it holds, and --save writes the format "
+                       "its name ends in. Numbers are decimal digits, or 0x and hex digits; with "
                        "--symbols an ADDR or a register's VALUE may be a name, or NAME+N. An "
                        "option "
                        "with a value is given once, unless it is repeatable. The keys, the "

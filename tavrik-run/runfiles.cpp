@@ -1,17 +1,18 @@
-// Each file's work: the PNG and the snapshot made at the end; the trace, WAV, GIF and coverage
-// as the run goes.
+// Each file's work: the PNG and the snapshot made at the end; the trace, WAV, GIF, coverage and
+// profile as the run goes.
 #include "runfiles.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "callgrind.h"
 #include "coverage.h"
 #include "outputs.h"
 #include "reports.h"
-#include "snafile.h"
+#include "snapshot.h"
 
-result makepng(const spectrum &zx, const ran &run, outputs *out, madebytes *made)
+result makepng(const spectrum &zx, const ran &run, const char *, outputs *out, madebytes *made)
 {
     runpicture(zx, run, &out->cam, out->picture);
     made->data = out->png;
@@ -19,12 +20,15 @@ result makepng(const spectrum &zx, const ran &run, outputs *out, madebytes *made
     return made->len ? result() : result::failed("libpng cannot encode the screen");
 }
 
-result makesna(const spectrum &zx, const ran &, outputs *out, madebytes *made)
+result makesnapshot(const spectrum &zx, const ran &, const char *file, outputs *out,
+                    madebytes *made)
 {
-    if (const result r = savable(zx); !r)
+    snapformat format;
+    if (const result r = saveformat(file, &format); !r)
         return r;
-    savesna(zx, out->sna);
-    *made = {out->sna, snalen};
+    if (const result r = savesnapshot(zx, format, &out->snap); !r)
+        return r;
+    *made = {out->snap.data(), out->snap.size()};
     return {};
 }
 
@@ -78,7 +82,7 @@ result begincoverage(std::FILE *to, const char *, const runargs &a, spectrum &zx
     out->coverto = to;
     out->covered.clear();
     std::copy(zx.mem, zx.mem + memlen, out->loaded);
-    zx.observe(&out->covered);
+    out->watching.add(&out->covered);
     return {};
 }
 
@@ -89,6 +93,31 @@ result endcoverage(const spectrum &, outputs *out)
     c.add(out->covered, a.listed, a.symbols, out->loaded);
     const std::string text = coveragereport(c, a.files[fileof("coverage")]);
     if (std::fwrite(text.data(), 1, text.size(), out->coverto) != text.size())
+        return result::failed(std::strerror(errno ? errno : EIO));
+    return {};
+}
+
+result beginprofile(std::FILE *to, const char *, const runargs &a, spectrum &zx, outputs *out,
+                    records *)
+{
+    out->routines.emplace(a.symbolfiles.empty() ? nullptr : &a.symbols);
+    out->profiled.emplace(*out->routines);
+    out->profiling.begin(&*out->profiled, zx, a.call >= 0);
+    out->profiledrun = &a;
+    out->profileto = to;
+    out->watching.add(&out->profiling);
+    return {};
+}
+
+result endprofile(const spectrum &, outputs *out)
+{
+    const runargs &a = *out->profiledrun;
+    out->profiling.end();
+    callgrind file(std::string("tavrik-run ") + TAVRIK_VERSION,
+                   std::string("tavrik-run ") + a.snapshot);
+    file.add(a.snapshot, *out->profiled, *out->routines, a.listed);
+    const std::string text = file.text();
+    if (std::fwrite(text.data(), 1, text.size(), out->profileto) != text.size())
         return result::failed(std::strerror(errno ? errno : EIO));
     return {};
 }

@@ -23,10 +23,11 @@ struct madebytes {
     std::size_t len = 0;
 };
 
-// A file made once the run is over: its bytes, from the machine as the run
-// left it and where the run ended, in out's room for them. Fails naming
-// nothing.
-using maker = result (*)(const spectrum &zx, const ran &run, outputs *out, madebytes *made);
+// A file made once the run is over, to be saved as file: its bytes, from
+// the machine as the run left it and where the run ended, in out's room
+// for them. Fails naming nothing.
+using maker = result (*)(const spectrum &zx, const ran &run, const char *file, outputs *out,
+                         madebytes *made);
 
 // A file written as the run goes. begin starts it on to, the file's stream,
 // and sets zx and *rec to keep it as the run goes (file: its name as a
@@ -57,8 +58,9 @@ struct runfile {
 };
 
 // Each row's work, beside the others in runfiles.cpp.
-result makepng(const spectrum &zx, const ran &run, outputs *out, madebytes *made);
-result makesna(const spectrum &zx, const ran &run, outputs *out, madebytes *made);
+result makepng(const spectrum &zx, const ran &run, const char *file, outputs *out, madebytes *made);
+result makesnapshot(const spectrum &zx, const ran &run, const char *file, outputs *out,
+                    madebytes *made);
 result begintrace(std::FILE *to, const char *file, const runargs &a, spectrum &zx, outputs *out,
                   records *rec);
 result endtrace(const spectrum &zx, outputs *out);
@@ -71,14 +73,17 @@ result endgif(const spectrum &zx, outputs *out);
 result begincoverage(std::FILE *to, const char *file, const runargs &a, spectrum &zx, outputs *out,
                      records *rec);
 result endcoverage(const spectrum &zx, outputs *out);
+result beginprofile(std::FILE *to, const char *file, const runargs &a, spectrum &zx, outputs *out,
+                    records *rec);
+result endprofile(const spectrum &zx, outputs *out);
 
 // The files in the order the help lists them.
 // clang-format off
 inline constexpr runfile runfiles[] = {
     {"png", 'p', "the screen and its border, 320x240, as Fuse shows them",
      0, makepng, {}},
-    {"save", 's', "the machine at the end as a 48K SNA snapshot",
-     snapshotfile, makesna, {}},
+    {"save", 's', "the machine at the end as a snapshot: .sna, .z80 or .szx",
+     snapshotfile, makesnapshot, {}},
     {"trace", '\0', "each instruction run: T-state, address, bytes, mnemonic, the registers "
                     "after it; interrupts taken marked INT",
      plaintext | streamed, nullptr, {begintrace, endtrace}},
@@ -90,6 +95,10 @@ inline constexpr runfile runfiles[] = {
                        "routines of --symbols: an lcov tracefile, or Cobertura's XML when FILE "
                        "ends in .xml",
      plaintext, nullptr, {begincoverage, endcoverage}},
+    {"profile", '\0', "where the run's T-states went, by the lines of --listing (else by address) "
+                      "and the routines of --symbols, with the calls between them: a callgrind "
+                      "profile, which KCachegrind and callgrind_annotate read",
+     plaintext, nullptr, {beginprofile, endprofile}},
 };
 // clang-format on
 constexpr std::size_t filecount = std::size(runfiles);

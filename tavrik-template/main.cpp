@@ -71,18 +71,14 @@ int main(int argc, char *argv[])
     if (a.help || a.version)
         return helporversion(a.help, templateusage, TAVRIK_VERSION);
 
-    // Before any work: an existing file is kept unless --force is given.
-    if (const result r = cansave(a.file, a.force); !r)
+    // Before any work: the file can be made where it goes, is not the ROM
+    // to boot, and replaces an existing file only with --force, which is
+    // told only of a file that it would let the run replace.
+    if (const result r = cansave(a.file, true); !r)
         return fail(r);
-
     static makings made;
     std::string rompath, report;
-    if (a.bare) {
-        const unsigned addr = static_cast<unsigned>(a.start);
-        baresna(addr, static_cast<unsigned long>(a.stack), made.sna);
-        report = "bare, starts the program at " + std::to_string(addr) + ", its address at " +
-                 std::to_string(a.stack - pclen) + " and " + std::to_string(a.stack - 1);
-    } else {
+    if (!a.bare) {
         if (const result r = takerom(a.rom, std::getenv("HOME"), made.rom, &rompath); !r)
             return fail(r);
         filesread reads;
@@ -90,6 +86,16 @@ int main(int argc, char *argv[])
             return fail(r);
         if (const result r = reads.spares(a.file, "the template"); !r)
             return fail(r);
+    }
+    if (const result r = cansave(a.file, a.force); !r)
+        return fail(r);
+
+    if (a.bare) {
+        const unsigned addr = static_cast<unsigned>(a.start);
+        baresna(addr, static_cast<unsigned long>(a.stack), made.sna);
+        report = "bare, starts the program at " + std::to_string(addr) + ", its address at " +
+                 std::to_string(a.stack - pclen) + " and " + std::to_string(a.stack - 1);
+    } else {
         static spectrum zx; // made only when a ROM is booted
         if (!zx)
             return fail("", "not enough memory");

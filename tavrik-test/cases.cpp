@@ -1,13 +1,9 @@
 // The cases file parsed by toml++, then walked key by key, each value checked where it stands.
 #include "cases.h"
 
-#include <sys/stat.h>
-
 #include <toml++/toml.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <initializer_list>
@@ -15,8 +11,8 @@
 #include <string_view>
 
 #include "cmdline.h"
-#include "filekind.h"
 #include "picture.h"
+#include "readwhole.h"
 #include "session.h"
 #include "snapshotfile.h"
 
@@ -53,40 +49,9 @@ std::string list(std::initializer_list<const char *> keys)
 }
 
 // The largest cases file read: a thousand tests take some 150 KB, and
-// the files a program generates a few times that.
+// the files a program generates a few times that. An endless one, a pipe
+// that never ends, is refused once it is past it.
 constexpr std::size_t casesmost = 4 * 1024 * 1024;
-
-// The file's text, read whole, or refused past casesmost bytes, so that an
-// endless one (/dev/zero) ends; failures name the file. A folder opens, and
-// is refused as one; a pipe or a device is read as it comes.
-result readtext(const char *path, std::string *text)
-{
-    std::FILE *f = std::fopen(path, "rb");
-    if (!f)
-        return result::failed(std::strerror(errno), path);
-    struct stat st;
-    std::string refused;
-    if (fstat(fileno(f), &st) != 0)
-        refused = std::strerror(errno);
-    else if (S_ISDIR(st.st_mode))
-        refused = notafile(st.st_mode);
-    char buf[16384];
-    std::size_t n;
-    while (refused.empty() && text->size() <= casesmost &&
-           (n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text->append(buf, n);
-    const int readerr = refused.empty() && std::ferror(f) ? errno : 0;
-    const bool closed = std::fclose(f) == 0;
-    if (readerr || !closed)
-        refused = std::strerror(readerr ? readerr : errno);
-    if (!refused.empty())
-        return result::failed(refused, path);
-    if (text->size() > casesmost)
-        return result::failed("it is larger than " + std::to_string(casesmost >> 20) +
-                                  " MiB, which no cases file is",
-                              path);
-    return {};
-}
 
 // The folder of a path with its '/', or "" for one in the current folder.
 std::string folderof(const std::string &path)
@@ -130,16 +95,14 @@ class walker {
         return false;
     }
 
-    // Every key of t is one of keys.
+    // Every key of t is one of keys; the first written that is not is refused.
     bool known(const toml::table &t, std::initializer_list<const char *> keys, const char *whose)
     {
-        for (auto &&entry : t) {
-            const toml::key &k = entry.first;
+        for (const auto &[k, v] : aswritten(t))
             if (std::none_of(keys.begin(), keys.end(),
-                             [&](const char *key) { return k.str() == key; }))
-                return fail(k.source(), "unknown key '" + std::string(k.str()) + "' in " + whose +
-                                            " (its keys: " + list(keys) + ")");
-        }
+                             [k = k](const char *key) { return k->str() == key; }))
+                return fail(k->source(), "unknown key '" + std::string(k->str()) + "' in " + whose +
+                                             " (its keys: " + list(keys) + ")");
         return true;
     }
 
@@ -149,21 +112,29 @@ class walker {
         return *t || fail(n, std::string(what) + " is a table, as { key = value }");
     }
 
-    bool text(const toml::node &n, const char *what, std::string *s)
+    // A string, with no NUL: a file's name, a name of the symbols and the
+    // keys end at one, and "calc.sna\0x" would be taken for calc.sna.
+    bool text(const toml::node &n, const std::string &what, std::string *s)
     {
         const auto *v = n.as_string();
         if (!v)
-            return fail(n, std::string(what) + " is a string, in quotes");
+            return fail(n, what + " is a string, in quotes");
+        if (v->get().find('\0') != std::string::npos)
+            return fail(n, what + " holds a NUL (\\u0000), which would cut it short");
         *s = v->get();
         return true;
     }
 
+    // A whole number from 0 to max; to nobound, any TOML holds from 0 on.
+    static constexpr unsigned long nobound = ~0ul;
     bool number(const toml::node &n, const char *what, unsigned long max, unsigned long *v)
     {
         const auto *i = n.as_integer();
         if (!i || i->get() < 0 || static_cast<unsigned long long>(i->get()) > max)
-            return fail(n, std::string(what) + " takes a whole number from 0 to " +
-                               std::to_string(max));
+            return fail(n, std::string(what) +
+                               (max == nobound
+                                    ? " takes a whole number, 0 or more"
+                                    : " takes a whole number from 0 to " + std::to_string(max)));
         *v = static_cast<unsigned long>(i->get());
         return true;
     }
@@ -172,7 +143,10 @@ class walker {
     bool address(const toml::node &n, const char *what, unsigned *addr)
     {
         if (n.is_string()) {
-            if (const result r = file->symbols.resolve(n.as_string()->get(), addr); !r)
+            std::string name;
+            if (!text(n, what, &name))
+                return false;
+            if (const result r = file->symbols.resolve(name, addr); !r)
                 return fail(n, std::string(what) + ": " + r.message());
             return true;
         }
@@ -204,8 +178,8 @@ class walker {
             }
         snapshotimage s;
         s.path = at;
-        if (const result r = readsnapshot(at.c_str(), s.sna.data()); !r)
-            return fail(n, "snapshot " + r.message());
+        if (const result r = readsnapshot(at.c_str(), &s.snap); !r)
+            return fail(n, "snapshot: " + r.message());
         *index = file->snapshots.size();
         file->snapshots.push_back(s);
         return true;
@@ -405,13 +379,13 @@ class walker {
     // A call pushes its return address below the SP it starts with: the
     // last that set writes, if it writes one (a snapshot's SP, which an
     // emulator runs, always takes it).
-    bool callable(const testcase &c, const std::vector<const toml::node *> &values)
+    bool returnpushable(const testcase &c, const std::vector<const toml::node *> &values)
     {
         for (std::size_t i = c.set.size(); i-- > 0;) {
             if (std::strcmp(regname(c.set[i].v.reg), "SP") != 0)
                 continue;
-            const std::string why = uncallable(c.set[i].v.value);
-            return why.empty() || fail(*values[i], "call: " + why);
+            const result r = callable(c.set[i].v.value);
+            return r || fail(*values[i], "call: " + r.message());
         }
         return true;
     }
@@ -437,7 +411,7 @@ class walker {
                 if (!number(v, "wait", mostframes, &frames))
                     return false;
                 keys->push_back({{}, frames});
-            } else if (!text(v, k.str() == "keys" ? "keys" : "type", &s)) {
+            } else if (!text(v, std::string(k.str()), &s)) {
                 return false;
             } else if (const result r = k.str() == "keys" ? readkeys(s.c_str(), keys)
                                                           : typetext(s.c_str(), keys);
@@ -459,7 +433,7 @@ class walker {
         const toml::key &k = first.first;
         const toml::node &v = first.second;
         b->kind = k.str() == "max" ? budget::max : budget::exact;
-        return number(v, "tstates", ~0ul, &b->tstates);
+        return number(v, "tstates", nobound, &b->tstates);
     }
 
     // out or in: a list of { port = PORT, values = [...] }, with a mask
@@ -585,7 +559,7 @@ class walker {
         expectedpicture p;
         p.path = at;
         if (const result r = readpicture(at.c_str(), p.rgb.data()); !r)
-            return fail(n, "png " + r.message());
+            return fail(n, "png: " + r.message());
         *index = file->pictures.size();
         file->pictures.push_back(p);
         return true;
@@ -639,7 +613,7 @@ class walker {
             if (!address(*v, "call", &addr))
                 return false;
             c.call = addr;
-            if (!callable(c, setvalues))
+            if (!returnpushable(c, setvalues))
                 return false;
         }
         if (const toml::node *v = t->get("until")) {
@@ -785,7 +759,7 @@ result readcasefile(const char *path, const symboltable &given, const listings &
     f->symbols = given;
     f->listed = givenlistings;
     std::string text;
-    if (const result r = readtext(path, &text); !r)
+    if (const result r = readupto(path, casesmost, &text, "cases file"); !r)
         return r;
     // toml++ as Debian builds it tells a parse error by an exception: it is
     // caught here, where it is thrown, and told as every refusal is; and so

@@ -15,7 +15,7 @@
 #include "result.h"
 #include "screen.h"
 #include "setup.h"
-#include "sna.h"
+#include "snapshot.h"
 #include "symbols.h"
 
 // The frames a test with a stop (call, until, until_halt) may run before it
@@ -128,7 +128,7 @@ struct testcase {
 // A snapshot the tests of a file run, read once.
 struct snapshotimage {
     std::string path; // as the file names it, made relative to the current folder
-    std::array<unsigned char, snalen> sna;
+    snapshot snap;
 };
 
 // An expected picture, as tavrik-run --png makes it: red, green and blue a pixel.

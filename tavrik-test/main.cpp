@@ -6,18 +6,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "callgrind.h"
 #include "cases.h"
 #include "cmdline.h"
 #include "coverage.h"
 #include "listings.h"
 #include "messages.h"
+#include "observer.h"
 #include "outfiles.h"
+#include "profile.h"
+#include "profiler.h"
 #include "report.h"
 #include "reports.h"
 #include "romfile.h"
+#include "routines.h"
 #include "runcase.h"
 #include "samefile.h"
 #include "savefile.h"
@@ -83,8 +89,17 @@ class tapstream {
 void loadedmemory(const casefile &f, const unsigned char *rom, unsigned char *mem)
 {
     std::copy(rom, rom + romlen, mem);
-    const unsigned char *sna = f.snapshots[0].sna.data();
-    std::copy(sna + headlen, sna + snalen, mem + imgaddr);
+    const unsigned char *ram = snapshotram(f.snapshots[0].snap);
+    std::copy(ram, ram + imglen, mem + imgaddr);
+}
+
+// The command as the profile names the run: the program and its cases files.
+std::string testcommand(const testargs &a)
+{
+    std::string command = "tavrik-test";
+    for (const casesarg &file : a.cases)
+        command += " " + file.path + (file.test ? ":" + file.number : "");
+    return command;
 }
 
 // Saves text as name, as a report is saved; false, with the message, when it cannot be.
@@ -120,8 +135,8 @@ int main(int argc, char *argv[])
 
     // Before any work: the pictures' folder, made when missing, and the
     // report's places.
-    std::string folder;
-    if (const result r = picturefolder(a.out, &folder); !r)
+    picturefolder folder;
+    if (const result r = folder.make(a.out); !r)
         return refuse(r);
     for (const testfile &f : testfiles)
         if (const char *file = a.*f.name)
@@ -193,29 +208,45 @@ int main(int argc, char *argv[])
         return refuse(r);
     if (const result r = claimfiles(a, reads, &written); !r)
         return refuse(r);
-    if (const result r = picturestems(files, folder, reads, written, &stems); !r)
+    if (const result r = picturestems(files, folder.name(), reads, written, &stems); !r)
         return refuse(r);
 
     if (!bench.zx)
         return refuse("", "not enough memory");
+    folder.keep(); // the run goes on
     tap.write(tapplan(planned));
     pictureout pictures;
     unsigned long n = 0;
     bool anyfailed = false;
     // The coverage: what each file's tests executed, told through its own
-    // listings and names, all files' added up.
+    // listings and names, all files' added up; the profile: each file's
+    // costs, by its own listings and routines, an object of its own.
     static tally executed;
     static unsigned char loaded[memlen];
     coverage covered;
+    callgrind profiled(std::string("tavrik-test ") + TAVRIK_VERSION, testcommand(a));
+    profiler profiling;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!results[i].unusable.empty()) {
             tap.write(tapunusable(++n, results[i]));
             continue;
         }
+        observers watching;
         if (a.coverage) {
             executed.clear();
-            bench.zx.observe(&executed);
+            watching.add(&executed);
         }
+        std::optional<routinemap> routines;
+        std::optional<profile> kept;
+        if (a.profile) {
+            routines.emplace(&files[i].symbols);
+            kept.emplace(*routines);
+            bench.profiling = &profiling;
+            bench.profiled = &*kept;
+            watching.add(&profiling);
+        }
+        if (!watching.empty())
+            bench.zx.observe(watching.one());
         for (const std::size_t j : chosen[i]) {
             const testcase &c = files[i].tests[j];
             pictures.stem = stems[i][j];
@@ -227,10 +258,15 @@ int main(int argc, char *argv[])
             tap.write(tapresult(++n, r));
             results[i].results.push_back(r);
         }
+        bench.zx.observe(nullptr);
         if (a.coverage) {
-            bench.zx.observe(nullptr);
             loadedmemory(files[i], bench.rom, loaded);
             covered.add(executed, files[i].listed, files[i].symbols, loaded);
+        }
+        if (a.profile) {
+            profiled.add(files[i].path, *kept, *routines, files[i].listed);
+            bench.profiling = nullptr;
+            bench.profiled = nullptr;
         }
     }
     tap.write(tapsummary(results));
@@ -240,8 +276,8 @@ int main(int argc, char *argv[])
     }
 
     // The JUnit report once every file has run, unless none could, of the
-    // files that ran a test or could not be used; the coverage only when
-    // every file could, for it covers them all.
+    // files that ran a test or could not be used; the coverage and the
+    // profile only when every file could, for they count them all.
     std::vector<fileresults> reported;
     for (const fileresults &f : results)
         if (!f.unusable.empty() || !f.results.empty())
@@ -249,6 +285,8 @@ int main(int argc, char *argv[])
     if (a.junit && usable && !savereport(a.junit, junitxml(reported)))
         spoilt = true;
     if (a.coverage && allusable && !savereport(a.coverage, coveragereport(covered, a.coverage)))
+        spoilt = true;
+    if (a.profile && allusable && !savereport(a.profile, profiled.text()))
         spoilt = true;
     return tap.status(spoilt ? unusable : anyfailed ? failedtest : passed);
 }

@@ -2,8 +2,10 @@
 #include "outfiles.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -37,17 +39,14 @@ result unclaimed(const std::string &stem, const filesread &reads,
     return {};
 }
 
-} // namespace
-
-namespace {
-
-// The first byte of the regular file at name past a UTF-8 byte order mark
-// and blanks, into *first: EOF for an empty file, and for nothing there, a
-// link or what a save refuses itself, which *regular says is no file.
-result firstbyte(const char *name, int *first, bool *regular)
+// The first bytes of the regular file at name past a UTF-8 byte order
+// mark and blanks, up to len (three unless said), into *start: none for an
+// empty file, and for nothing there, a link or what a save refuses
+// itself, which *regular says is no file.
+result firstbytes(const char *name, std::string *start, bool *regular, std::size_t len = 3)
 {
     struct stat st;
-    *first = EOF;
+    start->clear();
     *regular = false;
     if (lstat(name, &st) != 0)
         return errno == ENOENT ? result() : result::failed(std::strerror(errno), name);
@@ -57,17 +56,20 @@ result firstbyte(const char *name, int *first, bool *regular)
     std::FILE *f = std::fopen(name, "rb");
     if (!f)
         return result::failed(std::strerror(errno), name);
-    // The first byte past a UTF-8 byte order mark and blanks.
     int c = std::fgetc(f);
     if (c == 0xEF && std::fgetc(f) == 0xBB && std::fgetc(f) == 0xBF)
         c = std::fgetc(f);
     while (c == ' ' || c == '\t' || c == '\r' || c == '\n')
         c = std::fgetc(f);
+    for (; c != EOF; c = std::fgetc(f)) {
+        *start += static_cast<char>(c);
+        if (start->size() == len)
+            break;
+    }
     const bool read = !std::ferror(f);
     const int err = errno;
     if (std::fclose(f) != 0 || !read)
         return result::failed(std::strerror(read ? errno : err), name);
-    *first = c;
     return {};
 }
 
@@ -75,24 +77,37 @@ result firstbyte(const char *name, int *first, bool *regular)
 
 result replacesreport(const char *name)
 {
-    int c;
+    std::string start;
     bool regular;
-    if (const result r = firstbyte(name, &c, &regular); !r || !regular)
+    if (const result r = firstbytes(name, &start, &regular); !r || !regular)
         return r;
-    if (c == EOF || c == '<')
+    if (start.empty() || start[0] == '<')
         return {};
     return result::failed("it exists and is no JUnit report; give the report another name", name);
 }
 
 result replacescoverage(const char *name)
 {
-    int c;
+    std::string start;
     bool regular;
-    if (const result r = firstbyte(name, &c, &regular); !r || !regular)
+    if (const result r = firstbytes(name, &start, &regular); !r || !regular)
         return r;
-    if (c == EOF || c == '<' || c == 'T' || c == 'S')
+    if (start.empty() || start[0] == '<' || start == "TN:" || start == "SF:")
         return {};
     return result::failed("it exists and is no coverage file; give the coverage another name",
+                          name);
+}
+
+result replacesprofile(const char *name)
+{
+    static constexpr char format[] = "# callgrind format";
+    std::string start;
+    bool regular;
+    if (const result r = firstbytes(name, &start, &regular, sizeof format - 1); !r || !regular)
+        return r;
+    if (start.empty() || start == format)
+        return {};
+    return result::failed("it exists and is no callgrind profile; give the profile another name",
                           name);
 }
 
@@ -124,20 +139,28 @@ result runreads(const std::string &rom, const std::vector<const char *> &symbolf
 
 result claimfiles(const testargs &a, const filesread &reads, std::vector<const char *> *written)
 {
-    for (const testfile &f : testfiles)
-        if (const char *file = a.*f.name) {
-            if (const result r = reads.spares(file, f.what); !r)
-                return r;
-            if (const result r = f.replaces(file); !r)
-                return r;
-            written->push_back(file);
-        }
+    std::vector<const testfile *> claimed;
+    for (const testfile &f : testfiles) {
+        const char *file = a.*f.name;
+        if (!file)
+            continue;
+        if (const result r = reads.spares(file, f.what); !r)
+            return r;
+        for (const testfile *g : claimed)
+            if (sameplace(file, a.*g->name))
+                return result::failed(
+                    "it is " + std::string(g->what) + "; give " + f.what + " another name", file);
+        if (const result r = f.replaces(file); !r)
+            return r;
+        claimed.push_back(&f);
+        written->push_back(file);
+    }
     return {};
 }
 
-result picturefolder(const char *out, std::string *folder)
+result picturefolder::make(const char *out)
 {
-    folder->clear();
+    folder.clear();
     if (!out)
         return {};
     std::string name = out;
@@ -146,10 +169,10 @@ result picturefolder(const char *out, std::string *folder)
     struct stat st;
     if (stat(name.c_str(), &st) == 0) {
         if (!S_ISDIR(st.st_mode))
-            return result::failed(
-                std::string("--out names the folder for the pictures, and this is ") +
-                    (kindof(st.st_mode) ? kindof(st.st_mode) : "a file"),
-                out);
+            return result::failed(std::string("it is ") +
+                                      (kindof(st.st_mode) ? kindof(st.st_mode) : "a file") +
+                                      ", not a folder",
+                                  out);
     } else if (errno != ENOENT) {
         return result::failed(std::strerror(errno), out);
     } else if (lstat(name.c_str(), &st) == 0) {
@@ -157,9 +180,17 @@ result picturefolder(const char *out, std::string *folder)
     } else if (mkdir(name.c_str(), foldermode) != 0) {
         return result::failed(std::string("the folder cannot be made: ") + std::strerror(errno),
                               out);
+    } else {
+        made = name;
     }
-    *folder = name.back() == '/' ? name : name + "/";
+    folder = name.back() == '/' ? name : name + "/";
     return {};
+}
+
+picturefolder::~picturefolder()
+{
+    if (!made.empty())
+        rmdir(made.c_str()); // empty as it was made, or kept if anything went in
 }
 
 result picturestems(const std::vector<casefile> &files, const std::string &folder,

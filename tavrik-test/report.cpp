@@ -3,55 +3,9 @@
 
 #include <cstdio>
 
-#include "utf8.h"
+#include "text.h"
 
 namespace {
-
-// text as a report shows it, in UTF-8 that XML 1.0 and TAP hold: a tab, CR
-// and LF become a space (LF stays where lines are kept), and each byte that
-// begins no UTF-8 character, and each other character unshown, U+FFFD.
-std::string plain(const std::string &text, bool lines)
-{
-    std::string out;
-    for (std::size_t at = 0; at < text.size();) {
-        const long c = nextchar(text, &at);
-        if (c == '\n' && lines)
-            out += '\n';
-        else if (c == '\t' || c == '\r' || c == '\n')
-            out += ' ';
-        else
-            appendchar(&out, c < 0 || unshown(c) ? replacement : c);
-    }
-    return out;
-}
-
-// text made plain, one line for an attribute, and &, <, >, " and '
-// escaped for XML.
-std::string xml(const std::string &text, bool attribute)
-{
-    std::string out;
-    for (const char c : plain(text, !attribute))
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out += c;
-        }
-    return out;
-}
 
 std::string seconds(double s)
 {
@@ -64,7 +18,7 @@ std::string seconds(double s)
 
 std::string listline(const std::string &path, unsigned long n, const std::string &name)
 {
-    return plain(path, false) + ":" + std::to_string(n) + " " + plain(name, false) + "\n";
+    return plaintext(path, false) + ":" + std::to_string(n) + " " + plaintext(name, false) + "\n";
 }
 
 std::string yamlquoted(const std::string &text)
@@ -101,7 +55,7 @@ std::string tapplan(unsigned long n)
 std::string tapresult(unsigned long n, const testresult &r)
 {
     std::string name;
-    for (const char c : plain(r.name, false)) {
+    for (const char c : plaintext(r.name, false)) {
         if (c == '#' || c == '\\')
             name += '\\';
         name += c;
@@ -149,7 +103,7 @@ std::string junitxml(const std::vector<fileresults> &files)
     double alltime = 0;
     std::string suites;
     for (const fileresults &f : files) {
-        const std::string file = xml(f.path, true);
+        const std::string file = xmltext(f.path, true);
         if (!f.unusable.empty()) {
             ++tests;
             ++errors;
@@ -157,7 +111,7 @@ std::string junitxml(const std::vector<fileresults> &files)
                       "\" tests=\"1\" failures=\"0\" errors=\"1\" time=\"" + seconds(0) +
                       "\">\n    <testcase name=\"" + file + "\" classname=\"" + file +
                       "\" time=\"" + seconds(0) + "\">\n      <error message=\"" +
-                      xml(f.unusable, true) + "\">" + xml(f.unusable, false) +
+                      xmltext(f.unusable, true) + "\">" + xmltext(f.unusable, false) +
                       "</error>\n    </testcase>\n  </testsuite>\n";
             continue;
         }
@@ -166,15 +120,15 @@ std::string junitxml(const std::vector<fileresults> &files)
         std::string cases;
         for (const testresult &r : f.results) {
             time += r.seconds;
-            cases += "    <testcase name=\"" + xml(r.name, true) + "\" classname=\"" + file +
+            cases += "    <testcase name=\"" + xmltext(r.name, true) + "\" classname=\"" + file +
                      "\" time=\"" + seconds(r.seconds) + "\"";
             if (r.passed) {
                 cases += "/>\n";
                 continue;
             }
             ++failed;
-            cases += ">\n      <failure message=\"" + xml(r.message, true) + "\">" +
-                     xml(r.yaml, false) + "</failure>\n    </testcase>\n";
+            cases += ">\n      <failure message=\"" + xmltext(r.message, true) + "\">" +
+                     xmltext(r.yaml, false) + "</failure>\n    </testcase>\n";
         }
         tests += f.results.size();
         failures += failed;

@@ -38,13 +38,12 @@ stepped routinewatch::step(spectrum &zx)
         putreg(r, v.v);
     zx.setregs(r);
     // The RET is the stub's, none of the program's: what observes the
-    // machine for coverage sees none of it.
-    observer *seen = zx.observing();
-    zx.observe(nullptr);
+    // machine is told so.
+    zx.stubbing(true);
     const unsigned char was = zx.mem[pc];
     zx.mem[pc] = ret;
     const stepped done = next->step(zx);
     zx.mem[pc] = was;
-    zx.observe(seen);
+    zx.stubbing(false);
     return done;
 }

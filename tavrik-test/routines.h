@@ -15,7 +15,7 @@
 // it; one at a stub sets the stub's registers, and runs a RET in the place
 // of the routine's first byte, put there for that step alone, so that it
 // is timed as the RET, its fetch and its reads of the stack waiting for
-// the ULA as they would, and traced as one, though not observed: the
+// the ULA as they would, and traced and profiled as one, though the
 // coverage of the program does not count it. The steps themselves are
 // another watcher's, which notes what runs.
 class routinewatch : public watcher {

@@ -14,9 +14,14 @@
 #include "screen.h"
 #include "session.h"
 #include "setup.h"
-#include "snafile.h"
+#include "snapshot.h"
 
 namespace {
+
+// The bytes of a peek that differ listed each as a failure, the first so
+// many, and the rest told in one, so that a screen all wrong is a report
+// to read, not a megabyte.
+constexpr std::size_t peeklisted = 16;
 
 // The screen's rows as --text prints them, up to the last that shows
 // anything, made in text.
@@ -77,20 +82,41 @@ void checkreg(const regset &e, const z80regs &r, std::vector<failure> *failed)
              {regtext(e.v.reg, v)}});
 }
 
-// Each byte that differs is a failure of its own.
+// Each byte that differs is a failure of its own: the first peeklisted
+// listed, the rest counted in one more.
 void checkpeek(const casefile &f, const bytesat &p, const spectrum &zx,
                std::vector<failure> *failed)
 {
+    const std::string check = "peek at " + addrtext(f.symbols, p.addr);
+    std::size_t listed = 0;
+    unsigned long more = 0;
+    unsigned next = 0, last = 0; // the first and last address of the rest
     for (std::size_t i = 0; i < p.bytes.size(); ++i) {
         const unsigned addr = p.addr + static_cast<unsigned>(i);
         if (zx.mem[addr] == p.bytes[i])
             continue;
-        failed->push_back({"peek at " + addrtext(f.symbols, p.addr),
+        if (listed == peeklisted) {
+            next = more++ ? next : addr;
+            last = addr;
+            continue;
+        }
+        ++listed;
+        failed->push_back({check,
                            "the byte at " + addrtext(f.symbols, addr) + " is " +
                                bytetext(zx.mem[addr]) + ", expected " + bytetext(p.bytes[i]),
                            {bytetext(p.bytes[i])},
                            {bytetext(zx.mem[addr])}});
     }
+    if (more)
+        failed->push_back({check,
+                           more == 1 ? "1 more byte differs, at " + addrtext(f.symbols, next)
+                                     : std::to_string(more) + " more bytes differ, the next at " +
+                                           addrtext(f.symbols, next) + " and the last at " +
+                                           addrtext(f.symbols, last),
+                           {},
+                           {},
+                           false,
+                           more});
 }
 
 void checktime(const testcase &c, unsigned long long tstates, std::vector<failure> *failed)
@@ -372,7 +398,7 @@ struct played {
 played play(testbench *b, const casefile &f, const testcase &c)
 {
     spectrum &zx = b->zx;
-    loadsna(f.snapshots[c.snapshot].sna.data(), b->rom, zx, c.call >= 0 ? callat : 0);
+    startsnapshot(f.snapshots[c.snapshot].snap, b->rom, zx, c.call >= 0 ? callat : fileat);
     stops stop;
     stop.halt = c.untilhalt;
     b->untilpcs.reset();
@@ -400,6 +426,8 @@ played play(testbench *b, const casefile &f, const testcase &c)
         b->ports.begin(c.outs, c.ins, start);
         zx.listen(&b->ports); // the bench's machine has no other listener
     }
+    if (b->profiling)
+        b->profiling->begin(b->profiled, zx, c.call >= 0);
     b->last = laststeps();
     records watched;
     watched.watch = &b->last;
@@ -424,6 +452,8 @@ played play(testbench *b, const casefile &f, const testcase &c)
     p.tstates = zx.clock() - start;
     zx.unlisten(&b->ports);
     zx.unlisten(&b->guard);
+    if (b->profiling)
+        b->profiling->end();
     return p;
 }
 
@@ -456,9 +486,12 @@ testresult runcase(testbench *b, const casefile &f, const testcase &c, pictureou
     if (r.passed)
         return r;
 
+    unsigned long failures = 0;
+    for (const failure &x : failed)
+        failures += x.count;
     r.message = failed[0].message;
-    if (failed.size() > 1)
-        r.message += " (and " + std::to_string(failed.size() - 1) + " more)";
+    if (failures > 1)
+        r.message += " (and " + std::to_string(failures - 1) + " more)";
     std::string &y = r.yaml;
     y += "message: " + yamlquoted(r.message) + "\n";
     y += "at: " + yamlquoted(c.at) + "\n";

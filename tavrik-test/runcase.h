@@ -10,6 +10,8 @@
 #include "laststeps.h"
 #include "picture.h"
 #include "ports.h"
+#include "profile.h"
+#include "profiler.h"
 #include "report.h"
 #include "result.h"
 #include "routines.h"
@@ -36,6 +38,10 @@ struct testbench {
     camera cam;
     unsigned char found[picturelen], difference[picturelen];
     unsigned char png[pngroom(picturew, pictureh)];
+
+    // The profile each run's costs go to, its machine's observer; none when null.
+    profiler *profiling = nullptr;
+    profile *profiled = nullptr;
 };
 
 // The pictures of the test run, should its picture check fail, and what

@@ -42,9 +42,15 @@ const optiontable<testargs> &testoptions()
                "lines of its listings and the routines of its symbols: an lcov tracefile, or "
                "Cobertura's XML when FILE ends in .xml (a file, not -)"},
               takereport<&testargs::coverage>},
+             {{"profile", '\0', "FILE", once,
+               "write where the tests' T-states went, all of them together, by the lines of "
+               "the program's listings (else by address) and the routines of its symbols, with "
+               "the calls between them: a callgrind profile, which KCachegrind and "
+               "callgrind_annotate read (a file, not -)"},
+              takereport<&testargs::profile>},
              {{"listing", '\0', "FILE", repeatable,
-               "the program's source lines for --coverage, from " + listingformatlist() +
-                   ", read with each file's own"},
+               "the program's source lines for --coverage and --profile, from " +
+                   listingformatlist() + ", read with each file's own"},
               takefiles<&testargs::listings>},
              {{"out", '\0', "DIR", once,
                "the folder where a failed picture check saves its difference and the screen "
@@ -89,11 +95,13 @@ result readtestargs(int argc, char *argv[], testargs *a)
             return r;
         a->cases.push_back(arg);
     }
-    if (!a->listings.empty() && !a->coverage)
-        return result::failed("--listing is for --coverage: the program's lines it covers");
+    if (!a->listings.empty() && !a->coverage && !a->profile)
+        return result::failed("--listing is for --coverage and --profile: the program's lines "
+                              "they count");
     // A list runs no test, so writes nothing that a run writes.
     for (const auto &[given, option] : {std::make_pair(a->junit != nullptr, "--junit"),
                                         std::make_pair(a->coverage != nullptr, "--coverage"),
+                                        std::make_pair(a->profile != nullptr, "--profile"),
                                         std::make_pair(a->out != nullptr, "--out")})
         if (a->list && given)
             return result::failed(std::string("--list runs no test, and writes nothing for ") +

@@ -14,6 +14,7 @@ struct testargs {
     std::vector<const char *> listings;    // --listing
     const char *junit = nullptr;           // the JUnit report; null for none
     const char *coverage = nullptr;        // the coverage, lcov's or Cobertura's; null for none
+    const char *profile = nullptr;         // the callgrind profile; null for none
     const char *out = nullptr;             // the folder of the difference pictures; null: "."
     const char *rom = nullptr;             // null: the one Fuse would use
     const char *filter = nullptr;          // --filter: the tests whose names it takes; null: all

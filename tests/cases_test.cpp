@@ -152,6 +152,12 @@ class Cases : public Reports {
         const outcome other = exec(RUN_PATH, {"--rom", rom, "-n", "10", "--poke", "22928,0",
                                               "--png", "other.png", "hello.sna"});
         ASSERT_EQ(other.status, 0) << other.err;
+        // calc's screen once store has run, with one pixel more: the top
+        // left of the screen's.
+        const outcome one =
+            exec(RUN_PATH, {"--rom", rom, "--symbols", "calc.sym", "--call", "store", "--poke",
+                            "16384,128", "--png", "one.png", "calc.sna"});
+        ASSERT_EQ(one.status, 0) << one.err;
     }
 
     // The program name (in Z80_BUILD_DIR, with its symbol file) linked at
@@ -218,9 +224,14 @@ TEST_F(Cases, OneThingWrongFailsWithItsMessage)
         {"hello.png", "other.png", "hello prints its line",
          "64 pixels differ from other.png, the first at x 160, y 120; other.diff.png shows them, "
          "other.found.png the screen found"},
+        {"max = 26 }", "max = 26 }\npng = \"one.png\"", store,
+         "1 pixel differs from one.png, the first at x 32, y 24; one.diff.png shows them, "
+         "one.found.png the screen found"},
         {"until = \"wait\"", "until = \"wait+1\"\nframes = 2", "hello prints its line",
          "the program did not reach 0x8014 (wait+1): the stop was not reached in 2 "
          "frames"},
+        {"until = \"wait\"", "until = \"wait+1\"\nframes = 1", "hello prints its line",
+         "the program did not reach 0x8014 (wait+1): the stop was not reached in 1 frame"},
         // until_halt stops at a HALT with interrupts off only: hello's loop
         // never halts, and a loop of HALT with them on halts again and again.
         {"until = \"wait\"", "until_halt = true\nframes = 2", "hello prints its line",
@@ -657,6 +668,49 @@ TEST_F(Cases, SetAndTheChecksGoInTheOrderWritten)
                                  "(0), expected 0x01 (1)\""),
               std::string::npos)
         << t.yaml.back();
+}
+
+// A peek lists its first 16 bytes that differ, each a failure, and tells the
+// rest in one, counted, so that a screen all wrong is a report to read; the
+// message counts them all. Each peek at 0x9000 of n bytes of 1 differs in
+// every byte (RET, then zeros).
+TEST_F(Cases, APeekListsItsFirstBytesThatDifferAndCountsTheRest)
+{
+    const struct {
+        std::size_t bytes;
+        const char *rest; // the last failure's message
+    } cases[] = {
+        {16, "the byte at 0x900F is 0x00 (0), expected 0x01 (1)"},
+        {17, "1 more byte differs, at 0x9010"},
+        {6912, "6896 more bytes differ, the next at 0x9010 and the last at 0xAAFF"},
+    };
+    std::string file = "snapshot = \"calc.sna\"\n";
+    for (const auto &c : cases) {
+        std::string ones = "1";
+        for (std::size_t i = 1; i < c.bytes; ++i)
+            ones += ", 1";
+        file += "[[test]]\nname = \"" + std::to_string(c.bytes) +
+                "\"\ncall = 0x9000\npoke = [{ at = 0x9000, bytes = [0xC9] }]\npeek = [{ at = "
+                "0x9000, bytes = [" +
+                ones + "] }]\n";
+    }
+    put("cases.toml", file);
+    const outcome o = tavriktest({"cases.toml"});
+    EXPECT_EQ(o.status, 1) << o.err;
+    tap t;
+    ASSERT_TRUE(readtap(o.out, &t)) << o.out;
+    ASSERT_EQ(t.yaml.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.bytes);
+        const std::string &y = t.yaml[i];
+        EXPECT_EQ(y.substr(0, y.find('\n')),
+                  "message: \"the byte at 0x9000 is 0xC9 (201), expected 0x01 (1) (and " +
+                      std::to_string(c.bytes - 1) + " more)\"");
+        EXPECT_EQ(checksof(y).size(), std::min<std::size_t>(c.bytes, 17)) << y;
+        const std::size_t last = y.rfind("    message: \"") + 14;
+        EXPECT_EQ(y.substr(last, y.find('"', last) - last), c.rest) << y;
+    }
 }
 
 // What a test may hold at its edges, taken as it stands: a poke and a peek
@@ -1100,8 +1154,13 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
          "cases.toml:9:1: unknown key 'tstate' in a test (its keys: name, snapshot, call, until, "
          "until_halt, frames, set, poke, input, expect, peek, tstates, text, png, out, in, keep, "
          "border, speaker, stub, calls, writes)"},
+        // The first written, not the first in order: 'tstate' before 'aaa'.
+        {"tstates = { exact = 21 }", "tstate = { exact = 21 }\naaa = 1",
+         "cases.toml:9:1: unknown key 'tstate' in a test (its keys: name, snapshot, call, until, "
+         "until_halt, frames, set, poke, input, expect, peek, tstates, text, png, out, in, keep, "
+         "border, speaker, stub, calls, writes)"},
         {"snapshot = \"calc.sna\"", "snapshot = \"gone.sna\"",
-         "cases.toml:1:12: snapshot gone.sna: No such file or directory"},
+         "cases.toml:1:12: snapshot: gone.sna: No such file or directory"},
         {"call = \"addhl\"", "call = \"addh\"",
          "cases.toml:6:8: call: no symbol addh in calc.sym or hello.sym"},
         {"\"hello.sym\"]", "\"hello.sym\", \"dup.sym\"]",
@@ -1127,13 +1186,25 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         {"DE = 234 }", "DE = 234, sp = 0x8000, SP = 0x4001 }",
          "cases.toml:7:48: call: SP is 16385: the return address cannot be pushed into RAM below "
          "it"},
+        // A NUL would end a name as the system reads it: "calc.sna\0x" is no calc.sna.
+        {"snapshot = \"calc.sna\"", "snapshot = \"calc.sna\\u0000x\"",
+         "cases.toml:1:12: snapshot holds a NUL (\\u0000), which would cut it short"},
+        {"\"hello.sym\"]", "\"hello.sym\\u0000x\"]",
+         "cases.toml:2:24: symbols holds a NUL (\\u0000), which would cut it short"},
+        {"png = \"hello.png\"", "png = \"hello.png\\u0000x\"",
+         "cases.toml:23:7: png holds a NUL (\\u0000), which would cut it short"},
+        {"call = \"addhl\"", "call = \"addhl\\u0000x\"",
+         "cases.toml:6:8: call holds a NUL (\\u0000), which would cut it short"},
+        {"set = { HL = 0x04D2 }", "set = { HL = 0x04D2 }\ninput = [{ keys = \"a\\u0000b\" }]",
+         "cases.toml:15:19: keys holds a NUL (\\u0000), which would cut it short"},
+        {"set = { HL = 0x04D2 }", "set = { HL = 0x04D2 }\ninput = [{ type = \"a\\u0000b\" }]",
+         "cases.toml:15:19: type holds a NUL (\\u0000), which would cut it short"},
         {"[0xD2, 0x04]", "[0xD2, 256]",
          "cases.toml:15:41: peek takes a whole number from 0 to 255"},
         {"[0xD2, 0x04]", "[]", "cases.toml:15:34: peek is a list of bytes, as [1, 2, 0xFF]"},
-        {"max = 26", "max = -1",
-         "cases.toml:16:19: tstates takes a whole number from 0 to 18446744073709551615"},
+        {"max = 26", "max = -1", "cases.toml:16:19: tstates takes a whole number, 0 or more"},
         {"png = \"hello.png\"", "png = \"calc.sna\"",
-         "cases.toml:23:7: png calc.sna: libpng cannot read it: Not a PNG file"},
+         "cases.toml:23:7: png: calc.sna: libpng cannot read it: Not a PNG file"},
         {"set = { HL = 0x04D2 }", "set = { HL = 0x04D2 }\npoke = [{ at = 16383, bytes = [1] }]",
          "cases.toml:15:16: poke writes RAM, 16384 to 65535: the ROM cannot be written"},
         {"set = { HL = 0x04D2 }", "set = { HL = 0x04D2 }\npoke = [{ at = 65535, bytes = [1, 2] }]",
@@ -1267,8 +1338,9 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
     }
 }
 
-// A cases file is a file read up to 4 MiB, and one larger is refused, so
-// that an endless one ends before it fills memory; a folder is none.
+// A cases file is a file, or a pipe, read up to 4 MiB, and one larger is
+// refused, so that an endless one ends before it fills memory; a folder
+// or a device is none.
 TEST_F(Cases, ACasesFileIsAFileOfAtMost4MiB)
 {
     constexpr std::size_t most = 4 * 1024 * 1024;
@@ -1282,7 +1354,7 @@ TEST_F(Cases, ACasesFileIsAFileOfAtMost4MiB)
         const char *file, *why;
     } refused[] = {
         {"big.toml", "it is larger than 4 MiB, which no cases file is"},
-        {"/dev/zero", "it is larger than 4 MiB, which no cases file is"},
+        {"/dev/zero", "it is a device, not a file"},
         {"dir", "it is a folder, not a file"},
     };
     for (const auto &r : refused) {
@@ -1290,6 +1362,11 @@ TEST_F(Cases, ACasesFileIsAFileOfAtMost4MiB)
         EXPECT_EQ(o.status, 2);
         EXPECT_EQ(o.err, std::string("tavrik-test: ") + r.file + ": " + r.why + "\n");
     }
+    const outcome endless =
+        exec("sh", {"-c", "yes '#' | \"$0\" --rom \"$1\" /dev/stdin", TEST_PATH, rom});
+    EXPECT_EQ(endless.status, 2);
+    EXPECT_EQ(endless.err,
+              "tavrik-test: /dev/stdin: it is larger than 4 MiB, which no cases file is\n");
 }
 
 // A report that cannot be written: refused before any test runs where the
@@ -1363,6 +1440,11 @@ TEST_F(Cases, TheReportIsNoFileTheRunReads)
         {{"--junit", "hello.png", "cases.toml"},
          "hello.png: it is a picture a test expects" + again},
         {{"--junit", "my.rom", "cases.toml"}, "my.rom: it is the ROM" + again},
+        // Nor is one file two that the run writes, however it is spelt.
+        {{"--junit", "r.xml", "--coverage", "r.xml", "cases.toml"},
+         "r.xml: it is the report; give the coverage another name\n"},
+        {{"--coverage", "sub/../r.xml", "--junit", "./r.xml", "cases.toml"},
+         "sub/../r.xml: it is the report; give the coverage another name\n"},
     };
     put("dup.sym", "other:\tequ $9000\n");
     for (const auto &r : refused) {
@@ -1501,11 +1583,8 @@ TEST_F(Cases, TheOutFolder)
     } refused[] = {
         {"new/diffs",
          "tavrik-test: new/diffs: the folder cannot be made: No such file or directory\n"},
-        {"cases.toml",
-         "tavrik-test: cases.toml: --out names the folder for the pictures, and this is a file\n"},
-        {"/dev/null",
-         "tavrik-test: /dev/null: --out names the folder for the pictures, and this is a "
-         "device\n"},
+        {"cases.toml", "tavrik-test: cases.toml: it is a file, not a folder\n"},
+        {"/dev/null", "tavrik-test: /dev/null: it is a device, not a folder\n"},
         {"dangling",
          "tavrik-test: dangling: it is a symbolic link that leads nowhere, not a folder\n"},
     };
@@ -1518,6 +1597,23 @@ TEST_F(Cases, TheOutFolder)
         EXPECT_EQ(o.out, "");
         EXPECT_TRUE(tree() == before) << "a file changed or was left";
     }
+    // A run refused for another cause leaves no folder made.
+    const std::vector<std::string> others[] = {
+        {"--rom", rom, "--junit", "cases.toml", "cases.toml"},
+        {"--rom", "gone.rom", "cases.toml"},
+    };
+    for (std::vector<std::string> args : others) {
+        SCOPED_TRACE(typed(args));
+        args.insert(args.begin(), {"--out", "made"});
+        const outcome o = exec(TEST_PATH, args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_FALSE(fs::exists(work / "made"));
+    }
+    // The folder is made first, so that the report may go in it.
+    const outcome inside = tavriktest({"--out", "made", "--junit", "made/r.xml", "cases.toml"});
+    EXPECT_EQ(inside.status, 1) << inside.err;
+    EXPECT_EQ(xpath("made/r.xml", "count(//testcase)"), "3");
 
     // Two tests whose pictures cannot be saved, each for a name of its own.
     fs::copy_file(work / "other.png", work / "a.png");

@@ -682,4 +682,19 @@ TEST_F(Covered, CoberturaIsValidAgainstItsDtdWithTheSameFigures)
         EXPECT_NE(xml.find(want), std::string::npos) << want << "\n" << xml;
 }
 
+// A folder's name that is no UTF-8, or holds a control character or XML's
+// own, is made text XML holds, as the JUnit report makes its names.
+TEST_F(Covered, CoberturaHoldsOnlyTextXmlReads)
+{
+    coverage c;
+    c.add(t, list, names, mem);
+    std::ofstream(work / "odd.xml")
+        << coberturaxml(c, "/src/\xff\x01<&\"'", "tavrik 1.0.0", 1700000000);
+    const auto [status, out] = sh(XMLLINT " --noout --nonet odd.xml");
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(slurp(work / "odd.xml")
+                  .find("<source>/src/\xef\xbf\xbd\xef\xbf\xbd&lt;&amp;&quot;&apos;</source>"),
+              std::string::npos);
+}
+
 } // namespace

@@ -183,8 +183,8 @@ TEST_F(Covering, TheFileIsAnOutputLikeTheOthers)
          "information.\n"},
         {false,
          {"--listing", "covered.lst", "covered.sna"},
-         "tavrik-run: --listing is for --coverage: the program's lines it covers\nTry "
-         "'tavrik-run --help' for more information.\n"},
+         "tavrik-run: --listing is for --coverage and --profile: the program's lines they "
+         "count\nTry 'tavrik-run --help' for more information.\n"},
         {false,
          {"--coverage", "x.info", "covered.sna"},
          "tavrik-run: --coverage covers the program's lines (--listing) or its routines "
@@ -203,11 +203,17 @@ TEST_F(Covering, TheFileIsAnOutputLikeTheOthers)
          {"--coverage", "covered.asm", "covered.toml"},
          "tavrik-test: covered.asm: it exists and is no coverage file; give the coverage another "
          "name\n"},
+        // A tracefile begins TN: or SF:, not with a T or an S alone.
+        {true,
+         {"--coverage", "notes.txt", "covered.toml"},
+         "tavrik-test: notes.txt: it exists and is no coverage file; give the coverage another "
+         "name\n"},
         {true,
          {"--listing", "covered.lst", "covered.toml"},
-         "tavrik-test: --listing is for --coverage: the program's lines it covers\nTry "
-         "'tavrik-test --help' for more information.\n"},
+         "tavrik-test: --listing is for --coverage and --profile: the program's lines they "
+         "count\nTry 'tavrik-test --help' for more information.\n"},
     };
+    put("notes.txt", text("The notes\nSo far\n"));
     const auto before = tree();
     for (const auto &r : refused) {
         const outcome o = r.test ? tavriktest(r.args) : tavrikrun(r.args);
@@ -220,9 +226,11 @@ TEST_F(Covering, TheFileIsAnOutputLikeTheOthers)
     put("old.info", text("TN:\nSF:old.asm\nend_of_record\n"));
     ASSERT_EQ(tavrikrun(withrun({"--force", "--coverage", "old.info"})).status, 0);
     EXPECT_NE(read("old.info").find("SF:covered.asm"), std::string::npos);
-    put("old.info", text("TN:\nSF:old.asm\nend_of_record\n"));
-    ASSERT_EQ(tavriktest({"--coverage", "old.info", "covered.toml"}).status, 0);
-    EXPECT_NE(read("old.info").find("SF:covered.asm"), std::string::npos);
+    for (const char *old : {"TN:\nSF:old.asm\nend_of_record\n", "SF:old.asm\nend_of_record\n"}) {
+        put("old.info", text(old));
+        ASSERT_EQ(tavriktest({"--coverage", "old.info", "covered.toml"}).status, 0) << old;
+        EXPECT_NE(read("old.info").find("SF:covered.asm"), std::string::npos);
+    }
 }
 
 } // namespace

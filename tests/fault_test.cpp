@@ -114,6 +114,17 @@ bool loaders(const call &c)
                                             (so + 3 == name.size() || name[so + 3] == '.'));
 }
 
+// A call of a library reading its own settings as it starts, beside the
+// run's files: libgcrypt (which libspectrum starts, for the .z80 and .szx)
+// asks the kernel whether FIPS mode is on and reads the features it is
+// told not to use. Its failure is the library's to take, as the loader's
+// is (libgcrypt goes on without them, but stops the program when the
+// kernel's answer cannot be read).
+bool librarysettings(const call &c)
+{
+    return c.file.rfind("/proc/sys/crypto/", 0) == 0 || c.file.rfind("/etc/gcrypt/", 0) == 0;
+}
+
 // The calls that put a written file in place under its name.
 bool placing(const std::string &call)
 {
@@ -254,7 +265,7 @@ class Faults : public Folder {
         for (std::size_t i = 0; i < calls.size(); ++i) {
             const call &c = calls[i];
             const int n = ++seen[c.name];
-            if (i < started)
+            if (i < started || librarysettings(c))
                 continue;
             if ((lackcalls + ",").find("," + c.name + ",") != std::string::npos)
                 continue; // what the file system lacks fails there already
@@ -484,6 +495,10 @@ TEST_F(Faults, TavrikRunWritesItsFilesWholeOrNotAtAll)
     ASSERT_EQ(exec(TEMPLATE_PATH, {"--rom", OPENSE_ROM, "basic.sna"}).status, 0);
     const bytes basic = get("basic.sna");
     const auto setup = [&](Faults &f) { f.put("basic.sna", basic); };
+    ASSERT_EQ(
+        exec(RUN_PATH, {"--rom", OPENSE_ROM, "-n", "0", "--save", "basic.szx", "basic.sna"}).status,
+        0);
+    const bytes szx = get("basic.szx");
     const std::vector<std::string> run = {RUN_PATH,     "--rom", OPENSE_ROM, "--type",
                                           "print 1\\n", "-t",    "basic.sna"};
     const auto with = [&](std::vector<std::string> args) {
@@ -507,6 +522,15 @@ TEST_F(Faults, TavrikRunWritesItsFilesWholeOrNotAtAll)
          true,
          runreported,
          {}},
+        {"a .szx read, and the machine saved as one",
+         [&](Faults &f) { f.put("basic.szx", szx); },
+         {RUN_PATH, "--rom", OPENSE_ROM, "--type", "print 1\\n", "-t", "--save", "saved.szx",
+          "basic.szx"},
+         {"saved.szx"},
+         false,
+         true,
+         runreported,
+         {}},
         {"a PNG on a file system without unnamed files or the no-replace rename",
          setup,
          with({"--png", "shot.png"}),
@@ -524,16 +548,16 @@ TEST_F(Faults, TavrikRunWritesItsFilesWholeOrNotAtAll)
          runreported,
          {}},
         // Saved all or none: the files replaced are put back, the new removed.
-        {"a typed run's sound and screen with --force over saved ones, its new moving picture "
-         "and machine",
+        {"a typed run's sound and screen with --force over saved ones, its new moving picture, "
+         "machine and profile",
          [&](Faults &f) {
              setup(f);
              f.put("sound.wav", pattern(3000, 1));
              f.put("shot.png", pattern(5000, 3));
          },
          with({"--force", "--wav", "sound.wav", "--gif", "run.gif", "--png", "shot.png", "--save",
-               "s.sna"}),
-         {"sound.wav", "run.gif", "shot.png", "s.sna"},
+               "s.sna", "--profile", "run.out"}),
+         {"sound.wav", "run.gif", "shot.png", "s.sna", "run.out"},
          true,
          true,
          runreported,
@@ -564,6 +588,14 @@ TEST_F(Faults, TavrikRunWritesItsFilesWholeOrNotAtAll)
          },
          with({"--force", "--png", "shot.png"}),
          {"shot.png"},
+         false,
+         true,
+         runreported,
+         {}},
+        {"a typed run's profile",
+         setup,
+         with({"--profile", "run.out"}),
+         {"run.out"},
          false,
          true,
          runreported,

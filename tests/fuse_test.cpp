@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "emulated.h"
+#include "registers.h"
 #include "screen.h"
 #include "snapread.h"
 
@@ -973,6 +975,142 @@ TEST_F(Fuse, SavedSnapshotsGoOnAsTheirOriginals)
     }
 }
 
+// A .szx or .z80 that tavrik-run saves goes on in Fuse as its original
+// goes on in Fuse, and as tavrik-run runs the saved one: saved at a stop
+// where the original had ended k frames, its picture m frames on is the
+// original's k + m, pixel for pixel, in both. -n m ends in Fuse's frame m
+// after the load (record's count) where Fuse loads the file before the
+// machine's next interrupt (a count from 69664, or one of 69888 and more:
+// a frame's end whose interrupt waits, which Fuse answers first, ending a
+// frame of its own), else in its frame m - 1. The stops, all before
+// the picture's first line:
+//  - beamborder at frame 50's end, 0 to 22 T-states into the next, which a
+//    SNA cannot hold (in tavrik-run its save differed in 8,368 pixels in the
+//    frame after, and in more after that), and at a stop 27 T-states on;
+//  - seeded at frame 20's end, and at a stop after the next interrupt;
+//  - a stop as the ULA raises INT, the interrupt due (a .szx alone: a .z80
+//    cannot hold it), and one just after an EI, due after the next
+//    instruction, which reads FRAMES before the interrupt counts it (held
+//    as it stood before the EI, which Fuse runs);
+//  - a stop in the interrupt's routine, INT still held.
+// Fuse paints the last line whole in the border's last colour (see
+// PicturesFromTheLoadAreFusesFrames): where the border moves, the first 239
+// are compared.
+TEST_F(Fuse, SavedZ80AndSzxGoOnAsTheirOriginals)
+{
+    const struct {
+        const char *name;
+        bytes code;
+        std::vector<std::vector<std::string>> runs; // each from the last one's save
+        unsigned ended;                             // frames the original had ended at the save
+        std::vector<unsigned> more;                 // frames on, compared
+        bool z80;                                   // a .z80 holds it too
+        unsigned rows;                              // the picture's lines compared
+    } cases[] = {
+        {"beamborder", program("beamborder"), {{"-n", "50"}}, 50, {1, 2, 10}, true, fuseh - 1},
+        {"beamborder",
+         program("beamborder"),
+         {{"-n", "50"}, {"--until-pc", "32769"}},
+         50,
+         {1, 3},
+         true,
+         fuseh - 1},
+        {"seeded", program("seeded"), {{"-n", "20"}}, 20, {1, 10, 25}, true, fuseh},
+        {"seeded",
+         program("seeded"),
+         {{"-n", "20"}, {"--until-pc", "32796"}}, // cell, after the frame's HALT
+         20,
+         {1, 25},
+         true,
+         fuseh},
+        {"due",
+         bytes("\xfb") + bytes(55, '\0') + bytes("\x3c\xd3\xfe\x18\xfb", 5),
+         {{"--until-pc", "32824"}},
+         0,
+         {1, 5},
+         false,
+         fuseh - 1},
+        {"afterei",
+         bytes(55, '\0') + bytes("\xfb\x3a\x78\x5c\x32\x40\x9c\x3c\xd3\xfe\x18\xfb", 12),
+         {{"--until-pc", "32824"}},
+         0,
+         {1, 5},
+         true,
+         fuseh - 1},
+        {"due",
+         bytes("\xfb") + bytes(55, '\0') + bytes("\x3c\xd3\xfe\x18\xfb", 5),
+         {{"--until-pc", "0x38"}},
+         0,
+         {1, 5},
+         true,
+         fuseh - 1},
+    };
+    std::vector<movie> movies;          // each case's original, then its saves
+    std::vector<std::size_t> originals; // where each case's stands in movies
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string sna =
+            link(c.name + std::to_string(i), c.code, 32768, {"--bare", "--start", "32768"});
+        ASSERT_NE(sna, "");
+        originals.push_back(movies.size());
+        movie original{sna, {}, {}};
+        for (const unsigned m : c.more)
+            original.frames.push_back(c.ended + m);
+        movies.push_back(original);
+        for (const char *format : {".szx", ".z80"}) {
+            if (!c.z80 && format == std::string(".z80"))
+                continue;
+            std::string from = sna, saved;
+            for (std::size_t r = 0; r < c.runs.size(); ++r) {
+                saved = (work / (std::string(c.name) + std::to_string(i) + "-" + std::to_string(r) +
+                                 format))
+                            .string();
+                std::vector<std::string> args = {"--rom", OPENSE_ROM, "-f", "--save", saved};
+                args.insert(args.end(), c.runs[r].begin(), c.runs[r].end());
+                args.push_back(from);
+                const outcome o = exec(RUN_PATH, args);
+                ASSERT_EQ(o.status, 0) << typed(args) << ": " << o.err;
+                from = saved;
+            }
+            // Where Fuse's count stands as it loads the file.
+            const bytes file = get(saved);
+            snapptr snap(libspectrum_snap_alloc());
+            ASSERT_EQ(libspectrum_snap_read(snap.get(),
+                                            reinterpret_cast<const libspectrum_byte *>(file.data()),
+                                            file.size(), LIBSPECTRUM_ID_UNKNOWN, saved.c_str()),
+                      LIBSPECTRUM_ERROR_NONE);
+            const unsigned before = // Fuse's frames before the one -n 1 ends in
+                libspectrum_snap_tstates(snap.get()) >= frametstates - intat ? 1 : 0;
+            movie m{saved, {}, {}};
+            for (const unsigned more : c.more)
+                m.frames.push_back(more - 1 + before);
+            movies.push_back(m);
+        }
+    }
+    originals.push_back(movies.size());
+    ASSERT_TRUE(record(movies));
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        const movie &original = movies[originals[i]];
+        for (std::size_t n = originals[i] + 1; n < originals[i + 1]; ++n) {
+            const movie &saved = movies[n];
+            SCOPED_TRACE(saved.sna);
+            for (std::size_t f = 0; f < c.more.size(); ++f) {
+                const std::string on = std::to_string(c.more[f]) + " frames on";
+                const mismatch fuse = compare(original.shown[f], saved.shown[f], c.rows);
+                EXPECT_EQ(fuse.pixels, 0) << on << " in Fuse: " << fuse.first;
+                picture ran;
+                fs::remove(work / "on.png");
+                ASSERT_TRUE(runpicture(saved.sna, work / "on.png", c.more[f], &ran));
+                const mismatch run = compare(original.shown[f], ran, c.rows);
+                EXPECT_EQ(run.pixels, 0) << on << " in tavrik-run, Fuse's original: " << run.first;
+            }
+        }
+    }
+}
+
 // Pictures that tavrik-run draws from the load on, whose every frame
 // depends on where in its frame the snapshot started: its PNG of -n n is
 // Fuse's frame n after loading the same snapshot, as it is, pixel for
@@ -1100,7 +1238,9 @@ TEST_F(Fuse, ReadsThePortsAsFuseDoes)
 // Fuse from power-on, recording: the snapshots its recording holds (at the
 // start, at frame ends every 250 frames, and after the interrupt when it
 // quits) are the machine booting the same ROM, frame for frame: registers,
-// T-state and the whole RAM. The templates boot on this machine.
+// T-state and the whole RAM. The templates boot on this machine. And each
+// of Fuse's snapshots, as a .szx, starts the machine that goes on as the
+// booting one: those at frames' ends halted, their interrupt waiting.
 TEST_F(Fuse, BootsTheRomAsFuseBootsIt)
 {
     const fs::path rzx = work / "boot.rzx";
@@ -1140,8 +1280,9 @@ TEST_F(Fuse, BootsTheRomAsFuseBootsIt)
     ASSERT_EQ(libspectrum_rzx_read(r, reinterpret_cast<const libspectrum_byte *>(recording.data()),
                                    recording.size()),
               LIBSPECTRUM_ERROR_NONE);
-    spectrum zx;
+    spectrum zx, loaded;
     ASSERT_TRUE(zx);
+    ASSERT_TRUE(loaded);
     zx.poweron(testrom());
     std::size_t frames = 0, snapshots = 0;
     for (libspectrum_rzx_iterator it = libspectrum_rzx_iterator_begin(r); it;
@@ -1192,6 +1333,35 @@ TEST_F(Fuse, BootsTheRomAsFuseBootsIt)
         EXPECT_TRUE(ram48(snap) ==
                     bytes(reinterpret_cast<const char *>(zx.mem + romlen), memlen - romlen))
             << "the RAM differs";
+
+        // Fuse's snapshot as a .szx, which tavrik-run reads: the machine it
+        // starts goes on as the booting one, through the interrupt that a
+        // frame's end leaves waiting, to the next frame's end.
+        libspectrum_byte *szx = nullptr;
+        std::size_t len = 0;
+        int flags = 0;
+        ASSERT_EQ(libspectrum_snap_write(&szx, &len, &flags, snap, LIBSPECTRUM_ID_SNAPSHOT_SZX,
+                                         nullptr, 0),
+                  LIBSPECTRUM_ERROR_NONE);
+        const std::vector<unsigned char> file(szx, szx + len);
+        libspectrum_free(szx);
+        snapshot held;
+        const result read = reademulated(file, "fuse.szx", &held);
+        ASSERT_TRUE(read) << read.message();
+        startsnapshot(held, testrom(), loaded);
+        EXPECT_EQ(loaded.tstate(), zx.tstate());
+        for (int step = 0; step < 2; ++step) {
+            zx.step();
+            loaded.step();
+        }
+        zx.runframes(1);
+        loaded.runframes(1);
+        char shown[regslen], want[regslen];
+        EXPECT_EQ(std::string(shown, showregs(loaded.regs(), shown)),
+                  std::string(want, showregs(zx.regs(), want)));
+        EXPECT_EQ(loaded.tstate(), zx.tstate());
+        EXPECT_TRUE(std::equal(zx.mem + romlen, zx.mem + memlen, loaded.mem + romlen))
+            << "the RAM differs, run on from the .szx";
     }
     libspectrum_rzx_free(r);
     EXPECT_GE(snapshots, 3u) << "the start, frame 250's and the last";

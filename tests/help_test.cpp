@@ -56,12 +56,16 @@ template <class F> std::string written(F f)
 
 // An option's form, "  -x, --name VALUE", keeps its text on its line, from
 // column 22, while it ends at least two columns before; a longer one has
-// its text on the next line. Each line ends by column 79, the words that
-// follow on lines from column 22; a paragraph's from column 0, and a word
-// longer than a line is kept whole.
+// its text on the next line. Each line ends by column 79 (a character a
+// column, whatever its bytes), the words that follow on lines from column
+// 22; a paragraph's from column 0, and a word longer than a line is kept
+// whole.
 TEST(HelpLines, WrapAtTheirColumns)
 {
     const std::string a(28, 'a'), b(28, 'b'), indent(22, ' ');
+    std::string wide;
+    for (int i = 0; i < 28; ++i)
+        wide += "\u00E9";
     const std::vector<std::pair<optionname, std::string>> rows = {
         // The form in 20 columns, then the text up to column 79 exactly.
         {{"abcdefgh", 'x', "VAL", once, a + " " + b + " c"},
@@ -69,6 +73,9 @@ TEST(HelpLines, WrapAtTheirColumns)
         // A word that would end in column 80.
         {{"abcdefgh", 'x', "VAL", once, a + " " + b + "b"},
          "  -x, --abcdefgh VAL  " + a + "\n" + indent + b + "b\n"},
+        // A column is a character, not a byte: 28 of two bytes each end in column 79.
+        {{"abcdefgh", 'x', "VAL", once, a + " " + wide + " c"},
+         "  -x, --abcdefgh VAL  " + a + " " + wide + "\n" + indent + "c\n"},
         // The form in 21.
         {{"abcdefghi", 'x', "VAL", once, "c"}, "  -x, --abcdefghi VAL\n" + indent + "c\n"},
         {{"flag", '\0', nullptr, repeatable, a + " " + b},

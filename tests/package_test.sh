@@ -100,6 +100,8 @@ cp /tmp/in/prog.bin .
 tavrik prog.bin 32768 >link.txt
 tavrik-run --until-halt --peek 22528 --peek 22560 --peek 23264 prog.sna >run.txt
 tavrik-run --until-halt --png prog.png prog.sna
+tavrik-run --until-halt --save prog.szx prog.sna # written and read by libspectrum
+tavrik-run -n 1 --png szx.png prog.szx
 cp /tmp/in/prog.toml .
 tavrik-test --junit prog.xml prog.toml >test.txt
 EOF
@@ -132,6 +134,7 @@ cmp "$out/prog.sna" prog.sna || fail "the installed tavrik's snapshot differs"
 printf '22528: 0\n22560: 8\n23264: 56\n' | cmp -s - "$out/run.txt" ||
     fail "the installed tavrik-run printed: $(cat "$out/run.txt")"
 cmp "$out/prog.png" prog.png || fail "the installed tavrik-run's PNG differs"
+cmp "$out/szx.png" prog.png || fail "the installed tavrik-run's .szx does not go on as it stood"
 printf 'TAP version 13\n1..1\nok 1 - stripes\n# 1 passed, 0 failed\n' | cmp -s - "$out/test.txt" ||
     fail "the installed tavrik-test printed: $(cat "$out/test.txt")"
 grep -q '<testcase name="stripes" classname="prog.toml"' "$out/prog.xml" ||

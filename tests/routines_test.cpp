@@ -156,16 +156,22 @@ TEST_F(Routines, AWriteCaughtIsTheOneFailure)
 }
 
 // A stub's RET is none of the program's instructions: the coverage counts
-// the routine stubbed as never run, its caller as run.
-TEST_F(Routines, AStubIsNotCovered)
+// the routine stubbed as never run, its caller as run; the profile has the
+// stub called twice, its RETs 10 T-states each.
+TEST_F(Routines, AStubIsProfiledButNotCovered)
 {
     put("cases.toml", head + "[[test]]\nname = \"stars\"\ncall = \"stars\"\nset = { B = 2 }\n"
                              "stub = [{ at = \"putstar\" }]\n");
-    const outcome o = tavriktest({"--coverage", "cases.info", "cases.toml"});
+    const outcome o =
+        tavriktest({"--coverage", "cases.info", "--profile", "cases.out", "cases.toml"});
     EXPECT_EQ(o.status, 0) << o.out << o.err;
     const std::string info = get("cases.info");
     EXPECT_NE(info.find("\nFNDA:0,putstar\n"), std::string::npos) << info;
     EXPECT_NE(info.find("\nFNDA:2,stars\n"), std::string::npos) << info;
+    const std::string profile = get("cases.out");
+    EXPECT_NE(profile.find("cfn=(3) putstar\ncalls=2 0x8013 0\n0x800D 0 20 2\n"), std::string::npos)
+        << profile;
+    EXPECT_NE(profile.find("fn=(3)\n0x8013 0 20 2\n"), std::string::npos) << profile;
 }
 
 // Each new key is refused with its line and column when its shape is wrong.
@@ -196,7 +202,7 @@ TEST_F(Routines, AKeyOfTheWrongShapeIsRefused)
         {"calls = { putstar = 1, 32787 = 2 }",
          "cases.toml:6:24: calls: 32787 is 0x8013, which putstar names already"},
         {"calls = { putstar = -1 }",
-         "cases.toml:6:21: calls putstar takes a whole number from 0 to 18446744073709551615"},
+         "cases.toml:6:21: calls putstar takes a whole number, 0 or more"},
         {"writes = { from = 1 }",
          "cases.toml:6:10: writes is a list, as [{ from = \"buffer\", to = \"buffer+7\" }, { "
          "stack = true }]"},

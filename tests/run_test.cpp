@@ -267,23 +267,25 @@ TEST_F(Run, FilesGoToStandardOutputWhole)
     link({"--bare", "--start", "32768"}, "tone", "tone");
     for (const char *opt : {"--png", "--save", "--trace", "--wav", "--gif"}) {
         SCOPED_TRACE(opt);
-        shows({"-n", "1", opt, "named", "tone.sna"});
+        const std::string named = opt == std::string("--save") ? "named.sna" : "named";
+        shows({"-n", "1", opt, named, "tone.sna"});
         const outcome failed = tavrikrun({"-n", "1", "--until-halt", opt, "-", "tone.sna"});
         EXPECT_EQ(failed.status, 1);
         const bool streamed = opt == std::string("--trace") || opt == std::string("--gif");
         EXPECT_EQ(failed.out.empty(), !streamed) << failed.out.size() << " bytes";
-        EXPECT_EQ(get("named").compare(0, failed.out.size(), failed.out), 0) << "not its start";
+        EXPECT_EQ(get(named).compare(0, failed.out.size(), failed.out), 0) << "not its start";
         const outcome piped =
             exec("sh", {"-c", "\"$0\" -n 1 \"$1\" - tone.sna | cat", RUN_PATH, opt});
         EXPECT_EQ(piped.err, "");
-        EXPECT_TRUE(piped.out == get("named")) << "piped, " << piped.out.size() << " bytes";
+        EXPECT_TRUE(piped.out == get(named)) << "piped, " << piped.out.size() << " bytes";
         const std::string other = opt == std::string("--png") ? "--trace" : "--png";
         fs::remove(work / "-");
         const std::string out = shows({"-n", "1", opt, "-", other, "./-", "tone.sna"});
-        EXPECT_TRUE(out == get("named")) << "beside ./-, " << out.size() << " bytes";
+        EXPECT_TRUE(out == get(named)) << "beside ./-, " << out.size() << " bytes";
         shows({"-f", "-n", "1", other, "named", "tone.sna"});
         EXPECT_TRUE(get("-") == get("named")) << other << " ./-";
         fs::remove(work / "named");
+        fs::remove(work / named);
     }
 }
 
@@ -755,15 +757,20 @@ const refusal refusals[] = {
     {{"--save", "hello.sna", "hello.sna"},
      "tavrik-run: hello.sna: it exists; --force replaces it\n"},
     // --force replaces files, never the inputs, however named (but for an
-    // update of the snapshot).
+    // update of the snapshot); without it an input is told as one, not as
+    // a file --force would replace.
+    {{"--png", "hello.sna", "hello.sna"},
+     "tavrik-run: hello.sna: it is the snapshot to run; give the file another name\n"},
+    {{"--trace", "names.sym", "--symbols", "names.sym", "hello.sna"},
+     "tavrik-run: names.sym: it is a symbol file; give the file another name\n"},
     {{"-f", "--png", "hello.sna", "hello.sna"},
      "tavrik-run: hello.sna: it is the snapshot to run; give the file another name\n"},
     {{"-f", "--png", "my.rom", "--rom", "my.rom", "hello.sna"},
      "tavrik-run: my.rom: it is the ROM; give the file another name\n"},
-    {{"-f", "--save", "./my.rom", "--rom", "my.rom", "hello.sna"},
-     "tavrik-run: ./my.rom: it is the ROM; give the file another name\n"},
-    {{"-f", "--save", "names.sym", "--symbols", "names.sym", "hello.sna"},
-     "tavrik-run: names.sym: it is a symbol file; give the file another name\n"},
+    {{"-f", "--save", "./my.z80", "--rom", "my.z80", "hello.sna"},
+     "tavrik-run: ./my.z80: it is the ROM; give the file another name\n"},
+    {{"-f", "--save", "names.szx", "--symbols", "names.szx", "hello.sna"},
+     "tavrik-run: names.szx: it is a symbol file; give the file another name\n"},
     // Nor a link to what is no file, as /dev/stdout is, nor to standard output
     // when that is a file, as here: even with --force.
     {{"-f", "--png", "fd9.png", "hello.sna"},
@@ -827,12 +834,12 @@ const refusal refusals[] = {
     {{"--frames", "10x", "hello.sna"}, framesneed + "10x" + hint},
     {{"--wait", "x", "hello.sna"}, waitneeds + "x" + hint},
     {{"--wait=-5", "hello.sna"}, waitneeds + "-5" + hint},
-    {{"--png", "dir.sna/../x.png", "--save", "x.png", "hello.sna"},
-     "tavrik-run: --png and --save name one file: x.png" + hint},
-    {{"--png", "x.png", "--save", "./x.png", "hello.sna"},
-     "tavrik-run: --png and --save name one file: ./x.png" + hint},
-    {{"-f", "-p", "shot.png", "-s", "dir.sna/../shot.png", "hello.sna"},
-     "tavrik-run: --png and --save name one file: dir.sna/../shot.png" + hint},
+    {{"--png", "dir.sna/../x.sna", "--save", "x.sna", "hello.sna"},
+     "tavrik-run: --png and --save name one file: x.sna" + hint},
+    {{"--png", "x.szx", "--save", "./x.szx", "hello.sna"},
+     "tavrik-run: --png and --save name one file: ./x.szx" + hint},
+    {{"-f", "-p", "hello.sna", "-s", "dir.sna/../hello.sna", "hello.sna"},
+     "tavrik-run: --png and --save name one file: dir.sna/../hello.sna" + hint},
     {{"--png", "-", "--save", "-", "hello.sna"},
      "tavrik-run: --png and --save cannot both go to standard output" + hint},
     {{"--png", "-", "--text", "hello.sna"}, stdoutboth},
@@ -1013,7 +1020,9 @@ class Refuses : public Run, public ::testing::WithParamInterface<std::size_t> {
         }
         put("shot.png", "a picture the user keeps");
         put("names.sym", "start:\tequ $8000\n");
+        put("names.szx", "start:\tequ $8000\n"); // symbols of a snapshot's name
         fs::copy_file(OPENSE_ROM, work / "my.rom");
+        fs::copy_file(OPENSE_ROM, work / "my.z80"); // a ROM of a snapshot's name
         fs::create_directory(work / "dir.sna");
         fs::create_symlink("gone.sna", work / "dangling.sna");
         fs::create_symlink("shot.png", work / "link.png");

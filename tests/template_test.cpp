@@ -559,9 +559,10 @@ const refusal refusals[] = {
      "tavrik-template: ../nodes/fifo: it is a named pipe, not a file\n"},
     {{"-b", "-s", "32768", "absent/"},
      "tavrik-template: absent/: a file's name does not end in /\n"},
-    // An existing file is told of before the ROM is looked at.
+    // An existing file is weighed once the ROM is known, for the ROM is
+    // never replaced: a ROM that cannot be read is told first.
     {{"--rom", "none.rom", "existing.sna"},
-     "tavrik-template: existing.sna: it exists; --force replaces it\n"},
+     "tavrik-template: none.rom: No such file or directory\n"},
     // A booted template's own stack, its return address pushed on the
     // start address, or on the RAM it keeps, at its edges.
     {{"--rom", rom, "-s", "32768", "-S", "32769"},
@@ -590,6 +591,8 @@ const refusal refusals[] = {
     {{"-f", "48.rom"},
      "tavrik-template: 48.rom: it is the ROM to boot; give the template "
      "another name\n"},
+    {{"48.rom"},
+     "tavrik-template: 48.rom: it is the ROM to boot; give the template another name\n"},
     {{"-f", "--rom", "link.rom", "./48.rom"},
      "tavrik-template: ./48.rom: it is the ROM to boot; give the template another name\n"},
     // Where only root may make a device: one that takes whatever is written.

@@ -1,6 +1,6 @@
-// UTF-8 text read a character at a time, for reports that must hold only text.
-#ifndef TAVRIK_TEST_UTF8_H
-#define TAVRIK_TEST_UTF8_H
+// Text as the reports hold it: UTF-8 read a character at a time, made plain, escaped for XML.
+#ifndef TAVRIK_TEXT_H
+#define TAVRIK_TEXT_H
 
 #include <cstddef>
 #include <string>
@@ -20,5 +20,14 @@ void appendchar(std::string *out, long c);
 // A character no report shows as it is: a control character (C0, DEL, C1),
 // or U+FFFE and U+FFFF, which XML 1.0 does not allow.
 bool unshown(long c);
+
+// text as a report shows it, in UTF-8 that XML 1.0 and TAP hold: a tab, CR
+// and LF become a space (LF stays where lines are kept), and each byte that
+// begins no UTF-8 character, and each other character unshown, U+FFFD.
+std::string plaintext(const std::string &text, bool lines);
+
+// text made plain, one line for an attribute, and &, <, >, " and '
+// escaped for XML.
+std::string xmltext(const std::string &text, bool attribute);
 
 #endif

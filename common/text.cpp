@@ -1,5 +1,6 @@
-// UTF-8's forms checked as RFC 3629 gives them: the shortest, below U+110000, no surrogates.
-#include "utf8.h"
+// UTF-8's forms checked as RFC 3629 gives them: the shortest, below U+110000, no surrogates;
+// XML's five characters escaped.
+#include "text.h"
 
 long nextchar(const std::string &text, std::size_t *at)
 {
@@ -60,4 +61,45 @@ void appendchar(std::string *out, long c)
 bool unshown(long c)
 {
     return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0xfffe || c == 0xffff;
+}
+
+std::string plaintext(const std::string &text, bool lines)
+{
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const long c = nextchar(text, &at);
+        if (c == '\n' && lines)
+            out += '\n';
+        else if (c == '\t' || c == '\r' || c == '\n')
+            out += ' ';
+        else
+            appendchar(&out, c < 0 || unshown(c) ? replacement : c);
+    }
+    return out;
+}
+
+std::string xmltext(const std::string &text, bool attribute)
+{
+    std::string out;
+    for (const char c : plaintext(text, !attribute))
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
+        }
+    return out;
 }

@@ -1,0 +1,42 @@
+// The machine's run as a profile sees it: each instruction's cost, and its calls and interrupts.
+#ifndef TAVRIK_PROFILE_PROFILER_H
+#define TAVRIK_PROFILE_PROFILER_H
+
+#include "observer.h"
+#include "profile.h"
+#include "spectrum.h"
+
+// Keeps a profile of the runs of a machine it observes (zx.observe), fast
+// or a step at a time. An instruction's T-states are its own address's; a
+// halted Z80's, up to the interrupt or the run's end, its HALT's; a call
+// (CALL, a CALL cc taken, RST) is its own instruction's cost, then a
+// frame; an interrupt is a call from the instruction it interrupted, the
+// acknowledge's T-states the first of its routine's.
+class profiler : public observer {
+  public:
+    // A run of zx starts, its costs added to *p, which zx is to tell this
+    // of from now. A run that calls a routine (called: tavrik-run --call,
+    // a test's call) starts with that call, from where the snapshot stood,
+    // the return address on top of the stack.
+    void begin(profile *p, const spectrum &zx, bool called);
+
+    void ran(const ranstep &s) override;
+    void interrupted(unsigned pc, int tstates) override;
+
+    // The run is over: a halt's T-states up to its end are the HALT's, and
+    // every frame ends.
+    void end();
+
+  private:
+    // The T-states since the last instruction but for the tstates of the
+    // one just run: a halted Z80's, the HALT's.
+    void waited(int tstates);
+
+    profile *kept = nullptr;
+    const spectrum *zx = nullptr;
+    unsigned long long clock = 0; // where the last instruction ended
+    unsigned last = 0;            // the last instruction run: a halted Z80's HALT
+    bool moving = false;          // the last went on to the next one run, by no call
+};
+
+#endif
