@@ -281,6 +281,7 @@ bool spectrum::listen(portlistener *l)
     if (nlisteners == maxlisteners)
         return false;
     listeners[nlisteners++] = l;
+    noting = true;
     return true;
 }
 
@@ -291,6 +292,7 @@ void spectrum::unlisten(portlistener *l)
         if (listeners[i] != l)
             listeners[kept++] = listeners[i];
     nlisteners = kept;
+    noting = nlisteners || nwriters;
 }
 
 // Notes a change to the screen or the border for the beam.
@@ -300,6 +302,33 @@ void spectrum::changed(unsigned at, unsigned was)
     if (c.n < framechanges::most) // always: a change takes a bus cycle
         c.change[c.n++] = {static_cast<int>(frametstate), static_cast<unsigned short>(at),
                            static_cast<unsigned char>(was)};
+}
+
+bool spectrum::listen(writelistener *l)
+{
+    if (nwriters == maxwriters)
+        return false;
+    writers[nwriters++] = l;
+    noting = true;
+    return true;
+}
+
+void spectrum::unlisten(writelistener *l)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < nwriters; ++i)
+        if (writers[i] != l)
+            writers[kept++] = writers[i];
+    nwriters = kept;
+    noting = nlisteners || nwriters;
+}
+
+// Tells the listeners of a write just made.
+void spectrum::written(unsigned addr, unsigned value)
+{
+    const memorywrite w = {addr, value, opat, acknowledging, clock()};
+    for (std::size_t i = 0; i < nwriters; ++i)
+        writers[i]->wrote(w);
 }
 
 // z80ex steps a prefix (CB, DD, ED, FD, and DD CB d, FD CB d) as a step of
@@ -319,7 +348,7 @@ int spectrum::observed()
 {
     const unsigned long long before = instructioncount;
     const unsigned pc = z80ex_get_reg(cpu, regPC);
-    ranstep s = {pc, 0, ranstep::plain};
+    ranstep s = {pc, 0, ranstep::plain, stubbed};
     if (branchat(mem, pc) != branchkind::none)
         s.branch =
             branchgoes(mem, pc, z80ex_get_reg(cpu, regAF), highbyte(z80ex_get_reg(cpu, regBC)))
@@ -337,7 +366,7 @@ inline int spectrum::run()
     eiwait = false;
     if (lastop != halt || !halted()) // a halted Z80's fetch of its HALT again is none
         ++instructioncount;
-    if (nlisteners)
+    if (noting)
         opat = z80ex_get_reg(cpu, regPC);
     for (;;) {
         const long stepped = frametstate;
@@ -379,7 +408,12 @@ int spectrum::interrupt()
     gap = &acknowledge;
     accesses = 0;
     busaddr = 0; // no device makes the acknowledge wait
+    if (nwriters) {
+        opat = z80ex_get_reg(cpu, regPC);
+        acknowledging = true;
+    }
     const int s = z80ex_int(cpu);
+    acknowledging = false;
     if (s == 0)
         return 0;
     intanswered = true;
@@ -560,12 +594,14 @@ void spectrum::memwrite(Z80EX_CONTEXT *, Z80EX_WORD addr, Z80EX_BYTE value, void
 {
     spectrum *m = static_cast<spectrum *>(zx);
     m->access(addr);
-    if (addr < romlen)
-        return;
-    const unsigned at = addr - screenstart;
-    if (at < screenlen && m->mem[addr] != value)
-        m->changed(at, m->mem[addr]);
-    m->mem[addr] = value;
+    if (addr >= romlen) {
+        const unsigned at = addr - screenstart;
+        if (at < screenlen && m->mem[addr] != value)
+            m->changed(at, m->mem[addr]);
+        m->mem[addr] = value;
+    }
+    if (m->nwriters)
+        m->written(addr, value);
 }
 
 Z80EX_BYTE spectrum::portread(Z80EX_CONTEXT *, Z80EX_WORD port, void *zx)

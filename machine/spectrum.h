@@ -12,7 +12,8 @@
 
 // The machine as a 48K Spectrum's code sees it:
 //   - 64 KiB of memory: the ROM at 0..16383, which writes do not change,
-//     and the RAM at 16384..65535;
+//     and the RAM at 16384..65535; what listens to it (writelistener) sees
+//     each write, a test's guard of the RAM a routine may write;
 //   - the ULA on every even port: writes set the border colour (bits 0-2),
 //     MIC (bit 3) and the speaker (EAR, bit 4); reads give the keyboard's
 //     half-rows that the address's high byte selects (bits 0-4, 0 for a
@@ -120,6 +121,30 @@ struct framechanges {
     static constexpr std::size_t most = framemax / 3 + 1;
     std::size_t n = 0;
     screenchange change[most];
+};
+
+// A write to memory as its listener is told of it.
+struct memorywrite {
+    unsigned addr, value;
+    // Where the instruction that writes begins (its first prefix's address);
+    // or, for a push of the frame interrupt's acknowledge, where the program
+    // stood as it was taken: the instruction it runs next, or the HALT it
+    // waits at.
+    unsigned pc;
+    bool interrupt;           // the acknowledge's push, not an instruction's write
+    unsigned long long clock; // clock() as the write's access ends
+};
+
+// What sees the Z80's writes to memory, each where it happens within its
+// instruction, in the ROM (which keeps its bytes) as in the RAM, told once
+// the byte is written. With nothing listening, a write costs what it would
+// without.
+class writelistener {
+  public:
+    virtual void wrote(const memorywrite &w) = 0;
+
+  protected:
+    ~writelistener() = default;
 };
 
 // What sees the Z80's ports: each IN and OUT where it happens, within its
@@ -263,6 +288,12 @@ class spectrum {
     {
         seen = o;
     }
+    // The instructions from now on run in the place of the program's, a
+    // test's stub, until stubbing(false): its observer is told so.
+    void stubbing(bool on)
+    {
+        stubbed = on;
+    }
 
     // Adds l to what sees the ports, after those there (a read's value goes
     // through each in turn), or takes it away; at most maxlisteners at once,
@@ -271,6 +302,14 @@ class spectrum {
     static constexpr std::size_t maxlisteners = 4;
     bool listen(portlistener *l);
     void unlisten(portlistener *l);
+
+    // Adds l to what sees the writes to memory, after those there, or takes
+    // it away; at most maxwriters at once, and listen() is false, doing
+    // nothing, past them. Listeners stay through power-on and loads, until
+    // they are taken away.
+    static constexpr std::size_t maxwriters = 4;
+    bool listen(writelistener *l);
+    void unlisten(writelistener *l);
 
     // The ULA as a loaded snapshot leaves it: value the last written to its
     // port, the border colour and the EAR input's level taken from it, and
@@ -323,6 +362,9 @@ class spectrum {
     unsigned char idlefor(unsigned value) const;
     unsigned heard(unsigned port, unsigned value, long at) const;
     void changed(unsigned at, unsigned was);
+    // Out of memwrite's line, so that a write with nothing listening stays
+    // as short as it was.
+    [[gnu::noinline]] void written(unsigned addr, unsigned value);
     int instruction();
     int run();
     int observed();
@@ -360,12 +402,20 @@ class spectrum {
     unsigned thisframe = 0;
     portlistener *listeners[maxlisteners] = {};
     std::size_t nlisteners = 0;
-    unsigned opat = 0; // where the instruction that runs began, noted while a listener listens
+    writelistener *writers[maxwriters] = {};
+    std::size_t nwriters = 0;
+    // Where the instruction that runs began, and whether the acknowledge of
+    // the interrupt runs instead, noted while a listener listens (noting:
+    // one to the ports or to memory, tested once an instruction).
+    bool noting = false;
+    unsigned opat = 0;
+    bool acknowledging = false;
     // What the ULA's port reads with no key down and no tape: bit 6 the
     // EAR input as the board feeds the last write back; all 1s before any.
     unsigned char ulaidle = 0xff;
     unsigned char ulabyte = 0; // the last write
     observer *seen = nullptr;
+    bool stubbed = false;
 };
 
 #endif

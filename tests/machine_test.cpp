@@ -617,6 +617,102 @@ TEST(Memory, WritesToTheRomChangeNothing)
     EXPECT_EQ(zx.mem[65535], 0x77);
 }
 
+// What a listener to memory heard: each write, and SP as it stood then.
+struct heardwrite {
+    memorywrite w;
+    unsigned sp;
+    bool operator==(const heardwrite &o) const
+    {
+        return w.addr == o.w.addr && w.value == o.w.value && w.pc == o.w.pc &&
+               w.interrupt == o.w.interrupt && w.clock == o.w.clock && sp == o.sp;
+    }
+};
+std::ostream &operator<<(std::ostream &os, const heardwrite &h)
+{
+    return os << std::hex << h.w.value << " to " << h.w.addr << " by " << h.w.pc
+              << (h.w.interrupt ? " (interrupt)" : "") << " SP " << h.sp << std::dec << " at "
+              << h.w.clock;
+}
+
+class writelog : public writelistener {
+  public:
+    explicit writelog(const spectrum &m) : zx(m) {}
+    void wrote(const memorywrite &w) override
+    {
+        heard.push_back({w, zx.sp()});
+    }
+    const spectrum &zx;
+    std::vector<heardwrite> heard;
+};
+
+// Each write is heard once it is made, with the address of its
+// instruction (its prefix's, for one that has one) and the clock as its
+// access ends; a push with SP already at the byte it writes; a write to the
+// ROM as any other, though it changes nothing; the interrupt's pushes with
+// the PC they push. A fast run hears what a run step by step does.
+TEST(Memory, EachWriteIsHeardWhereItHappens)
+{
+    const std::vector<unsigned char> code = {
+        0x3e, 0x55,             // 8000 ld a,0x55
+        0x32, 0x00, 0x90,       // 8002 ld (0x9000),a
+        0x21, 0x34, 0x12,       // 8005 ld hl,0x1234
+        0x22, 0xff, 0x3f,       // 8008 ld (0x3fff),hl
+        0x01, 0xcd, 0xab,       // 800b ld bc,0xabcd
+        0xc5,                   // 800e push bc
+        0xdd, 0x21, 0x00, 0x90, // 800f ld ix,0x9000
+        0xdd, 0x36, 0x05, 0x77, // 8013 ld (ix+5),0x77
+        0xed, 0x56,             // 8017 im 1
+        0xfb,                   // 8019 ei
+        0x76,                   // 801a halt, until the interrupt
+        0xf3,                   // 801b di
+        0x76,                   // 801c halt
+    };
+    spectrum stepped, fast;
+    ASSERT_TRUE(stepped);
+    ASSERT_TRUE(fast);
+    writelog steps(stepped), frames(fast);
+    ASSERT_TRUE(stepped.listen(&steps));
+    ASSERT_TRUE(fast.listen(&frames));
+    // Below the screen, where the ULA makes nothing wait; the interrupt's
+    // routine a RET.
+    for (spectrum *zx : {&stepped, &fast}) {
+        blankat(*zx, 60000, code, false);
+        zx->mem[0x38] = 0xc9;
+    }
+    for (int i = 0; i < 100 && !stepped.stopped(); ++i)
+        if (!stepped.skiphalt())
+            stepped.step();
+    EXPECT_TRUE(fast.runframes(2, true));
+    // T-states from the start: 7 + 13; + 10 + 13 (and 3 more); + 10 + 8
+    // (and 3 more); + 14 + 19; the interrupt at the next frame's INT, 10112
+    // T-states from the start, acknowledged in 7 and two pushes, the HALT's
+    // address its PC.
+    const std::vector<heardwrite> want = {
+        {{0x9000, 0x55, 0x8002, false, 20}, 0xffff},
+        {{0x3fff, 0x34, 0x8008, false, 43}, 0xffff},
+        {{0x4000, 0x12, 0x8008, false, 46}, 0xffff},
+        {{0xfffe, 0xab, 0x800e, false, 64}, 0xfffe},
+        {{0xfffd, 0xcd, 0x800e, false, 67}, 0xfffd},
+        {{0x9005, 0x77, 0x8013, false, 100}, 0xfffd},
+        {{0xfffc, 0x80, 0x801a, true, 10122}, 0xfffc},
+        {{0xfffb, 0x1b, 0x801a, true, 10125}, 0xfffb},
+    };
+    EXPECT_EQ(steps.heard, want);
+    EXPECT_EQ(frames.heard, want);
+    EXPECT_EQ(stepped.mem[0x3fff], 0);
+
+    // Taken away, it hears nothing; past the most, a listener is refused.
+    stepped.unlisten(&steps);
+    blankat(stepped, 60000, code, false);
+    stepped.mem[0x38] = 0xc9;
+    ASSERT_TRUE(stepped.runframes(2, true));
+    EXPECT_EQ(steps.heard.size(), want.size());
+    writelog more(stepped);
+    for (std::size_t i = 0; i < spectrum::maxwriters; ++i)
+        EXPECT_TRUE(stepped.listen(&more));
+    EXPECT_FALSE(stepped.listen(&more));
+}
+
 // Steps NOPs (a blank machine's memory) from 32768 until T-state t of the
 // first frame, counted as ula.h counts them, from INT; then puts code at
 // addr and the program counter on it.
