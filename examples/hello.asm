@@ -29,4 +29,3 @@ wait:   jr wait
 text:   defb at, 0, 0
         defm "Hello from tavrik!"
 textend:
-        end 32768               ; where a tape's BASIC loader starts it (pasmo --tapbas)

@@ -93,7 +93,7 @@ void spectrum::poweron(const unsigned char *rom, long at)
     instructioncount = interruptcount = 0;
     ibus = 0; // I, as the reset leaves it
     table = opcodes::base;
-    inttaken = false;
+    intanswered = false;
     eiwait = false;
     changes[0].n = changes[1].n = 0;
 }
@@ -140,7 +140,7 @@ void spectrum::save(machinestate *s) const
     s->framebegan = framebegan;
     s->origin = origin;
     s->elapsed = elapsed;
-    s->inttaken = inttaken;
+    s->answered = intanswered;
     s->afterei = afterei();
     s->instructions = instructioncount;
     s->interrupts = interruptcount;
@@ -165,7 +165,7 @@ void spectrum::restore(const machinestate &s, long at)
     setregs(s.regs);
     if (at != keepphase)
         return;
-    resumeframe(s.inttaken, s.afterei);
+    resumeframe(s.answered, s.afterei);
     framecount = s.frames;
     framebegan = s.framebegan;
     origin = s.origin;
@@ -416,13 +416,16 @@ Z80EX_BYTE spectrum::ularead(unsigned port, long at)
     const unsigned long long base = elapsed - static_cast<unsigned long long>(origin);
     const unsigned bc = z80ex_get_reg(cpu, regBC);
     unsigned b = highbyte(bc);
-    // Turns that end well inside the frame, each read before the next edge.
+    // Turns that end well inside the frame, and before INT when it is still
+    // to come (the Z80 answers it, IFF1 clear, between instructions that
+    // run one by one), each read before the next edge.
+    const long end = at < intat ? intat : frametstates;
     long now = at, turns = 0;
     for (;;) {
         if (base + static_cast<unsigned long long>(now) >= steady || b == 0xff)
             break;
         const long next = sampled(now);
-        if (next + 1 >= frametstates)
+        if (next + 1 >= end)
             break;
         now = next;
         ++b;
@@ -466,6 +469,7 @@ bool spectrum::listen(portlistener *l)
     if (nlisteners == maxlisteners)
         return false;
     listeners[nlisteners++] = l;
+    noting = true;
     return true;
 }
 
@@ -476,6 +480,7 @@ void spectrum::unlisten(portlistener *l)
         if (listeners[i] != l)
             listeners[kept++] = listeners[i];
     nlisteners = kept;
+    noting = nlisteners || nwriters;
 }
 
 // Notes a change to the screen or the border for the beam.
@@ -485,6 +490,33 @@ void spectrum::changed(unsigned at, unsigned was)
     if (c.n < framechanges::most) // always: a change takes a bus cycle
         c.change[c.n++] = {static_cast<int>(frametstate), static_cast<unsigned short>(at),
                            static_cast<unsigned char>(was)};
+}
+
+bool spectrum::listen(writelistener *l)
+{
+    if (nwriters == maxwriters)
+        return false;
+    writers[nwriters++] = l;
+    noting = true;
+    return true;
+}
+
+void spectrum::unlisten(writelistener *l)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < nwriters; ++i)
+        if (writers[i] != l)
+            writers[kept++] = writers[i];
+    nwriters = kept;
+    noting = nlisteners || nwriters;
+}
+
+// Tells the listeners of a write just made.
+void spectrum::written(unsigned addr, unsigned value)
+{
+    const memorywrite w = {addr, value, opat, acknowledging, clock()};
+    for (std::size_t i = 0; i < nwriters; ++i)
+        writers[i]->wrote(w);
 }
 
 // z80ex steps a prefix (CB, DD, ED, FD, and DD CB d, FD CB d) as a step of
@@ -504,7 +536,7 @@ int spectrum::observed()
 {
     const unsigned long long before = instructioncount;
     const unsigned pc = z80ex_get_reg(cpu, regPC);
-    ranstep s = {pc, 0, ranstep::plain};
+    ranstep s = {pc, 0, ranstep::plain, stubbed};
     if (branchat(mem, pc) != branchkind::none)
         s.branch =
             branchgoes(mem, pc, z80ex_get_reg(cpu, regAF), highbyte(z80ex_get_reg(cpu, regBC)))
@@ -522,14 +554,18 @@ inline int spectrum::run()
     eiwait = false;
     if (lastop != halt || !halted()) // a halted Z80's fetch of its HALT again is none
         ++instructioncount;
-    if (nlisteners)
+    if (noting)
         opat = z80ex_get_reg(cpu, regPC);
     for (;;) {
         const long stepped = frametstate;
         waited = 0;
         after(stepped, z80ex_step(cpu));
-        if (gap && gap->oldi) // LD I,A: the refresh shows its I from now on
-            ibus = unsigned{z80ex_get_reg(cpu, regI)} << 8;
+        if (gap) {
+            if (gap->oldi) // LD I,A: the refresh shows its I from now on
+                ibus = unsigned{z80ex_get_reg(cpu, regI)} << 8;
+            if (gap->ei && intheld()) // the Z80 looks at INT again after the next instruction
+                intanswered = false;
+        }
         if (table == opcodes::base)
             break;
         if (table == opcodes::indexed) {
@@ -545,23 +581,35 @@ inline int spectrum::run()
     return static_cast<int>(frametstate - start);
 }
 
-// The interrupt's acknowledge when the Z80 takes it now: 7 T-states, the
-// pushes of PC and, in IM 2, the vector's reads. 0 when it does not.
+// The Z80 looks at INT, held and not yet answered: the interrupt's
+// acknowledge when it takes it now, 7 T-states, the pushes of PC and, in
+// IM 2, the vector's reads. 0 when it does not: with IFF1 clear INT goes by
+// answered; just after an EI, or within a run of prefixes, the Z80 looks
+// again after the next instruction (Fuse's z80/z80.c, z80_interrupt).
 int spectrum::interrupt()
 {
     static constexpr gaps acknowledge = acknowledgement();
     if (eiwait)
         return 0;
+    if (z80ex_get_reg(cpu, regIFF1) == 0) {
+        intanswered = true;
+        return 0;
+    }
     const long start = frametstate;
     const unsigned pc = seen ? unsigned{z80ex_get_reg(cpu, regPC)} : 0;
     waited = 0;
     gap = &acknowledge;
     accesses = 0;
     busaddr = 0; // no device makes the acknowledge wait
+    if (nwriters) {
+        opat = z80ex_get_reg(cpu, regPC);
+        acknowledging = true;
+    }
     const int s = z80ex_int(cpu);
+    acknowledging = false;
     if (s == 0)
         return 0;
-    inttaken = true;
+    intanswered = true;
     ++interruptcount;
     after(start, s);
     const int tstates = static_cast<int>(frametstate - start);
@@ -591,7 +639,7 @@ void spectrum::nextframe()
     framebegan = frametstate;
     elapsed += static_cast<unsigned long long>(frametstates);
     ++framecount;
-    inttaken = false;
+    intanswered = false;
     thisframe ^= 1;
     changes[thisframe].n = 0;
 }
@@ -599,7 +647,7 @@ void spectrum::nextframe()
 stepped spectrum::step(const std::bitset<memlen> *keep)
 {
     stepped s = {0, false};
-    if (intheld() && !inttaken) {
+    if (intheld() && !intanswered) {
         s.tstates = interrupt();
         s.interrupt = s.tstates != 0;
     }
@@ -622,8 +670,9 @@ bool spectrum::runframes(unsigned long n, bool untilstopped)
 }
 
 // The same steps as step() takes, with only the frame's end and a HALT
-// tested after each: up to INT, while it is held (the interrupt offered
-// before every step, as step() offers it), then to the frame's end.
+// tested after each: up to INT, while it is held (the Z80 looking at it
+// before each step until it has answered it, and again after an EI's next
+// instruction, as step() looks), then to the frame's end.
 bool spectrum::runframe(bool untilstopped)
 {
     const auto halts = [&] { // the HALT just run, when its fetches can be skipped
@@ -643,9 +692,9 @@ bool spectrum::runframe(bool untilstopped)
         instruction();
         stop = halts();
     }
-    while (!stop && intheld() && !inttaken) {
-        if (interrupt() != 0)
-            break;
+    while (!stop && intheld()) {
+        if (!intanswered && interrupt() != 0)
+            continue;
         instruction();
         stop = halts();
     }
@@ -661,7 +710,8 @@ bool spectrum::runframe(bool untilstopped)
 
 // Where a halted Z80's fetches of its HALT go on to, nothing else happening
 // before: INT, when it comes later in the frame; the frame's end, when the
-// Z80 will not take the interrupt it holds; now, when it takes it now.
+// Z80 will not take the interrupt it holds (it has answered it, and no EI
+// comes while it is halted); now, when it takes it now.
 long spectrum::idleend() const
 {
     if (frametstate < intat)
@@ -705,7 +755,7 @@ bool spectrum::skiphalt()
 
 bool spectrum::interruptdue() const
 {
-    return intheld() && !inttaken && !eiwait && z80ex_int_possible(cpu);
+    return intheld() && !intanswered && !eiwait && z80ex_int_possible(cpu);
 }
 
 bool spectrum::afterei() const
@@ -713,9 +763,9 @@ bool spectrum::afterei() const
     return eiwait || (z80ex_get_reg(cpu, regIFF1) != 0 && !z80ex_int_possible(cpu));
 }
 
-void spectrum::resumeframe(bool taken, bool waitone)
+void spectrum::resumeframe(bool answered, bool waitone)
 {
-    inttaken = taken;
+    intanswered = answered;
     eiwait = waitone;
 }
 
@@ -743,12 +793,14 @@ void spectrum::memwrite(Z80EX_CONTEXT *, Z80EX_WORD addr, Z80EX_BYTE value, void
 {
     spectrum *m = static_cast<spectrum *>(zx);
     m->access(addr);
-    if (addr < romlen)
-        return;
-    const unsigned at = addr - screenstart;
-    if (at < screenlen && m->mem[addr] != value)
-        m->changed(at, m->mem[addr]);
-    m->mem[addr] = value;
+    if (addr >= romlen) {
+        const unsigned at = addr - screenstart;
+        if (at < screenlen && m->mem[addr] != value)
+            m->changed(at, m->mem[addr]);
+        m->mem[addr] = value;
+    }
+    if (m->nwriters)
+        m->written(addr, value);
 }
 
 Z80EX_BYTE spectrum::portread(Z80EX_CONTEXT *, Z80EX_WORD port, void *zx)

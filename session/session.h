@@ -58,6 +58,9 @@ struct stops {
     bool call = false;
     unsigned ret = 0, retsp = 0;
     bool tapeend = false; // --until-tape-end: the frame in which the tape stopped has ended
+    // What hears the run raised it, for the run to end before the next
+    // instruction: a test's write where it may not write.
+    const bool *caught = nullptr;
 };
 
 // What a run records as it goes, and the files it records them in.
@@ -70,15 +73,9 @@ struct records {
 };
 
 struct ran {
-    enum {
-        frames,
-        halted,
-        reached,
-        returned,
-        tapeended,
-        failed
-    } end;                                       // failed: a record could
-                                                 // not be written
+    // failed: a record could not be written; caught: stops::caught was
+    // raised; tapeended: the frame in which the tape stopped has ended.
+    enum { frames, halted, reached, returned, caught, tapeended, failed } end;
     unsigned long long instructions, interrupts; // run and taken
     result failure;                              // when failed: the file, and why
 };
