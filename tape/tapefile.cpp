@@ -66,6 +66,30 @@ const char *kindof(libspectrum_class_t c)
     }
 }
 
+// The T-states a block plays, where libspectrum can tell them: a
+// recording's (a .csw, TZX's CSW block) counted here, as libspectrum plays
+// it, since its own count takes a long pulse's escape (a 0, then the pulse
+// in four bytes) for five short ones, and so leaves out each pause.
+unsigned long long blocklength(libspectrum_tape_block *b)
+{
+    if (libspectrum_tape_block_type(b) != LIBSPECTRUM_TAPE_BLOCK_RLE_PULSE) {
+        const libspectrum_dword len = libspectrum_tape_block_length(b);
+        return len == static_cast<libspectrum_dword>(-1) ? 0 : len; // its words for "cannot tell"
+    }
+    constexpr std::size_t longpulse = 4; // the bytes of a pulse after its escape
+    const libspectrum_byte *data = libspectrum_tape_block_data(b);
+    const std::size_t size = libspectrum_tape_block_data_length(b);
+    unsigned long long samples = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        if (data[i] == 0 && i + longpulse < size) {
+            samples += data[i + 1] | data[i + 2] << 8 | data[i + 3] << 16 |
+                       static_cast<unsigned long long>(data[i + 4]) << 24;
+            i += longpulse;
+        } else
+            samples += data[i];
+    return samples * libspectrum_tape_block_scale(b);
+}
+
 } // namespace
 
 tapefile::~tapefile()
@@ -130,9 +154,7 @@ result tapefile::read(const char *name)
             inloop = 0;
             sum = &tstates;
         }
-        const libspectrum_dword len = libspectrum_tape_block_length(b);
-        if (len != static_cast<libspectrum_dword>(-1)) // its words for a length it cannot tell
-            *sum += len;
+        *sum += blocklength(b);
     }
     tstates += inloop;
     if (tstates == 0)

@@ -34,6 +34,7 @@ class Tapes : public Folder {
         Folder::SetUp();
         for (const char *t : {"hello.tap", "hello.tzx"})
             fs::copy_file(fs::path(Z80_BUILD_DIR) / t, work / t);
+        put("hello.csw", cswof(get("hello.tap")));
     }
 
     outcome tavrikrun(std::vector<std::string> args)
@@ -48,16 +49,23 @@ class Tapes : public Folder {
     }
 };
 
-// pasmo's tapes of hello.asm, loaded from BASIC booted with LOAD "" typed,
-// at the tape's speed and fast: the program's line on the screen once it
-// runs, and how far the tape played. A fast load takes a tenth the time.
+// pasmo's tapes of hello.asm, and a CSW recording of one, loaded from
+// BASIC booted with LOAD "" typed, at the tape's speed and fast: the
+// program's line on the screen once it runs, and how far the tape played.
+// A fast load takes a tenth the time; a recording, whose pulses hold no
+// block of the ROM's, loads at its speed all the same.
 TEST_F(Tapes, PasmosTapesLoadAndRunTheProgram)
 {
-    const std::string tape = "tape: 18.8 s of 18.8 s, block 4 of 4\n";
-    for (const char *file : {"hello.tap", "hello.tzx"})
+    const struct {
+        const char *file, *code, *tape; // code: the name its header holds
+        bool fastloads;
+    } tapes[] = {{"hello.tap", "hello.tap", "tape: 18.8 s of 18.8 s, block 4 of 4\n", true},
+                 {"hello.tzx", "hello.tzx", "tape: 18.8 s of 18.8 s, block 4 of 4\n", true},
+                 {"hello.csw", "hello.tap", "tape: 18.8 s of 18.8 s, block 1 of 1\n", false}};
+    for (const auto &t : tapes)
         for (const bool fast : {false, true}) {
-            SCOPED_TRACE(file + std::string(fast ? ", fast" : ""));
-            std::vector<std::string> args = {"--tape", file,     "--until-pc",
+            SCOPED_TRACE(t.file + std::string(fast ? ", fast" : ""));
+            std::vector<std::string> args = {"--tape", t.file,   "--until-pc",
                                              "32787",  "--text", "--tstates"};
             if (fast)
                 args.push_back("--fast-load");
@@ -66,11 +74,11 @@ TEST_F(Tapes, PasmosTapesLoadAndRunTheProgram)
             EXPECT_EQ(o.err, "");
             const std::string lines = shown(o.out);
             EXPECT_EQ(lines.substr(0, lines.find("T-states")),
-                      "Hello from tavrik!\nCode: " + std::string(file) + "\n");
-            EXPECT_EQ(lines.substr(lines.find("tape:")), tape);
+                      "Hello from tavrik!\nCode: " + std::string(t.code) + "\n");
+            EXPECT_EQ(lines.substr(lines.find("tape:")), t.tape);
             const unsigned long long tstates =
                 std::stoull(lines.substr(lines.find("T-states: ") + 10));
-            if (fast)
+            if (fast && t.fastloads)
                 EXPECT_LT(tstates, 18800000 / 10 * 35 / 10) << "a tenth of the tape's time";
             else
                 EXPECT_GT(tstates, 188ull * 350000) << "all of the tape's time";

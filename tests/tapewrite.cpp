@@ -147,6 +147,25 @@ bytes tapewriter::tzx() const
     return b;
 }
 
+bytes cswof(const bytes &file)
+{
+    libspectrum_init();
+    libspectrum_tape *t = libspectrum_tape_alloc();
+    libspectrum_byte *buffer = nullptr;
+    std::size_t length = 0;
+    bytes csw;
+    if (libspectrum_tape_read(t, reinterpret_cast<const libspectrum_byte *>(file.data()),
+                              file.size(), LIBSPECTRUM_ID_UNKNOWN,
+                              nullptr) == LIBSPECTRUM_ERROR_NONE &&
+        libspectrum_tape_write(&buffer, &length, t, LIBSPECTRUM_ID_TAPE_CSW) ==
+            LIBSPECTRUM_ERROR_NONE) {
+        csw.assign(reinterpret_cast<const char *>(buffer), length);
+        libspectrum_free(buffer);
+    }
+    libspectrum_tape_free(t);
+    return csw;
+}
+
 bytes tapeblock(unsigned flag, const bytes &data)
 {
     unsigned parity = flag;

@@ -1,4 +1,5 @@
-// Tapes the tests write with libspectrum's own tape API, block by block, as a .tzx.
+// Tapes the tests write with libspectrum's own tape API, block by block, as a .tzx, and
+// recordings of tapes as a .csw.
 #ifndef TAVRIK_TESTS_TAPEWRITE_H
 #define TAVRIK_TESTS_TAPEWRITE_H
 
@@ -42,6 +43,11 @@ class tapewriter {
   private:
     libspectrum_tape *tape;
 };
+
+// A tape file's bytes (a .tap, a .tzx) read by libspectrum and written as a
+// CSW recording of its pulses, as a sampler makes one of a real tape;
+// empty when libspectrum cannot.
+bytes cswof(const bytes &file);
 
 // A ROM block's bytes for data under flag: the flag, the data, the parity.
 bytes tapeblock(unsigned flag, const bytes &data);
