@@ -17,9 +17,12 @@ namespace {
 
 // What libspectrum last said of a failure, which it would print on
 // standard error: kept instead, to be told as the command tells a failure.
+// The format is libspectrum's own, a printf format as the attribute tells
+// the compiler.
 std::string said;
 
-libspectrum_error keep(libspectrum_error error, const char *format, va_list ap)
+__attribute__((format(printf, 2, 0))) libspectrum_error keep(libspectrum_error error,
+                                                             const char *format, va_list ap)
 {
     char text[512];
     std::vsnprintf(text, sizeof text, format, ap);
@@ -82,8 +85,8 @@ unsigned long long blocklength(libspectrum_tape_block *b)
     unsigned long long samples = 0;
     for (std::size_t i = 0; i < size; ++i)
         if (data[i] == 0 && i + longpulse < size) {
-            samples += data[i + 1] | data[i + 2] << 8 | data[i + 3] << 16 |
-                       static_cast<unsigned long long>(data[i + 4]) << 24;
+            for (std::size_t k = longpulse; k > 0; --k) // its bytes, the lowest first
+                samples += static_cast<unsigned long long>(data[i + k]) << (8 * (k - 1));
             i += longpulse;
         } else
             samples += data[i];
