@@ -210,7 +210,7 @@ class walker {
             }
         tapeimage t{at, std::make_unique<tapefile>()};
         if (const result r = t.tape->read(at.c_str()); !r)
-            return fail(n, "tape " + r.message());
+            return fail(n, "tape: " + r.message());
         *index = file->tapes.size();
         file->tapes.push_back(std::move(t));
         return true;
