@@ -32,7 +32,8 @@ constexpr std::size_t sna128[] = {131103, 147487};
 // is libspectrum's own, a printf format as the attribute tells the compiler.
 std::string said;
 
-__attribute__((format(printf, 2, 0))) libspectrum_error heard(libspectrum_error error, const char *format, va_list ap)
+__attribute__((format(printf, 2, 0))) libspectrum_error heard(libspectrum_error error,
+                                                              const char *format, va_list ap)
 {
     if (error != LIBSPECTRUM_ERROR_WARNING) {
         char text[512];
@@ -42,13 +43,12 @@ __attribute__((format(printf, 2, 0))) libspectrum_error heard(libspectrum_error 
     return error;
 }
 
-// libspectrum set up once, its errors kept rather than printed.
+// libspectrum set up once, its errors kept rather than printed: its
+// function for them set at each use, since the tapes' reader sets its own.
 result ready()
 {
-    static const libspectrum_error started = [] {
-        libspectrum_error_function = heard;
-        return libspectrum_init();
-    }();
+    libspectrum_error_function = heard;
+    static const libspectrum_error started = libspectrum_init();
     if (started == LIBSPECTRUM_ERROR_NONE)
         return {};
     return result::failed("libspectrum does not start: " + said);

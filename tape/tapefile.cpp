@@ -34,13 +34,14 @@ __attribute__((format(printf, 2, 0))) libspectrum_error keep(libspectrum_error e
     return error;
 }
 
-// libspectrum made ready once, its failures kept.
+// libspectrum made ready once, its failures kept here: its function for
+// them set at each use, since the snapshots' reader sets its own.
 result ready()
 {
     static bool done = false;
+    libspectrum_error_function = keep;
     if (done)
         return {};
-    libspectrum_error_function = keep;
     if (libspectrum_init() != LIBSPECTRUM_ERROR_NONE)
         return result::failed("libspectrum cannot start: " + said);
     done = true;

@@ -324,4 +324,38 @@ TEST_F(Tapes, ACasesFilesTapeKeysAreChecked)
     }
 }
 
+// libspectrum's reason for a file it cannot read reaches the message
+// however the run's files went before: a tape and a .z80 read in one run,
+// in either order, leave each reader its own words.
+TEST_F(Tapes, LibspectrumsReasonsStayWithTheirReader)
+{
+    ASSERT_EQ(exec(TEMPLATE_PATH, {"--rom", rom, "booted.sna"}).status, 0);
+    ASSERT_EQ(tavrikrun({"-n", "0", "--save", "good.z80", "booted.sna"}).status, 0);
+    put("bad.z80", get("good.z80").substr(0, 200));
+    const bytes tap = get("hello.tap");
+    put("short.tap", tap.substr(0, tap.size() - 10));
+    const std::string test = "[[test]]\nname = \"t\"\nframes = 1\n";
+    put("z80.toml", "snapshot = \"good.z80\"\n" + test);
+    put("tape.toml", "tape = \"hello.tap\"\nload = { until = 0x8000 }\n" + test);
+    put("badz80.toml", "snapshot = \"bad.z80\"\n" + test);
+    put("badtape.toml", "tape = \"short.tap\"\n" + test);
+    const struct {
+        std::vector<std::string> files;
+        std::string message;
+    } runs[] = {
+        {{"z80.toml", "tape.toml", "badz80.toml"},
+         "badz80.toml:1:12: snapshot: bad.z80: libspectrum cannot read it: read_v2_block: not "
+         "enough data in buffer"},
+        {{"tape.toml", "z80.toml", "badtape.toml"},
+         "badtape.toml:1:8: tape: short.tap: libspectrum cannot read it as a tape: not enough "
+         "data in buffer"},
+    };
+    for (const auto &r : runs) {
+        SCOPED_TRACE(typed(r.files));
+        const outcome o = tavriktest(r.files);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.err, "tavrik-test: " + r.message + "\n");
+    }
+}
+
 } // namespace
