@@ -94,6 +94,8 @@ TEST_F(Routines, EachKeyPassesAndFailsWithItsMessage)
          "}]",
          "0x07 (7) written to 0x8046 (after), outside the RAM the test may write, by the "
          "instruction at 0x8020 (fillnext), at T-state 244: the run stopped there"},
+        // The RAM whole may be written, and an address counted is any of 64K.
+        {"call = \"fill\"\nwrites = [{ from = 16384, to = 65535 }]\ncalls = { 65535 = 0 }", ""},
         {keys + "writes = [{ from = \"keys\" }, { from = \"keys+1\" }, { stack = true }]", ""},
         {keys + "writes = [{ from = \"keys\" }, { stack = true }]",
          "0x0D (13) written to 0x803D (keys+1), outside the RAM the test may write, by the "
