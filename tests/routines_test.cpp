@@ -133,7 +133,8 @@ TEST_F(Routines, EachKeyPassesAndFailsWithItsMessage)
 
 // A write caught is the test's one failure, whatever else it checks: the
 // run stands after the instruction that wrote, and the report lists the
-// RAM the test may write, the stack as deep as the run has taken it.
+// RAM the test may write, the stack as deep as the run has taken it, or
+// none of it when the run has pushed nothing.
 TEST_F(Routines, AWriteCaughtIsTheOneFailure)
 {
     put("cases.toml", head + "[[test]]\nname = \"deep\"\ncall = \"deepfill\"\nset = { B = 1 }\n"
@@ -155,6 +156,16 @@ TEST_F(Routines, AWriteCaughtIsTheOneFailure)
                          "  registers: \"PC=8021 SP=7FFC "),
               std::string::npos)
         << o.out;
+    // Caught before the routine pushes anything: its stack is no byte yet.
+    put("cases.toml", head + "[[test]]\nname = \"past\"\ncall = \"fillpast\"\n"
+                             "writes = [{ stack = true }]\n");
+    const outcome past = tavriktest({"cases.toml"});
+    EXPECT_NE(past.out.find("      expected:\n"
+                            "        - \"the stack below 0x7FFE, not used\"\n"
+                            "      found:\n"
+                            "        - \"0x803E (buffer)\"\n"),
+              std::string::npos)
+        << past.out;
 }
 
 // A stub's RET is none of the program's instructions: the coverage counts
