@@ -48,7 +48,7 @@ result endtrace(const spectrum &, outputs *out)
 
 result beginwav(std::FILE *to, const char *, const runargs &, spectrum &zx, outputs *out, records *)
 {
-    if (const result r = out->sound.begin(to); !r)
+    if (const result r = out->sound.begin(to, zx.ula()); !r)
         return r;
     zx.listen(&out->sound);
     return {};

@@ -430,6 +430,36 @@ TEST_F(Snapshots, TheEarInputIsAsTheSnapshotLeftIt)
     EXPECT_EQ(t.status, 0) << t.out << t.err;
 }
 
+// The speaker as a snapshot leaves it, as Fuse loads it: a .szx saved
+// after EAR was written high sounds high from its first sample, and a
+// write of EAR high again is no change of the speaker's; a .z80, which
+// keeps the border alone, and a SNA start with it low. The program writes
+// EAR high and waits; the routine poked at 0x9000 writes it high, then low.
+TEST_F(Snapshots, TheSpeakerIsAsTheSnapshotLeftIt)
+{
+    link(bytes("\x3e\x10\xd3\xfe\x18\xfe", 6), "speaker");
+    for (const char *save : {"speaker.szx", "speaker.z80"})
+        shows({"--until-pc", "32772", "--save", save, "speaker.sna"});
+    shows({"-n", "1", "--wav", "high.wav", "speaker.szx"});
+    const bytes wav = get("high.wav");
+    ASSERT_GT(wav.size(), 44u);
+    std::string high;
+    for (std::size_t at = 44; at < wav.size(); at += 2)
+        high += std::string("\x00\x60", 2); // 24576, EAR's level
+    EXPECT_TRUE(wav.compare(44, std::string::npos, high) == 0) << "a sample is not EAR's level";
+
+    std::string file;
+    for (const auto &[snapshot, edges] :
+         {std::pair{"speaker.szx", 1}, {"speaker.z80", 2}, {"speaker.sna", 2}})
+        file += std::string("[[test]]\nname = \"") + snapshot + "\"\nsnapshot = \"" + snapshot +
+                "\"\ncall = 0x9000\npoke = [{ at = 0x9000, bytes = [0x3E, 0x10, 0xD3, 0xFE, "
+                "0xAF, 0xD3, 0xFE, 0xC9] }]\nspeaker = { edges = " +
+                std::to_string(edges) + " }\n";
+    put("cases.toml", file);
+    const outcome t = exec(TEST_PATH, {"--rom", rom, "cases.toml"});
+    EXPECT_EQ(t.status, 0) << t.out << t.err;
+}
+
 // What a run cannot take: another machine, named; a tape or a compressed
 // file, said; a file libspectrum cannot read, with its reason; a file
 // that is no file. tavrik-run fails with status 1, writing nothing; in
