@@ -121,6 +121,7 @@ bool savereport(const char *name, const std::string &text)
 int main(int argc, char *argv[])
 {
     setprogname("tavrik-test");
+    stdoutsaves(false);
     filesizefails();
     pipesfail();
 

@@ -1386,6 +1386,23 @@ TEST_F(Cases, AReportThatCannotBeWrittenIsStatus2)
     EXPECT_EQ(dash.out, "");
     EXPECT_EQ(dash.err, "tavrik-test: --junit takes a file, not -: standard output carries the "
                         "TAP\nTry 'tavrik-test --help' for more information.\n");
+    // Nor standard output by another name, with no hint at the - it refuses.
+    const struct {
+        const char *option, *name, *err;
+    } streams[] = {
+        {"--junit", "/dev/stdout",
+         "tavrik-test: /dev/stdout: it is a symbolic link to /proc/self/fd/1, standard output, "
+         "not a file\n"},
+        {"--coverage", "/dev/fd/1",
+         "tavrik-test: /dev/fd/1: it is a descriptor's name, not a "
+         "file\n"},
+    };
+    for (const auto &s : streams) {
+        const outcome o = tavriktest({s.option, s.name, "cases.toml"});
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, s.err);
+    }
 
     put("other.toml", with(right, {{"hello.png", "other.png"}}));
     const outcome limited =
