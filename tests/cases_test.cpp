@@ -1604,6 +1604,8 @@ TEST_F(Cases, TheOutFolder)
         {"/dev/null", "tavrik-test: /dev/null: it is a device, not a folder\n"},
         {"dangling",
          "tavrik-test: dangling: it is a symbolic link that leads nowhere, not a folder\n"},
+        {"", "tavrik-test: --out needs a folder's name\nTry 'tavrik-test --help' for more "
+             "information.\n"},
     };
     for (const auto &r : refused) {
         SCOPED_TRACE(r.out);
