@@ -623,6 +623,26 @@ TEST_F(Covered, WithoutAListingCoverageIsByRoutine)
     EXPECT_TRUE(s.lines[0].branches.empty());
 }
 
+// A source's name holds what a folder's name may, a line end too, which
+// would end its SF line in the tracefile: each control character is '?',
+// as the profile shows it, and every line stays a record's.
+TEST_F(Covered, ATracefilesNamesStayOnTheirLines)
+{
+    const fs::path odd = work / "new\nline\x01";
+    fs::create_directory(odd);
+    fs::copy_file(work / "covered.lst", odd / "covered.lst");
+    listings l;
+    ASSERT_TRUE(l.read((odd / "covered.lst").c_str()));
+    coverage c;
+    c.add(t, l, names, mem);
+    const std::string info = lcovtracefile(c);
+    EXPECT_NE(info.find("\nSF:" + work.string() + "/new?line?/covered.asm\n"), std::string::npos)
+        << info;
+    std::istringstream lines(info);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line == "end_of_record" || line.find(':') != std::string::npos) << line;
+}
+
 TEST_F(Covered, GenhtmlAndLcovReadTheTracefile)
 {
     coverage c;
