@@ -201,7 +201,7 @@ int main(int argc, char *argv[])
     // The coverage: what each file's tests executed, told through its own
     // listings and names, all files' added up; the profile: each file's
     // costs, by its own listings and routines, an object of its own.
-    static tally executed;
+    std::optional<tally> executed; // made for --coverage alone: its counts are 2 MiB
     static unsigned char loaded[memlen];
     coverage covered;
     callgrind profiled(std::string("tavrik-test ") + TAVRIK_VERSION, testcommand(a));
@@ -213,8 +213,8 @@ int main(int argc, char *argv[])
         }
         observers watching;
         if (a.coverage) {
-            executed.clear();
-            watching.add(&executed);
+            executed.emplace();
+            watching.add(&*executed);
         }
         std::optional<routinemap> routines;
         std::optional<profile> kept;
@@ -241,7 +241,7 @@ int main(int argc, char *argv[])
         bench.zx.observe(nullptr);
         if (a.coverage) {
             loadedmemory(files[i], bench.rom, loaded);
-            covered.add(executed, files[i].listed, files[i].symbols, loaded);
+            covered.add(*executed, files[i].listed, files[i].symbols, loaded);
         }
         if (a.profile) {
             profiled.add(files[i].path, *kept, *routines, files[i].listed);
