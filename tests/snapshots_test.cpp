@@ -480,6 +480,17 @@ TEST_F(Snapshots, WhatIsNoSnapshotOfA48KIsRefused)
         }
     put("128.z80", written(s, LIBSPECTRUM_ID_SNAPSHOT_Z80, true));
     put("128.szx", written(s, LIBSPECTRUM_ID_SNAPSHOT_SZX, true));
+    // A 128K SNA holds the pages not at 16384 to 65535 after the 48K's:
+    // five where page 0 is at 49152, six where page 5 is there again.
+    const bytes sna128 = written(s, LIBSPECTRUM_ID_SNAPSHOT_SNA, true);
+    libspectrum_snap_set_out_128_memoryport(s, 5);
+    const bytes sna128twice = written(s, LIBSPECTRUM_ID_SNAPSHOT_SNA, true);
+    libspectrum_snap_set_out_128_memoryport(s, 0);
+    ASSERT_EQ(sna128.size(), 131103u);
+    ASSERT_EQ(sna128twice.size(), 147487u);
+    put("128.sna", sna128);
+    put("128twice.sna", sna128twice);
+    put("128less.sna", sna128.substr(0, sna128.size() - 1));
     libspectrum_snap_set_machine(s, LIBSPECTRUM_MACHINE_PLUS3);
     put("plus3.szx", written(s, LIBSPECTRUM_ID_SNAPSHOT_SZX, true));
     put("cut.z80", z80.substr(0, z80.size() / 2));
@@ -513,6 +524,10 @@ TEST_F(Snapshots, WhatIsNoSnapshotOfA48KIsRefused)
         {"128.z80", "a 128K snapshot: PROG runs the 48K Spectrum"},
         {"128.szx", "a 128K snapshot: PROG runs the 48K Spectrum"},
         {"plus3.szx", "a +3 snapshot: PROG runs the 48K Spectrum"},
+        // libspectrum takes a 128K SNA for a Pentagon's, as its length alone says.
+        {"128.sna", "a Pentagon 128K snapshot: PROG runs the 48K Spectrum"},
+        {"128twice.sna", "a Pentagon 128K snapshot: PROG runs the 48K Spectrum"},
+        {"128less.sna", "a 48K SNA snapshot is 49179 bytes, and this file has 131102"},
         {"cut.z80", "libspectrum cannot read it: read_v2_block: not enough data in buffer"},
         {"cut.szx", "libspectrum cannot read it: szx_read_chunk: chunk length goes beyond end of "
                     "file"},
