@@ -415,6 +415,12 @@ TEST_F(Cases, PortsRegistersTheStackBorderAndSpeakerAreChecked)
          "0x10 (16), expected 0x11 (17)"},
         {beep1 + "out = [{ port = 0xFE, values = [16, 0, 16] }]",
          "port 0xFE was written 2 values, 3 expected: the 3rd, 0x10 (16), was never written"},
+        // A port is named as it is matched: 0xFF the largest low byte.
+        {beep1 + "out = [{ port = 0xFF, values = [16] }]",
+         "port 0xFF was written 0 values, 1 expected: the 1st, 0x10 (16), was never written"},
+        {beep1 + "out = [{ port = 0xFF, mask = 0x01, values = [16] }]",
+         "port 0xFF, mask 0x01 was written 0 values, 1 expected: the 1st, 0x10 (16), was never "
+         "written"},
         {beep1 + "out = [{ port = 0x00, mask = 0x00, values = [] }]",
          "port 0x00, mask 0x00 was written 2 values, none expected: the 1st, 0x10 (16) at T-state "
          "15 by 0x801E (beep+2)"},
