@@ -48,3 +48,9 @@ waitfire: in a,(31)
         and 16
         jr z,waitfire
         ret
+
+; A = the digit of the next key, the code WAIT-KEY in the ROM gives less
+; '0'. Nothing scans the keyboard in a bare template: a test stubs WAIT-KEY.
+readdigit: call 0x15d4          ; WAIT-KEY
+        sub '0'
+        ret

@@ -1,4 +1,5 @@
-// The Z80's internal T-states that come before a later access, opcode by opcode.
+// The Z80's internal T-states that come before a later access, opcode by opcode, and the opcodes
+// the machine tells apart.
 #include "cycles.h"
 
 namespace {
@@ -38,6 +39,11 @@ constexpr gaps base(unsigned op)
     }
     case 0xcd: // CALL nn, and CALL cc taken: one after the address, before the pushes
         return one(2, 1);
+    case 0xfb: { // EI (and DD EI, FD EI, the prefix dropped)
+        gaps g = none;
+        g.ei = true;
+        return g;
+    }
     default:
         break;
     }
@@ -147,7 +153,7 @@ constexpr opcodetables tables()
     for (std::size_t table = 0; table < t.size(); ++table)
         for (unsigned op = 0; op < 256; ++op) {
             gaps g = ofopcode(static_cast<opcodes>(table), op);
-            g.any = g.len[0] != 0 || g.oldi;
+            g.any = g.len[0] != 0 || g.oldi || g.ei;
             g.next = after(static_cast<opcodes>(table), op);
             t[table][op] = g;
         }

@@ -1,4 +1,5 @@
-// Where a Z80 instruction runs T-states of its own between two of its bus accesses.
+// Where a Z80 instruction runs T-states of its own between two of its bus accesses, and the
+// opcodes the machine must tell apart as they run.
 #ifndef TAVRIK_CYCLES_H
 #define TAVRIK_CYCLES_H
 
@@ -29,6 +30,7 @@ struct gaps {
     // round. The first of the two, or 0 (no access 0 is ever swapped).
     unsigned char swapped;
     bool oldi;    // LD I,A: the T-state after its fetch holds I as it was
+    bool ei;      // EI: the Z80 looks at INT again after the next instruction
     bool any;     // any of the above
     opcodes next; // the table of the next fetch: another after a prefix
     unsigned before(unsigned access) const

@@ -12,6 +12,10 @@ struct ranstep {
     // A conditional instruction (branches.h): whether it went, jumping,
     // calling or returning (DJNZ: looping), or went on to the next.
     enum { plain, went, fell } branch;
+    // Run in the place of the program's instruction at pc, as a test's stub
+    // runs a RET there (spectrum::stubbing): a profile counts it, coverage
+    // does not.
+    bool stub = false;
 };
 
 // Told of every instruction and interrupt of the machine it observes

@@ -93,7 +93,7 @@ void spectrum::poweron(const unsigned char *rom, long at)
     instructioncount = interruptcount = 0;
     ibus = 0; // I, as the reset leaves it
     table = opcodes::base;
-    inttaken = false;
+    intanswered = false;
     eiwait = false;
     changes[0].n = changes[1].n = 0;
 }
@@ -281,6 +281,7 @@ bool spectrum::listen(portlistener *l)
     if (nlisteners == maxlisteners)
         return false;
     listeners[nlisteners++] = l;
+    noting = true;
     return true;
 }
 
@@ -291,6 +292,7 @@ void spectrum::unlisten(portlistener *l)
         if (listeners[i] != l)
             listeners[kept++] = listeners[i];
     nlisteners = kept;
+    noting = nlisteners || nwriters;
 }
 
 // Notes a change to the screen or the border for the beam.
@@ -300,6 +302,33 @@ void spectrum::changed(unsigned at, unsigned was)
     if (c.n < framechanges::most) // always: a change takes a bus cycle
         c.change[c.n++] = {static_cast<int>(frametstate), static_cast<unsigned short>(at),
                            static_cast<unsigned char>(was)};
+}
+
+bool spectrum::listen(writelistener *l)
+{
+    if (nwriters == maxwriters)
+        return false;
+    writers[nwriters++] = l;
+    noting = true;
+    return true;
+}
+
+void spectrum::unlisten(writelistener *l)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < nwriters; ++i)
+        if (writers[i] != l)
+            writers[kept++] = writers[i];
+    nwriters = kept;
+    noting = nlisteners || nwriters;
+}
+
+// Tells the listeners of a write just made.
+void spectrum::written(unsigned addr, unsigned value)
+{
+    const memorywrite w = {addr, value, opat, acknowledging, clock()};
+    for (std::size_t i = 0; i < nwriters; ++i)
+        writers[i]->wrote(w);
 }
 
 // z80ex steps a prefix (CB, DD, ED, FD, and DD CB d, FD CB d) as a step of
@@ -319,7 +348,7 @@ int spectrum::observed()
 {
     const unsigned long long before = instructioncount;
     const unsigned pc = z80ex_get_reg(cpu, regPC);
-    ranstep s = {pc, 0, ranstep::plain};
+    ranstep s = {pc, 0, ranstep::plain, stubbed};
     if (branchat(mem, pc) != branchkind::none)
         s.branch =
             branchgoes(mem, pc, z80ex_get_reg(cpu, regAF), highbyte(z80ex_get_reg(cpu, regBC)))
@@ -337,14 +366,18 @@ inline int spectrum::run()
     eiwait = false;
     if (lastop != halt || !halted()) // a halted Z80's fetch of its HALT again is none
         ++instructioncount;
-    if (nlisteners)
+    if (noting)
         opat = z80ex_get_reg(cpu, regPC);
     for (;;) {
         const long stepped = frametstate;
         waited = 0;
         after(stepped, z80ex_step(cpu));
-        if (gap && gap->oldi) // LD I,A: the refresh shows its I from now on
-            ibus = unsigned{z80ex_get_reg(cpu, regI)} << 8;
+        if (gap) {
+            if (gap->oldi) // LD I,A: the refresh shows its I from now on
+                ibus = unsigned{z80ex_get_reg(cpu, regI)} << 8;
+            if (gap->ei && intheld()) // the Z80 looks at INT again after the next instruction
+                intanswered = false;
+        }
         if (table == opcodes::base)
             return static_cast<int>(frametstate - start);
         if (table == opcodes::indexed) {
@@ -355,23 +388,35 @@ inline int spectrum::run()
     }
 }
 
-// The interrupt's acknowledge when the Z80 takes it now: 7 T-states, the
-// pushes of PC and, in IM 2, the vector's reads. 0 when it does not.
+// The Z80 looks at INT, held and not yet answered: the interrupt's
+// acknowledge when it takes it now, 7 T-states, the pushes of PC and, in
+// IM 2, the vector's reads. 0 when it does not: with IFF1 clear INT goes by
+// answered; just after an EI, or within a run of prefixes, the Z80 looks
+// again after the next instruction (Fuse's z80/z80.c, z80_interrupt).
 int spectrum::interrupt()
 {
     static constexpr gaps acknowledge = acknowledgement();
     if (eiwait)
         return 0;
+    if (z80ex_get_reg(cpu, regIFF1) == 0) {
+        intanswered = true;
+        return 0;
+    }
     const long start = frametstate;
     const unsigned pc = seen ? unsigned{z80ex_get_reg(cpu, regPC)} : 0;
     waited = 0;
     gap = &acknowledge;
     accesses = 0;
     busaddr = 0; // no device makes the acknowledge wait
+    if (nwriters) {
+        opat = z80ex_get_reg(cpu, regPC);
+        acknowledging = true;
+    }
     const int s = z80ex_int(cpu);
+    acknowledging = false;
     if (s == 0)
         return 0;
-    inttaken = true;
+    intanswered = true;
     ++interruptcount;
     after(start, s);
     const int tstates = static_cast<int>(frametstate - start);
@@ -401,7 +446,7 @@ void spectrum::nextframe()
     framebegan = frametstate;
     elapsed += static_cast<unsigned long long>(frametstates);
     ++framecount;
-    inttaken = false;
+    intanswered = false;
     thisframe ^= 1;
     changes[thisframe].n = 0;
 }
@@ -409,7 +454,7 @@ void spectrum::nextframe()
 stepped spectrum::step()
 {
     stepped s = {0, false};
-    if (intheld() && !inttaken) {
+    if (intheld() && !intanswered) {
         s.tstates = interrupt();
         s.interrupt = s.tstates != 0;
     }
@@ -429,8 +474,9 @@ bool spectrum::runframes(unsigned long n, bool untilstopped)
 }
 
 // The same steps as step() takes, with only the frame's end and a HALT
-// tested after each: up to INT, while it is held (the interrupt offered
-// before every step, as step() offers it), then to the frame's end.
+// tested after each: up to INT, while it is held (the Z80 looking at it
+// before each step until it has answered it, and again after an EI's next
+// instruction, as step() looks), then to the frame's end.
 bool spectrum::runframe(bool untilstopped)
 {
     const auto halts = [&] { // the HALT just run, when its fetches can be skipped
@@ -448,9 +494,9 @@ bool spectrum::runframe(bool untilstopped)
         instruction();
         stop = halts();
     }
-    while (!stop && intheld() && !inttaken) {
-        if (interrupt() != 0)
-            break;
+    while (!stop && intheld()) {
+        if (!intanswered && interrupt() != 0)
+            continue;
         instruction();
         stop = halts();
     }
@@ -465,7 +511,8 @@ bool spectrum::runframe(bool untilstopped)
 
 // Where a halted Z80's fetches of its HALT go on to, nothing else happening
 // before: INT, when it comes later in the frame; the frame's end, when the
-// Z80 will not take the interrupt it holds; now, when it takes it now.
+// Z80 will not take the interrupt it holds (it has answered it, and no EI
+// comes while it is halted); now, when it takes it now.
 long spectrum::idleend() const
 {
     if (frametstate < intat)
@@ -509,7 +556,7 @@ bool spectrum::skiphalt()
 
 bool spectrum::interruptdue() const
 {
-    return intheld() && !inttaken && !eiwait && z80ex_int_possible(cpu);
+    return intheld() && !intanswered && !eiwait && z80ex_int_possible(cpu);
 }
 
 bool spectrum::afterei() const
@@ -517,9 +564,9 @@ bool spectrum::afterei() const
     return eiwait || (z80ex_get_reg(cpu, regIFF1) != 0 && !z80ex_int_possible(cpu));
 }
 
-void spectrum::resumeframe(bool taken, bool waitone)
+void spectrum::resumeframe(bool answered, bool waitone)
 {
-    inttaken = taken;
+    intanswered = answered;
     eiwait = waitone;
 }
 
@@ -547,12 +594,14 @@ void spectrum::memwrite(Z80EX_CONTEXT *, Z80EX_WORD addr, Z80EX_BYTE value, void
 {
     spectrum *m = static_cast<spectrum *>(zx);
     m->access(addr);
-    if (addr < romlen)
-        return;
-    const unsigned at = addr - screenstart;
-    if (at < screenlen && m->mem[addr] != value)
-        m->changed(at, m->mem[addr]);
-    m->mem[addr] = value;
+    if (addr >= romlen) {
+        const unsigned at = addr - screenstart;
+        if (at < screenlen && m->mem[addr] != value)
+            m->changed(at, m->mem[addr]);
+        m->mem[addr] = value;
+    }
+    if (m->nwriters)
+        m->written(addr, value);
 }
 
 Z80EX_BYTE spectrum::portread(Z80EX_CONTEXT *, Z80EX_WORD port, void *zx)

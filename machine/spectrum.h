@@ -12,7 +12,8 @@
 
 // The machine as a 48K Spectrum's code sees it:
 //   - 64 KiB of memory: the ROM at 0..16383, which writes do not change,
-//     and the RAM at 16384..65535;
+//     and the RAM at 16384..65535; what listens to it (writelistener) sees
+//     each write, a test's guard of the RAM a routine may write;
 //   - the ULA on every even port: writes set the border colour (bits 0-2),
 //     MIC (bit 3) and the speaker (EAR, bit 4); reads give the keyboard's
 //     half-rows that the address's high byte selects (bits 0-4, 0 for a
@@ -25,8 +26,21 @@
 //   - what listens to the ports (portlistener) sees each access, and may
 //     give a read another value, as a device would: a tape playing into the
 //     EAR input, a test's values for a port;
-//   - the frame interrupt: every 69888 T-states the ULA holds INT for 32;
-//     the Z80 takes it if it accepts interrupts in that time;
+//   - the frame interrupt: every 69888 T-states the ULA holds INT for 32,
+//     a level the Z80 looks at between instructions, as Fuse looks at it:
+//     first at the frame's first instruction boundary from INT on (Fuse's
+//     spectrum.c, spectrum_frame_event_fn, calls z80_interrupt there), and
+//     again after the instruction that follows each EI (z80/opcodes_base.c:
+//     EI adds z80_interrupt_event at its end + 1, which fires when that
+//     instruction ends). Each time, it takes the interrupt if IFF1 is set and
+//     INT is still held (z80/z80.c, z80_interrupt: tstates <
+//     interrupt_length); with IFF1 clear INT goes by, and nothing but an EI
+//     has the Z80 look again (a RETN that sets IFF1 does not). Just after an
+//     EI, or within a run of prefixes, it looks again after the next
+//     instruction. So a routine short enough to run EI and one instruction
+//     more while INT is held (IM 2's acknowledge of 19 T-states, EI, INC E:
+//     27) is interrupted again in the same frame, as on the hardware,
+//     whose Z80 looks at INT after every instruction;
 //   - the ULA's timing, as ula.h tells it: the Z80 waits for memory and
 //     ports the ULA contends, and each frame's picture is drawn as the beam
 //     passes, from the screen and border as they stand then.
@@ -109,6 +123,30 @@ struct framechanges {
     screenchange change[most];
 };
 
+// A write to memory as its listener is told of it.
+struct memorywrite {
+    unsigned addr, value;
+    // Where the instruction that writes begins (its first prefix's address);
+    // or, for a push of the frame interrupt's acknowledge, where the program
+    // stood as it was taken: the instruction it runs next, or the HALT it
+    // waits at.
+    unsigned pc;
+    bool interrupt;           // the acknowledge's push, not an instruction's write
+    unsigned long long clock; // clock() as the write's access ends
+};
+
+// What sees the Z80's writes to memory, each where it happens within its
+// instruction, in the ROM (which keeps its bytes) as in the RAM, told once
+// the byte is written. With nothing listening, a write costs what it would
+// without.
+class writelistener {
+  public:
+    virtual void wrote(const memorywrite &w) = 0;
+
+  protected:
+    ~writelistener() = default;
+};
+
 // What sees the Z80's ports: each IN and OUT where it happens, within its
 // instruction, with the address of that instruction (its first prefix).
 // With nothing listening, the ports cost what they would without. A tape
@@ -166,8 +204,8 @@ class spectrum {
         return z80ex_get_reg(cpu, regSP);
     }
 
-    // Executes one whole instruction, or takes the frame interrupt when it is
-    // held and the Z80 accepts it.
+    // Executes one whole instruction, or takes the frame interrupt when the
+    // Z80 looks at INT now (the rule above) and accepts it.
     stepped step();
 
     // Runs on as step() does until n more frames have ended, but faster: a
@@ -194,20 +232,22 @@ class spectrum {
     bool halted() const;
 
     // Where in its frame the machine stands beyond its T-state, as an
-    // emulator's snapshot keeps it: whether this frame's interrupt has been
-    // taken, and whether the Z80 waits one instruction before it takes one,
-    // IFF1 set: its last instruction was an EI (or a prefix that ended as
-    // an instruction of its own, which z80ex also lets no interrupt follow).
+    // emulator's snapshot keeps it: whether the Z80 has answered this
+    // frame's INT, the interrupt taken or passed by with IFF1 clear (an EI
+    // while INT is held has it look again), and whether it waits one
+    // instruction before it takes one, IFF1 set: its last instruction was
+    // an EI (or a prefix that ended as an instruction of its own, which
+    // z80ex also lets no interrupt follow).
     bool answered() const
     {
-        return inttaken;
+        return intanswered;
     }
     bool afterei() const;
 
     // Sets them for a snapshot started at its T-state (poweron's at), once
-    // its registers are set: the frame's interrupt taken already, or the
-    // Z80 to take none before its next instruction.
-    void resumeframe(bool taken, bool waitone);
+    // its registers are set: the frame's INT answered already, or the Z80
+    // to take no interrupt before its next instruction.
+    void resumeframe(bool answered, bool waitone);
 
     // Halted with interrupts off: so for good, a program's way to say it has finished.
     bool stopped() const;
@@ -248,6 +288,12 @@ class spectrum {
     {
         seen = o;
     }
+    // The instructions from now on run in the place of the program's, a
+    // test's stub, until stubbing(false): its observer is told so.
+    void stubbing(bool on)
+    {
+        stubbed = on;
+    }
 
     // Adds l to what sees the ports, after those there (a read's value goes
     // through each in turn), or takes it away; at most maxlisteners at once,
@@ -256,6 +302,14 @@ class spectrum {
     static constexpr std::size_t maxlisteners = 4;
     bool listen(portlistener *l);
     void unlisten(portlistener *l);
+
+    // Adds l to what sees the writes to memory, after those there, or takes
+    // it away; at most maxwriters at once, and listen() is false, doing
+    // nothing, past them. Listeners stay through power-on and loads, until
+    // they are taken away.
+    static constexpr std::size_t maxwriters = 4;
+    bool listen(writelistener *l);
+    void unlisten(writelistener *l);
 
     // The ULA as a loaded snapshot leaves it: value the last written to its
     // port, the border colour and the EAR input's level taken from it, and
@@ -308,6 +362,9 @@ class spectrum {
     unsigned char idlefor(unsigned value) const;
     unsigned heard(unsigned port, unsigned value, long at) const;
     void changed(unsigned at, unsigned was);
+    // Out of memwrite's line, so that a write with nothing listening stays
+    // as short as it was.
+    [[gnu::noinline]] void written(unsigned addr, unsigned value);
     int instruction();
     int run();
     int observed();
@@ -327,7 +384,7 @@ class spectrum {
     long framebegan = intat;        // the T-state the frame began at
     long origin = intat;            // the T-state of frame 0 the machine started at
     unsigned long long elapsed = 0; // the T-states of the frames that have ended
-    bool inttaken = false;          // the interrupt of this frame has been taken
+    bool intanswered = false;       // the Z80 has answered this frame's INT (answered())
     bool eiwait = false;            // no interrupt before the next instruction (resumeframe)
     unsigned long long instructioncount = 0, interruptcount = 0;
     // The instruction that runs, as its callbacks time it. z80ex calls the
@@ -345,12 +402,20 @@ class spectrum {
     unsigned thisframe = 0;
     portlistener *listeners[maxlisteners] = {};
     std::size_t nlisteners = 0;
-    unsigned opat = 0; // where the instruction that runs began, noted while a listener listens
+    writelistener *writers[maxwriters] = {};
+    std::size_t nwriters = 0;
+    // Where the instruction that runs began, and whether the acknowledge of
+    // the interrupt runs instead, noted while a listener listens (noting:
+    // one to the ports or to memory, tested once an instruction).
+    bool noting = false;
+    unsigned opat = 0;
+    bool acknowledging = false;
     // What the ULA's port reads with no key down and no tape: bit 6 the
     // EAR input as the board feeds the last write back; all 1s before any.
     unsigned char ulaidle = 0xff;
     unsigned char ulabyte = 0; // the last write
     observer *seen = nullptr;
+    bool stubbed = false;
 };
 
 #endif

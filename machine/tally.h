@@ -24,6 +24,8 @@ class tally : public observer {
 
     void ran(const ranstep &s) override
     {
+        if (s.stub) // none of the program's code
+            return;
         at &a = counts[s.pc];
         ++a.runs;
         a.tstates += static_cast<unsigned long long>(s.tstates);

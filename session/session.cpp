@@ -37,7 +37,7 @@ void hold(spectrum &zx, const keypress &p)
 class session {
   public:
     session(spectrum &m, const stops &s, const records &r)
-        : zx(m), stop(s), rec(r), watched(s.pcs || s.call || r.watch)
+        : zx(m), stop(s), rec(r), watched(s.pcs || s.call || s.caught || r.watch)
     {
     }
 
@@ -61,7 +61,9 @@ class session {
     bool atstop()
     {
         const unsigned pc = zx.pc();
-        if (stop.halt && zx.stopped())
+        if (stop.caught && *stop.caught)
+            outcome.end = ran::caught;
+        else if (stop.halt && zx.stopped())
             outcome.end = ran::halted;
         else if (stop.pcs && (*stop.pcs)[pc])
             outcome.end = ran::reached;
@@ -184,6 +186,7 @@ ran runsession(spectrum &zx, const std::vector<keystep> &keys, unsigned long fra
 
 void runpicture(const spectrum &zx, const ran &r, camera *cam, unsigned char rgbpixels[picturelen])
 {
-    const bool atstop = r.end == ran::halted || r.end == ran::reached || r.end == ran::returned;
+    const bool atstop = r.end == ran::halted || r.end == ran::reached || r.end == ran::returned ||
+                        r.end == ran::caught;
     rgbpicture(atstop ? cam->held(zx) : cam->colours(zx), rgbpixels);
 }

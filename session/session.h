@@ -56,6 +56,9 @@ struct stops {
     // it, is no return.
     bool call = false;
     unsigned ret = 0, retsp = 0;
+    // What hears the run raised it, for the run to end before the next
+    // instruction: a test's write where it may not write.
+    const bool *caught = nullptr;
 };
 
 // What a run records as it goes, and the files it records them in.
@@ -68,9 +71,10 @@ struct records {
 };
 
 struct ran {
-    enum { frames, halted, reached, returned, failed } end; // failed: a record could not be written
-    unsigned long long instructions, interrupts;            // run and taken
-    result failure;                                         // when failed: the file, and why
+    // failed: a record could not be written; caught: stops::caught was raised.
+    enum { frames, halted, reached, returned, caught, failed } end;
+    unsigned long long instructions, interrupts; // run and taken
+    result failure;                              // when failed: the file, and why
 };
 
 // Runs zx from the start of a frame through the keys' steps, one after

@@ -26,10 +26,12 @@ heldmachine held(const spectrum &zx)
     m.halted = zx.halted();
     m.issue2 = zx.issue == boardissue::two;
     // An EI just run, INT held: the interrupt is due after the next
-    // instruction, and Fuse loads no EI's wait where one is due. So the
-    // machine is held as it stood before its EI, which Fuse, and the
-    // machine, then run: 4 T-states earlier (INT is held where no fetch
-    // waits for the ULA), interrupts off, R a fetch back.
+    // instruction (the frame's, or again after one taken), and Fuse loads
+    // no EI's wait where one is due: it looks at INT again only after an EI
+    // it runs itself. So the machine is held as it stood before its EI,
+    // which Fuse, and the machine, then run: 4 T-states earlier (INT is
+    // held where no fetch waits for the ULA), interrupts off, R a fetch
+    // back.
     constexpr unsigned ei = 0xfb;
     const unsigned before = (m.regs.pc - 1) & 0xffffu;
     if (m.afterei && interruptdue(m) && zx.mem[before] == ei) {

@@ -37,14 +37,15 @@ struct heldmachine {
     z80regs regs;
     unsigned ula = 0;      // the byte last written to the ULA: the border in bits 0-2
     long tstate = 0;       // 0 to 69887
-    bool answered = false; // the frame's interrupt taken already, or passed by
+    bool answered = false; // the frame's INT answered: its interrupt taken, or passed by
     bool afterei = false;  // no interrupt before the next instruction
     bool halted = false;   // at a HALT (PC stands at it, as the Z80 holds it)
     bool issue2 = false;   // an issue 2 board, which a .z80 can say
 };
 
-// INT held, its interrupt not taken and IFF1 set: the Z80 takes it before
-// its next instruction, or after it where an EI was the last.
+// INT held and not answered (or to be looked at again after an EI), IFF1
+// set: the Z80 takes the interrupt before its next instruction, or after it
+// where an EI was the last.
 bool interruptdue(const heldmachine &m);
 
 // A snapshot read from its file: a SNA's bytes as they stand, or the machine

@@ -10,6 +10,7 @@
 #include <new>
 #include <string_view>
 
+#include "cmdline.h"
 #include "picture.h"
 #include "readwhole.h"
 #include "session.h"
@@ -20,14 +21,24 @@ namespace {
 // The keys of the file, of a test, and of the tables within a test.
 constexpr std::initializer_list<const char *> filekeys = {"snapshot", "symbols", "listing", "test"};
 constexpr std::initializer_list<const char *> testkeys = {
-    "name", "snapshot", "call",   "until",  "until_halt", "frames", "set",
-    "poke", "input",    "expect", "peek",   "tstates",    "text",   "png",
-    "out",  "in",       "keep",   "border", "speaker"};
+    "name",  "snapshot", "call",    "until",   "until_halt", "frames", "set", "poke",
+    "input", "expect",   "peek",    "tstates", "text",       "png",    "out", "in",
+    "keep",  "border",   "speaker", "stub",    "calls",      "writes"};
 constexpr std::initializer_list<const char *> bytekeys = {"at", "bytes"};
 constexpr std::initializer_list<const char *> inputkeys = {"wait", "keys", "type"};
 constexpr std::initializer_list<const char *> budgetkeys = {"max", "exact"};
 constexpr std::initializer_list<const char *> portkeys = {"port", "mask", "values"};
 constexpr std::initializer_list<const char *> speakerkeys = {"edges", "min", "max"};
+constexpr std::initializer_list<const char *> stubkeys = {"at", "set"};
+constexpr std::initializer_list<const char *> writekeys = {"from", "to", "stack"};
+
+// An address as a message shows it: "0x15D4".
+std::string hexaddr(unsigned addr)
+{
+    char digits[4];
+    hex4(digits, addr);
+    return "0x" + std::string(digits, sizeof digits);
+}
 
 std::string list(std::initializer_list<const char *> keys)
 {
@@ -252,6 +263,115 @@ class walker {
                 return fail(k->source(), std::string(what) + ": " + set.message());
             out->push_back(r);
             values->push_back(v);
+        }
+        return true;
+    }
+
+    // stub: a list of { at = ADDRESS, set = { REGISTER = VALUE, ... } },
+    // set optional, one stub an address. A stub returns by the stack as it
+    // finds it, to where the stack says: it sets no SP or PC.
+    bool stubs(const toml::node &n, std::vector<stub> *out)
+    {
+        const auto *a = n.as_array();
+        if (!a)
+            return fail(n, "stub is a list, as [{ at = \"wait_key\", set = { A = 13 } }]");
+        for (const toml::node &e : *a) {
+            const toml::table *t;
+            if (!table(e, "stub", &t) || !known(*t, stubkeys, "a stub"))
+                return false;
+            const toml::node *at = t->get("at"), *set = t->get("set");
+            if (!at)
+                return fail(e, "a stub needs at, the routine's address");
+            stub s;
+            if (!address(*at, "stub", &s.at))
+                return false;
+            for (const stub &other : *out)
+                if (other.at == s.at)
+                    return fail(*at, "a second stub at " + hexaddr(s.at));
+            std::vector<const toml::node *> values;
+            if (set && !registers(*set, "stub set", &s.set, &values))
+                return false;
+            for (std::size_t i = 0; i < s.set.size(); ++i) {
+                const std::string reg = regname(s.set[i].v.reg);
+                if (reg == "SP" || reg == "PC")
+                    return fail(*values[i], "stub set: a stub returns as RET does, by the stack "
+                                            "it finds: it sets neither SP nor PC");
+            }
+            out->push_back(s);
+        }
+        return true;
+    }
+
+    // calls: { ADDRESS = TIMES, ... }, in the order written, each address a
+    // number (decimal, or 0x and hex digits) or a name of the symbols, each
+    // value's node in *values.
+    bool calls(const toml::node &n, std::vector<callcount> *out,
+               std::vector<const toml::node *> *values)
+    {
+        const toml::table *t;
+        if (!table(n, "calls", &t))
+            return false;
+        for (const auto &[k, v] : aswritten(*t)) {
+            callcount c;
+            c.name = std::string(k->str());
+            c.named = c.name.empty() || c.name[0] < '0' || c.name[0] > '9';
+            unsigned long given = 0;
+            if (!c.named) {
+                if (!readnumber(c.name.c_str(), &given) || given > 65535)
+                    return fail(k->source(), "calls: " + c.name +
+                                                 " is an address, a number from 0 to 65535 or "
+                                                 "a name");
+                c.at = static_cast<unsigned>(given);
+            } else if (const result r = file->symbols.resolve(c.name, &c.at); !r) {
+                return fail(k->source(), "calls: " + r.message());
+            }
+            for (const callcount &other : *out)
+                if (other.at == c.at)
+                    return fail(k->source(), "calls: " + c.name + " is " + hexaddr(c.at) +
+                                                 ", which " + other.name + " names already");
+            if (!number(*v, ("calls " + c.name).c_str(), ~0ul, &c.times))
+                return false;
+            out->push_back(c);
+            values->push_back(v);
+        }
+        return true;
+    }
+
+    // writes: a list of { from = ADDRESS, to = ADDRESS }, the first and last
+    // bytes in RAM (from alone: one byte), and of { stack = true }.
+    bool writes(const toml::node &n, writable *w)
+    {
+        const auto *a = n.as_array();
+        if (!a)
+            return fail(n, "writes is a list, as [{ from = \"buffer\", to = \"buffer+7\" }, "
+                           "{ stack = true }]");
+        w->confined = true;
+        for (const toml::node &e : *a) {
+            const toml::table *t;
+            if (!table(e, "writes", &t) || !known(*t, writekeys, "writes"))
+                return false;
+            const toml::node *from = t->get("from"), *to = t->get("to"), *stack = t->get("stack");
+            if (stack ? from || to : !from)
+                return fail(e, "an entry of writes is { from = ..., to = ... }, or { from = ... } "
+                               "for one byte, or { stack = true }");
+            if (stack) {
+                const auto *b = stack->as_boolean();
+                if (!b)
+                    return fail(*stack, "stack is true or false");
+                w->stack = w->stack || b->get();
+                continue;
+            }
+            unsigned first, last;
+            if (!address(*from, "writes from", &first))
+                return false;
+            last = first;
+            if (to && !address(*to, "writes to", &last))
+                return false;
+            if (first < romlen)
+                return fail(*from, "writes names RAM, 16384 to 65535: the ROM cannot be written");
+            if (last < first)
+                return fail(*to, "writes to is below its from, " + hexaddr(first));
+            w->ranges.push_back({first, last});
         }
         return true;
     }
@@ -519,6 +639,10 @@ class walker {
         }
         if (const toml::node *v = t->get("input"); v && !input(*v, &c.keys))
             return false;
+        if (const toml::node *v = t->get("stub"); v && !stubs(*v, &c.stubs))
+            return false;
+        if (const toml::node *v = t->get("writes"); v && !writes(*v, &c.writes))
+            return false;
         // The checks, each where it stands, then put in the order written.
         std::vector<std::pair<const toml::node *, check>> checks;
         std::vector<const toml::node *> expected;
@@ -578,6 +702,11 @@ class walker {
                 return false;
             checks.push_back({v, {check::speaker}});
         }
+        std::vector<const toml::node *> counted;
+        if (const toml::node *v = t->get("calls"); v && !calls(*v, &c.calls, &counted))
+            return false;
+        for (std::size_t i = 0; i < counted.size(); ++i)
+            checks.push_back({counted[i], {check::calls, i}});
         std::stable_sort(checks.begin(), checks.end(), [](const auto &a, const auto &b) {
             return before(a.first->source().begin, b.first->source().begin);
         });

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "keys.h"
@@ -42,11 +43,38 @@ struct budget {
     unsigned long tstates = 0;
 };
 
+// A routine a test replaces: a call of it, or any jump that reaches it,
+// returns at once as RET would, with its registers set, in 10 T-states
+// (and the ULA's waits) of its own.
+struct stub {
+    unsigned at;
+    std::vector<regset> set; // in the order written; never SP or PC
+};
+
+// How many times a test's run must reach an address: start an
+// instruction there, stubbed or not.
+struct callcount {
+    std::string name; // as the file writes it: "wait_key", "0x15D4"
+    bool named;       // a name of the symbols, not a number
+    unsigned at;
+    unsigned long times;
+};
+
+// The RAM a test's run may write, when it is confined: the first write
+// elsewhere fails it, and ends the run.
+struct writable {
+    bool confined = false;
+    std::vector<std::pair<unsigned, unsigned>> ranges; // the first and last bytes of each
+    // The bytes below the SP the run starts with, down to the lowest SP a
+    // write of the run has found.
+    bool stack = false;
+};
+
 // One check of a test, which its failure is told by: a register of expect
-// or of keep, or an entry of peek, out or in, by its index there, or the
-// test's tstates, text, png, border or speaker.
+// or of keep, or an entry of peek, out, in or calls, by its index there, or
+// the test's tstates, text, png, border or speaker.
 struct check {
-    enum { reg, peek, tstates, text, png, out, in, keep, border, speaker } what;
+    enum { reg, peek, tstates, text, png, out, in, keep, border, speaker, calls } what;
     std::size_t index = 0;
 };
 
@@ -61,6 +89,11 @@ struct testcase {
     std::vector<poke> pokes;
     std::vector<regset> set;
     long call = -1; // the routine's address; -1: none
+
+    // What the run goes through: the routines it stubs, and the RAM it may
+    // write.
+    std::vector<stub> stubs;
+    writable writes;
 
     // The stops: the run ends at the first it reaches, and fails when it
     // reaches none in frames frames after the keys. Without a stop it
@@ -84,6 +117,7 @@ struct testcase {
     std::vector<regset> keep;     // registers the run leaves as it found them; the values unused
     unsigned border = 0;          // the border's colour at the end
     speakerrange speaker;         // the speaker's changes
+    std::vector<callcount> calls; // in the order written
 
     bool stops() const
     {

@@ -12,7 +12,7 @@
 struct failure {
     std::string check, message;
     std::vector<std::string> expected, found;
-    bool rows = false;       // expected and found are lists however many lines, as the screen's rows
+    bool rows = false; // expected and found are lists however many lines, as the screen's rows
     unsigned long count = 1; // the failures it tells: more than one for a peek's rest
 };
 

@@ -27,6 +27,7 @@
 #include "runcase.h"
 #include "samefile.h"
 #include "savefile.h"
+#include "select.h"
 #include "sna.h"
 #include "symbols.h"
 #include "tally.h"
@@ -96,8 +97,8 @@ void loadedmemory(const casefile &f, const unsigned char *rom, unsigned char *me
 std::string testcommand(const testargs &a)
 {
     std::string command = "tavrik-test";
-    for (const char *file : a.cases)
-        command += std::string(" ") + file;
+    for (const casesarg &file : a.cases)
+        command += " " + file.path + (file.test ? ":" + file.number : "");
     return command;
 }
 
@@ -143,9 +144,12 @@ int main(int argc, char *argv[])
             if (const result r = cansave(file, true); !r)
                 return refuse(r);
 
+    // A list runs nothing, and needs no ROM.
     static testbench bench;
     std::string rompath;
-    if (const result r = takerom(a.rom, std::getenv("HOME"), bench.rom, &rompath); !r)
+    if (const result r =
+            a.list ? result() : takerom(a.rom, std::getenv("HOME"), bench.rom, &rompath);
+        !r)
         return refuse(r);
     symboltable given;
     for (const char *file : a.symbolfiles)
@@ -156,25 +160,43 @@ int main(int argc, char *argv[])
         if (const result r = givenlistings.read(file); !r)
             return refuse("--listing", r.message());
 
-    // Every file read and checked whole first, for the plan counts their
-    // tests, and a test's line for each file that cannot be used.
+    // Every file read and checked whole first, and the tests that run
+    // chosen, for the plan counts them, and a test's line for each file
+    // that cannot be used.
     std::vector<casefile> files(a.cases.size());
     std::vector<fileresults> results(a.cases.size());
+    std::vector<std::vector<std::size_t>> chosen(a.cases.size());
     unsigned long planned = 0;
     bool usable = false, spoilt = false, allusable = true;
     for (std::size_t i = 0; i < a.cases.size(); ++i) {
-        results[i].path = a.cases[i];
-        if (const result r = readcasefile(a.cases[i], given, givenlistings, &files[i]); !r) {
+        const casesarg &arg = a.cases[i];
+        results[i].path = arg.path;
+        result r = readcasefile(arg.path.c_str(), given, givenlistings, &files[i]);
+        if (r)
+            r = choosetests(files[i], arg, a.filter, &chosen[i]);
+        if (!r) {
             fail(r);
             results[i].unusable = r.message();
             files[i].tests.clear(); // those read before the fault, which never run
+            chosen[i].clear();
             spoilt = true;
             allusable = false;
             ++planned;
             continue;
         }
-        planned += files[i].tests.size();
+        planned += chosen[i].size();
         usable = true;
+    }
+    if (planned == 0) // every file has a test: only a filter leaves none to run
+        return refuse("--filter", std::string("no test's name ") +
+                                      (std::strchr(a.filter, '*') ? "matches" : "holds") + " '" +
+                                      a.filter + "'");
+    tapstream tap; // or the list, which takes its place
+    if (a.list) {
+        for (std::size_t i = 0; i < files.size(); ++i)
+            for (const std::size_t j : chosen[i])
+                tap.write(listline(a.cases[i].path, j + 1, files[i].tests[j].name));
+        return tap.status(spoilt ? unusable : passed);
     }
 
     // No file the run writes is one it reads, as given or as the cases
@@ -193,7 +215,6 @@ int main(int argc, char *argv[])
     if (!bench.zx)
         return refuse("", "not enough memory");
     folder.keep(); // the run goes on
-    tapstream tap;
     tap.write(tapplan(planned));
     pictureout pictures;
     unsigned long n = 0;
@@ -227,7 +248,7 @@ int main(int argc, char *argv[])
         }
         if (!watching.empty())
             bench.zx.observe(watching.one());
-        for (std::size_t j = 0; j < files[i].tests.size(); ++j) {
+        for (const std::size_t j : chosen[i]) {
             const testcase &c = files[i].tests[j];
             pictures.stem = stems[i][j];
             const auto began = std::chrono::steady_clock::now();
@@ -255,10 +276,14 @@ int main(int argc, char *argv[])
         spoilt = true;
     }
 
-    // The JUnit report once every file has run, unless none could; the
-    // coverage and the profile only when every file could, for they count
-    // them all.
-    if (a.junit && usable && !savereport(a.junit, junitxml(results)))
+    // The JUnit report once every file has run, unless none could, of the
+    // files that ran a test or could not be used; the coverage and the
+    // profile only when every file could, for they count them all.
+    std::vector<fileresults> reported;
+    for (const fileresults &f : results)
+        if (!f.unusable.empty() || !f.results.empty())
+            reported.push_back(f);
+    if (a.junit && usable && !savereport(a.junit, junitxml(reported)))
         spoilt = true;
     if (a.coverage && allusable && !savereport(a.coverage, coveragereport(covered, a.coverage)))
         spoilt = true;

@@ -16,6 +16,11 @@ std::string seconds(double s)
 
 } // namespace
 
+std::string listline(const std::string &path, unsigned long n, const std::string &name)
+{
+    return plaintext(path, false) + ":" + std::to_string(n) + " " + plaintext(name, false) + "\n";
+}
+
 std::string yamlquoted(const std::string &text)
 {
     std::string out = "\"";

@@ -52,6 +52,11 @@ std::string tapunusable(unsigned long n, const fileresults &f);
 // failed (1 of them a file that cannot be used)".
 std::string tapsummary(const std::vector<fileresults> &files);
 
+// The line --list prints for test n of the file at path, named name:
+// "calc.toml:3 sum loses the carries", the path and the name shown as
+// tapresult shows a name, but with no '#' or '\' escaped.
+std::string listline(const std::string &path, unsigned long n, const std::string &name);
+
 // The JUnit XML of the files: a testsuite for each, a testcase for each of
 // its tests with a failure holding its YAML report; an unusable file is a
 // testsuite of one testcase that holds an error, which took no time. Each

@@ -182,6 +182,50 @@ void checkpicture(const casefile &f, const testcase &c, const ran &run, testbenc
                        {foundsaved ? foundname : "the screen"}});
 }
 
+// How many times the run reached an address of calls, its failure naming
+// the address as written: "wait_key (0x15D4)", or a number as addrtext
+// shows it.
+void checkcalls(const casefile &f, const callcount &n, unsigned long long reached,
+                std::vector<failure> *failed)
+{
+    if (reached == n.times)
+        return;
+    const std::string at = n.named ? n.name + " (" + hex(n.at, 4) + ")" : addrtext(f.symbols, n.at);
+    const std::string was = reached == 0   ? "was not reached"
+                            : reached == 1 ? "was reached once"
+                                           : "was reached " + std::to_string(reached) + " times";
+    failed->push_back({"calls " + n.name,
+                       at + " " + was + ", expected " + std::to_string(n.times),
+                       {std::to_string(n.times)},
+                       {std::to_string(reached)}});
+}
+
+// The write the guard caught: the byte, where it went and what wrote it
+// when; expected, the RAM the test may write, and found, the address.
+failure strayed(const casefile &f, const testcase &c, const writeguard &g)
+{
+    const memorywrite &w = g.stray;
+    failure x = {"writes",
+                 bytetext(w.value) + " written to " + addrtext(f.symbols, w.addr) +
+                     ", outside the RAM the test may write, by " +
+                     (w.interrupt ? "the frame interrupt, taken at " : "the instruction at ") +
+                     addrtext(f.symbols, w.pc) + ", at T-state " + std::to_string(w.clock) +
+                     ": the run stopped there",
+                 {},
+                 {addrtext(f.symbols, w.addr)},
+                 true};
+    for (const auto &[first, last] : c.writes.ranges)
+        x.expected.push_back(first == last
+                                 ? addrtext(f.symbols, first)
+                                 : addrtext(f.symbols, first) + " to " + addrtext(f.symbols, last));
+    const auto low = static_cast<unsigned>(g.low), top = static_cast<unsigned>(g.top);
+    if (c.writes.stack)
+        x.expected.push_back(low < top ? "the stack, " + addrtext(f.symbols, low) + " to " +
+                                             addrtext(f.symbols, top - 1)
+                                       : "the stack below " + hex(top, 4) + ", not used");
+    return x;
+}
+
 // The colours of the border as BASIC names them, by their numbers.
 constexpr const char *colournames[] = {"black", "blue", "red",    "magenta",
                                        "green", "cyan", "yellow", "white"};
@@ -294,6 +338,9 @@ void checkall(const casefile &f, const testcase &c, const ran &run, const z80reg
         case check::speaker:
             checkspeaker(c.speaker, b->ports.edges, failed);
             break;
+        case check::calls:
+            checkcalls(f, c.calls[k.index], b->routines.reached[k.index], failed);
+            break;
         }
 }
 
@@ -340,10 +387,14 @@ struct played {
 };
 
 // Runs c on the bench from a fresh load of its snapshot, set up as
-// tavrik-run sets a run up, the bench's last noting its last instructions. A run to a stop is
-// watched whole, for the stop may come anywhere. A run of frames alone ends at a frame's end: all
-// its frames but the last run at the machine's full speed, and only the last is watched, so that
-// last holds the last instructions of that frame (none if the machine was halted all through it).
+// tavrik-run sets a run up, the bench's last noting its last instructions,
+// its routines its stubs and calls, its guard its writes. A run to a stop,
+// or with stubs, calls or writes, is watched whole, for the stop, a stub's
+// call or a write may come anywhere. A run of frames alone ends at a
+// frame's end: all its frames but the last run at the machine's full
+// speed, and only the last is watched, so that last holds the last
+// instructions of that frame (none if the machine was halted all through
+// it).
 played play(testbench *b, const casefile &f, const testcase &c)
 {
     spectrum &zx = b->zx;
@@ -380,7 +431,17 @@ played play(testbench *b, const casefile &f, const testcase &c)
     b->last = laststeps();
     records watched;
     watched.watch = &b->last;
-    if (c.stops() || c.frames == 0) {
+    const bool routines = !c.stubs.empty() || !c.calls.empty();
+    if (routines) {
+        b->routines.begin(c, &b->last);
+        watched.watch = &b->routines;
+    }
+    if (c.writes.confined) {
+        b->guard.begin(c.writes, zx, zx.sp(), start);
+        zx.listen(&b->guard); // the bench's machine has no other listener
+        stop.caught = &b->guard.caught;
+    }
+    if (c.stops() || c.frames == 0 || routines || c.writes.confined) {
         p.run = runsession(zx, c.keys, c.frames, stop, watched);
     } else {
         const ran before = runsession(zx, c.keys, c.frames - 1, stop, records());
@@ -390,6 +451,7 @@ played play(testbench *b, const casefile &f, const testcase &c)
     }
     p.tstates = zx.clock() - start;
     zx.unlisten(&b->ports);
+    zx.unlisten(&b->guard);
     if (b->profiling)
         b->profiling->end();
     return p;
@@ -407,7 +469,10 @@ testresult runcase(testbench *b, const casefile &f, const testcase &c, pictureou
     if (!p.set) {
         failed.push_back({"call", "the routine cannot be called: " + p.set.message(), {}, {}});
     } else {
-        if (c.stops() && p.run.end == ran::frames)
+        // A write caught ends the run where it stands: it is the one failure.
+        if (c.writes.confined && b->guard.caught)
+            failed.push_back(strayed(f, c, b->guard));
+        else if (c.stops() && p.run.end == ran::frames)
             failed.push_back({"stop", notreached(f, c, zx, keyframes(c.keys) + c.frames), {}, {}});
         else {
             // A call's stack, checked always, and first: the checks written

@@ -14,8 +14,10 @@
 #include "profiler.h"
 #include "report.h"
 #include "result.h"
+#include "routines.h"
 #include "screen.h"
 #include "spectrum.h"
+#include "writes.h"
 
 // What the tests run on, one at a time: the machine and the ROM it runs, and
 // the room a test is run and judged in. Large (the machine's memory, the
@@ -25,10 +27,13 @@ struct testbench {
     unsigned char rom[romlen];
 
     // The room: the stops' addresses, the last instructions, the ports'
-    // accesses, the screen's text and pictures, the PNG of one.
+    // accesses, the stubs and calls, the writes, the screen's text and
+    // pictures, the PNG of one.
     std::bitset<memlen> untilpcs;
     laststeps last;
     portwatch ports;
+    routinewatch routines;
+    writeguard guard;
     char text[textmax];
     camera cam;
     unsigned char found[picturelen], difference[picturelen];

@@ -2,6 +2,7 @@
 #include "testargs.h"
 
 #include <string>
+#include <utility>
 
 #include "cmdline.h"
 #include "formats.h"
@@ -16,6 +17,15 @@ template <auto file> result takereport(testargs *a, const std::string &opt, cons
     if (std::string(value) == "-")
         return result::failed(opt + " takes a file, not -: standard output carries the TAP");
     return takefile<file>(a, opt, value);
+}
+
+// Every name holds an empty text: a filter of one would pass every test.
+result takefilter(testargs *a, const std::string &opt, const char *value)
+{
+    if (!*value)
+        return result::failed(opt + " needs the text of a test's name");
+    a->filter = value;
+    return {};
 }
 
 const optiontable<testargs> &testoptions()
@@ -54,6 +64,16 @@ const optiontable<testargs> &testoptions()
                "the 16384-byte ROM; by default the one Fuse uses (as tavrik-run finds it)"},
               takefile<&testargs::rom>},
          }},
+        {"Which tests run:",
+         {
+             {{"filter", '\0', "TEXT", once,
+               "run the tests whose names hold TEXT, or match it as a shell glob where it has "
+               "a *"},
+              takefilter},
+             {{"list", '\0', nullptr, once,
+               "print each test's FILE:N and name, one a line, and run none"},
+              setflag<&testargs::list>},
+         }},
     };
     return table;
 }
@@ -67,30 +87,44 @@ result readtestargs(int argc, char *argv[], testargs *a)
         return r;
     if (c.operands.empty())
         return result::failed("which CASES file to run?");
-    for (const char *file : c.operands)
+    for (const char *file : c.operands) {
         if (!*file)
             return result::failed("an empty name for a CASES file");
-    a->cases = c.operands;
+        casesarg arg;
+        if (const result r = readoperand(file, &arg); !r)
+            return r;
+        a->cases.push_back(arg);
+    }
     if (!a->listings.empty() && !a->coverage && !a->profile)
         return result::failed("--listing is for --coverage and --profile: the program's lines "
                               "they count");
+    // A list runs no test, so writes nothing that a run writes.
+    for (const auto &[given, option] : {std::make_pair(a->junit != nullptr, "--junit"),
+                                        std::make_pair(a->coverage != nullptr, "--coverage"),
+                                        std::make_pair(a->profile != nullptr, "--profile"),
+                                        std::make_pair(a->out != nullptr, "--out")})
+        if (a->list && given)
+            return result::failed(std::string("--list runs no test, and writes nothing for ") +
+                                  option);
     return {};
 }
 
 void testusage(std::FILE *out)
 {
     std::fprintf(out,
-                 "Usage: %s [OPTIONS] CASES...\n"
+                 "Usage: %s [OPTIONS] CASES[:N]...\n"
                  "Runs the tests of each CASES file (TOML), each from a fresh copy of its\n"
                  "snapshot, and reports them as TAP version 13 on standard output, its last\n"
-                 "line their sum.\n\n",
+                 "line their sum. CASES:N runs its Nth test alone, unless a file of that\n"
+                 "whole name exists.\n\n",
                  progname());
     describe(out, testoptions());
     std::fputc('\n', out);
     paragraph(out, "A test calls a routine, runs to an address or a halt, or runs frames, "
-                   "with registers set, bytes poked, keys typed and ports read, then checks "
-                   "registers, memory, the T-states, the screen's text and its picture, the "
-                   "ports written, the stack, the border and the speaker. Addresses may be "
+                   "with registers set, bytes poked, keys typed, ports read and routines "
+                   "stubbed, the RAM it may write confined, then checks registers, memory, the "
+                   "T-states, the screen's text and its picture, the ports written, the stack, "
+                   "the border, the speaker and the calls a routine had. Addresses may be "
                    "names of the symbols, or NAME+N. The exit status is 0 when every test "
                    "passed, 1 when one failed, 2 when a file cannot be used (its message names "
                    "its line and column) or the report cannot be written; 2 wins over 1.");

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "result.h"
+#include "select.h"
 
 struct testargs {
-    std::vector<const char *> cases;       // the cases files, in order
+    std::vector<casesarg> cases;           // the cases files, in order, and their tests to run
     std::vector<const char *> symbolfiles; // --symbols
     std::vector<const char *> listings;    // --listing
     const char *junit = nullptr;           // the JUnit report; null for none
@@ -16,10 +17,13 @@ struct testargs {
     const char *profile = nullptr;         // the callgrind profile; null for none
     const char *out = nullptr;             // the folder of the difference pictures; null: "."
     const char *rom = nullptr;             // null: the one Fuse would use
+    const char *filter = nullptr;          // --filter: the tests whose names it takes; null: all
+    bool list = false;                     // --list: the tests' numbers and names, none run
     bool help = false, version = false;
 };
 
-// Reads the command line into *a: at least one cases file, no name empty.
+// Reads the command line into *a: at least one cases file, no name empty,
+// each as readoperand takes it; with --list, nothing that a run writes.
 // With --help or --version nothing else is checked. Fails with what is
 // wrong, to be complained of.
 result readtestargs(int argc, char *argv[], testargs *a);

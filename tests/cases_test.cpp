@@ -1159,12 +1159,12 @@ TEST_F(Cases, AFileThatCannotBeUsedIsTold)
         {"tstates = { exact = 21 }", "tstate = { exact = 21 }",
          "cases.toml:9:1: unknown key 'tstate' in a test (its keys: name, snapshot, call, until, "
          "until_halt, frames, set, poke, input, expect, peek, tstates, text, png, out, in, keep, "
-         "border, speaker)"},
+         "border, speaker, stub, calls, writes)"},
         // The first written, not the first in order: 'tstate' before 'aaa'.
         {"tstates = { exact = 21 }", "tstate = { exact = 21 }\naaa = 1",
          "cases.toml:9:1: unknown key 'tstate' in a test (its keys: name, snapshot, call, until, "
          "until_halt, frames, set, poke, input, expect, peek, tstates, text, png, out, in, keep, "
-         "border, speaker)"},
+         "border, speaker, stub, calls, writes)"},
         {"snapshot = \"calc.sna\"", "snapshot = \"gone.sna\"",
          "cases.toml:1:12: snapshot: gone.sna: No such file or directory"},
         {"call = \"addhl\"", "call = \"addh\"",

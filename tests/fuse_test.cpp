@@ -695,6 +695,37 @@ TEST_F(Fuse, CountsTheLoopsTurnsAsFuseDoes)
     EXPECT_LT(ran[0], ran[1]) << "in tavrik-run, the loop in contended RAM is no slower";
 }
 
+// Interrupt routines short enough to run EI and one instruction more while
+// the ULA holds INT (retake.asm): Fuse enters each as often in its frame as
+// tavrik-run does, twice where the Z80 looks at INT again at its last
+// T-state or before, once where it looks at the T-state after (the counts
+// 2 1 2 1 2 1; a machine that takes the interrupt once a frame shows six
+// 1s), and its picture is tavrik-run's, pixel for pixel.
+TEST_F(Fuse, TakesTheInterruptAgainWhileIntIsHeldAsFuseDoes)
+{
+    const std::string sna =
+        link("retake", program("retake"), 32768, {"--bare", "--start", "32768"});
+    ASSERT_NE(sna, "");
+    const std::vector<int> counts = {2, 1, 2, 1, 2, 1};
+    picture ran;
+    ASSERT_TRUE(runpicture(sna, work / "retake-run.png", 10, &ran));
+    EXPECT_EQ(listed(bytesshown(ran, 6)), listed(counts)) << "the entries tavrik-run counts";
+    picture fuse;
+    mismatch m;
+    const window w = watch(
+        sna,
+        [&](const window &now) {
+            fuse = now.seen();
+            m = compare(fuse, ran);
+            return m.pixels == 0;
+        },
+        std::chrono::seconds(3));
+    ASSERT_NE(w.scale, 0u) << "Fuse showed no window";
+    EXPECT_EQ(listed(bytesshown(fuse, 6)), listed(counts)) << "the entries Fuse counts";
+    EXPECT_EQ(m.pixels, 0) << "pixels of tavrik-run's PNG differ from Fuse's window, " << m.first
+                           << keep("retake", fuse, work / "retake-run.png");
+}
+
 // What Fuse must show of borderstripes: down the left border, white, then
 // the stripes black to yellow, then white again. "" when it does.
 std::string stripesshown(const picture &p)
@@ -992,7 +1023,10 @@ TEST_F(Fuse, SavedSnapshotsGoOnAsTheirOriginals)
 //    cannot hold it), and one just after an EI, due after the next
 //    instruction, which reads FRAMES before the interrupt counts it (held
 //    as it stood before the EI, which Fuse runs);
-//  - a stop in the interrupt's routine, INT still held.
+//  - a stop in the interrupt's routine, INT still held;
+//  - retake's first routine, to be interrupted again while INT is held:
+//    just after its EI (held as it stood before the EI), and as the
+//    interrupt is due again (a .szx alone).
 // Fuse paints the last line whole in the border's last colour (see
 // PicturesFromTheLoadAreFusesFrames): where the border moves, the first 239
 // are compared.
@@ -1044,6 +1078,9 @@ TEST_F(Fuse, SavedZ80AndSzxGoOnAsTheirOriginals)
          {1, 5},
          true,
          fuseh - 1},
+        // count8 + 1, after its EI; count8 + 3, after its DD INC E
+        {"retake", program("retake"), {{"--until-pc", "32851"}}, 0, {1, 8}, true, fuseh},
+        {"retake", program("retake"), {{"--until-pc", "32853"}}, 0, {1, 8}, false, fuseh},
     };
     std::vector<movie> movies;          // each case's original, then its saves
     std::vector<std::size_t> originals; // where each case's stands in movies

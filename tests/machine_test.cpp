@@ -257,6 +257,141 @@ TEST(Frames, TheUlaHoldsIntFor32TstatesFrom224)
     }
 }
 
+// The T-states of the frame at which the machine took its interrupts, as
+// its observer is told of them.
+class interrupttimes : public observer {
+  public:
+    explicit interrupttimes(const spectrum &m) : zx(m) {}
+    void ran(const ranstep &) override {}
+    void interrupted(unsigned, int tstates) override
+    {
+        at.push_back(zx.tstate() - tstates);
+    }
+    std::vector<long> at;
+
+  private:
+    const spectrum &zx;
+};
+
+TEST(Frames, AnEiWhileIntIsHeldHasTheZ80LookAgain)
+{
+    // The Z80 looks at INT as it comes, and again after the instruction
+    // that follows each EI: a routine that runs EI and one instruction more
+    // while INT is held is interrupted again, and an EI of the program
+    // takes the interrupt that INT offered while interrupts were off; but
+    // nothing else has the Z80 look again. Each case starts on a blank
+    // machine (NOPs) at T-state at, where INT is held, the routine at
+    // 0x0038 for IM 1 and at 0xA000, IM 2's vector, for IM 2 (acknowledges
+    // of 13 and 19 T-states), and its length has the Z80 look again at
+    // T-state 255, INT's last, or at 256, after it.
+    const std::vector<unsigned char> eireti = {0xfb, 0xed, 0x4d}, eiret = {0xfb, 0xc9};
+    const struct {
+        const char *what;
+        unsigned im;
+        std::vector<unsigned char> routine, code; // code: the program's, at progaddr
+        bool iff1, iff2;
+        long at;
+        std::vector<long> taken; // the T-states of the interrupts taken
+    } cases[] = {
+        {"IM 1, ei; reti: again at 255", 1, eireti, {}, true, true, 224, {224, 255}},
+        {"IM 1, ei; reti: looks at 256", 1, eireti, {}, true, true, 225, {225}},
+        {"IM 1, ei; ret: again at 255", 1, eiret, {}, true, true, 228, {228, 255}},
+        {"IM 1, ei; ret: looks at 256", 1, eiret, {}, true, true, 229, {229}},
+        {"IM 2, ei; inc e; ret: in the routine, again at 255",
+         2,
+         {0xfb, 0x1c, 0xc9},
+         {},
+         true,
+         true,
+         228,
+         {228, 255}},
+        {"IM 2, ei; inc e; ret: looks at 256", 2, {0xfb, 0x1c, 0xc9}, {}, true, true, 229, {229}},
+        {"IM 2, ei; ret: looks at 257", 2, eiret, {}, true, true, 224, {224}},
+        {"IM 1, ei; ei; ret: not just after the second EI, again at 255",
+         1,
+         {0xfb, 0xfb, 0xc9},
+         {},
+         true,
+         true,
+         224,
+         {224, 255}},
+        {"IM 1, ei; halt: the halted routine again at 255",
+         1,
+         {0xfb, 0x76},
+         {},
+         true,
+         true,
+         234,
+         {234, 255}},
+        {"IM 1, ei; halt: halted after 256", 1, {0xfb, 0x76}, {}, true, true, 235, {235}},
+        {"the program's ei; nop, INT gone by with interrupts off: at 255",
+         1,
+         eiret,
+         {0xfb, 0x00},
+         false,
+         false,
+         247,
+         {255}},
+        {"the program's ei; nop: looks at 256", 1, eiret, {0xfb, 0x00}, false, false, 248, {}},
+        {"IM 1, dd ei; ret: EI with a prefix, again at 255",
+         1,
+         {0xdd, 0xfb, 0xc9},
+         {},
+         true,
+         true,
+         224,
+         {224, 255}},
+        // retn to progaddr + 2; set 7,e; ED FB, a NOP: no EI
+        {"a RETN that sets IFF1, INT gone by, then CB FB and ED FB: none",
+         1,
+         eiret,
+         {0xed, 0x45, 0xcb, 0xfb, 0xed, 0xfb},
+         false,
+         true,
+         224,
+         {}},
+    };
+    enum { fast, stepped, skipped };
+    const char *const ways[] = {"at full speed", "stepped", "skipped as a watched run skips"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        spectrum zx[3];
+        for (const int way : {fast, stepped, skipped}) {
+            SCOPED_TRACE(ways[way]);
+            spectrum &m = zx[way];
+            ASSERT_TRUE(m);
+            m.poweron(nullptr, c.at);
+            std::copy(c.routine.begin(), c.routine.end(), m.mem + 0x38);
+            std::copy(c.routine.begin(), c.routine.end(), m.mem + 0xa000);
+            m.mem[0x90ff] = 0x00; // IM 2's vector, at I * 256 + 255
+            m.mem[0x9100] = 0xa0;
+            std::copy(c.code.begin(), c.code.end(), m.mem + progaddr);
+            m.mem[0xff00] = lowbyte(progaddr + 2); // where a RETN returns to
+            m.mem[0xff01] = highbyte(progaddr + 2);
+            z80regs r = m.regs();
+            r.pc = progaddr;
+            r.sp = 0xff00;
+            r.im = c.im;
+            r.i = 0x90;
+            r.iff1 = c.iff1;
+            r.iff2 = c.iff2;
+            m.setregs(r);
+            interrupttimes seen(m);
+            m.observe(&seen);
+            if (way == fast)
+                m.runframes(1);
+            while (m.frames() < 1)
+                if (way == stepped || !m.skiphalt())
+                    m.step();
+            m.observe(nullptr);
+            EXPECT_EQ(seen.at, c.taken);
+            EXPECT_EQ(m.interrupts(), c.taken.size());
+            if (way != fast)
+                expectsame(zx[fast], m);
+        }
+    }
+}
+
 TEST(Frames, AnInstructionThatReachesTstate69888EndsTheFrame)
 {
     // A frame is 69888 T-states: a NOP begun at 69884 ends at 69888, and so
@@ -480,6 +615,102 @@ TEST(Memory, WritesToTheRomChangeNothing)
     EXPECT_EQ(std::memcmp(zx.mem, rom, romlen), 0) << "the ROM changed";
     EXPECT_EQ(zx.mem[16384], 0xaa);
     EXPECT_EQ(zx.mem[65535], 0x77);
+}
+
+// What a listener to memory heard: each write, and SP as it stood then.
+struct heardwrite {
+    memorywrite w;
+    unsigned sp;
+    bool operator==(const heardwrite &o) const
+    {
+        return w.addr == o.w.addr && w.value == o.w.value && w.pc == o.w.pc &&
+               w.interrupt == o.w.interrupt && w.clock == o.w.clock && sp == o.sp;
+    }
+};
+std::ostream &operator<<(std::ostream &os, const heardwrite &h)
+{
+    return os << std::hex << h.w.value << " to " << h.w.addr << " by " << h.w.pc
+              << (h.w.interrupt ? " (interrupt)" : "") << " SP " << h.sp << std::dec << " at "
+              << h.w.clock;
+}
+
+class writelog : public writelistener {
+  public:
+    explicit writelog(const spectrum &m) : zx(m) {}
+    void wrote(const memorywrite &w) override
+    {
+        heard.push_back({w, zx.sp()});
+    }
+    const spectrum &zx;
+    std::vector<heardwrite> heard;
+};
+
+// Each write is heard once it is made, with the address of its
+// instruction (its prefix's, for one that has one) and the clock as its
+// access ends; a push with SP already at the byte it writes; a write to the
+// ROM as any other, though it changes nothing; the interrupt's pushes with
+// the PC they push. A fast run hears what a run step by step does.
+TEST(Memory, EachWriteIsHeardWhereItHappens)
+{
+    const std::vector<unsigned char> code = {
+        0x3e, 0x55,             // 8000 ld a,0x55
+        0x32, 0x00, 0x90,       // 8002 ld (0x9000),a
+        0x21, 0x34, 0x12,       // 8005 ld hl,0x1234
+        0x22, 0xff, 0x3f,       // 8008 ld (0x3fff),hl
+        0x01, 0xcd, 0xab,       // 800b ld bc,0xabcd
+        0xc5,                   // 800e push bc
+        0xdd, 0x21, 0x00, 0x90, // 800f ld ix,0x9000
+        0xdd, 0x36, 0x05, 0x77, // 8013 ld (ix+5),0x77
+        0xed, 0x56,             // 8017 im 1
+        0xfb,                   // 8019 ei
+        0x76,                   // 801a halt, until the interrupt
+        0xf3,                   // 801b di
+        0x76,                   // 801c halt
+    };
+    spectrum stepped, fast;
+    ASSERT_TRUE(stepped);
+    ASSERT_TRUE(fast);
+    writelog steps(stepped), frames(fast);
+    ASSERT_TRUE(stepped.listen(&steps));
+    ASSERT_TRUE(fast.listen(&frames));
+    // Below the screen, where the ULA makes nothing wait; the interrupt's
+    // routine a RET.
+    for (spectrum *zx : {&stepped, &fast}) {
+        blankat(*zx, 60000, code, false);
+        zx->mem[0x38] = 0xc9;
+    }
+    for (int i = 0; i < 100 && !stepped.stopped(); ++i)
+        if (!stepped.skiphalt())
+            stepped.step();
+    EXPECT_TRUE(fast.runframes(2, true));
+    // T-states from the start: 7 + 13; + 10 + 13 (and 3 more); + 10 + 8
+    // (and 3 more); + 14 + 19; the interrupt at the next frame's INT, 10112
+    // T-states from the start, acknowledged in 7 and two pushes, the HALT's
+    // address its PC.
+    const std::vector<heardwrite> want = {
+        {{0x9000, 0x55, 0x8002, false, 20}, 0xffff},
+        {{0x3fff, 0x34, 0x8008, false, 43}, 0xffff},
+        {{0x4000, 0x12, 0x8008, false, 46}, 0xffff},
+        {{0xfffe, 0xab, 0x800e, false, 64}, 0xfffe},
+        {{0xfffd, 0xcd, 0x800e, false, 67}, 0xfffd},
+        {{0x9005, 0x77, 0x8013, false, 100}, 0xfffd},
+        {{0xfffc, 0x80, 0x801a, true, 10122}, 0xfffc},
+        {{0xfffb, 0x1b, 0x801a, true, 10125}, 0xfffb},
+    };
+    EXPECT_EQ(steps.heard, want);
+    EXPECT_EQ(frames.heard, want);
+    EXPECT_EQ(stepped.mem[0x3fff], 0);
+
+    // Taken away, it hears nothing; past the most, a listener is refused.
+    stepped.unlisten(&steps);
+    blankat(stepped, 60000, code, false);
+    stepped.mem[0x38] = 0xc9;
+    ASSERT_TRUE(stepped.runframes(2, true));
+    EXPECT_EQ(steps.heard.size(), want.size());
+    writelog more(stepped);
+    for (std::size_t i = 0; i < spectrum::maxwriters; ++i)
+        EXPECT_TRUE(stepped.listen(&more));
+    EXPECT_FALSE(stepped.listen(&more));
 }
 
 // Steps NOPs (a blank machine's memory) from 32768 until T-state t of the

@@ -635,11 +635,15 @@ TEST_F(Snapshots, TheNameSaysTheFormat)
 //    one where an EI has just let it be due after the next instruction,
 //    which reads FRAMES before the interrupt counts it: held as it stood
 //    before the EI, which runs again;
-//  - a stop in the interrupt's routine, INT still held.
+//  - a stop in the interrupt's routine, INT still held;
+//  - retake's first routine, interrupted again while INT is held: a stop
+//    just after its EI, the interrupt due again after the next instruction
+//    (held as it stood before the EI), and one as it is due (a .szx alone).
 TEST_F(Snapshots, ASaveAtAnyStopGoesOnAsTheOriginal)
 {
     linkprogram("beamborder");
     linkprogram("seeded");
+    linkprogram("retake");
     link(bytes("\xfb") + bytes(55, '\0') + bytes("\x3c\xd3\xfe\x18\xfb", 5), "due");
     link(bytes(55, '\0') + bytes("\xfb\x3a\x78\x5c\x32\x40\x9c\x3c\xd3\xfe\x18\xfb", 12),
          "afterei");
@@ -663,6 +667,8 @@ TEST_F(Snapshots, ASaveAtAnyStopGoesOnAsTheOriginal)
         {"due", {{"--until-pc", "32824"}}, 0, {1, 5}, false, 0},
         {"afterei", {{"--until-pc", "32824"}}, 0, {1, 5}, true, 4},
         {"due", {{"--until-pc", "0x38"}}, 0, {1, 5}, true, 0},
+        {"retake", {{"--symbols", "retake.sym", "--until-pc", "count8+1"}}, 0, {1, 8}, true, 4},
+        {"retake", {{"--symbols", "retake.sym", "--until-pc", "count8+3"}}, 0, {1, 8}, false, 0},
     };
     for (const auto &c : cases) {
         for (const char *format : {".szx", ".z80"}) {
