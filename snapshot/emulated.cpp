@@ -28,10 +28,11 @@ constexpr std::size_t readpast = 256;
 constexpr std::size_t sna128[] = {131103, 147487};
 
 // What libspectrum said of the last file it could not read: it tells its
-// errors through a function of its own, which would print them.
+// errors through a function of its own, which would print them. The format
+// is libspectrum's own, a printf format as the attribute tells the compiler.
 std::string said;
 
-libspectrum_error heard(libspectrum_error error, const char *format, va_list ap)
+__attribute__((format(printf, 2, 0))) libspectrum_error heard(libspectrum_error error, const char *format, va_list ap)
 {
     if (error != LIBSPECTRUM_ERROR_WARNING) {
         char text[512];

@@ -81,9 +81,10 @@ TEST(HelpLines, WrapAtTheirColumns)
         {{"flag", '\0', nullptr, repeatable, a + " " + b},
          "      --flag          " + a + " " + b + "\n" + indent + "(repeatable)\n"},
     };
-    for (const auto &[row, lines] : rows) {
+    for (const auto &[option, lines] : rows) {
         SCOPED_TRACE(lines);
-        EXPECT_EQ(written([&](std::FILE *out) { describe(out, row); }), lines);
+        const auto &shown = option; // a structured binding cannot be captured in C++17
+        EXPECT_EQ(written([&](std::FILE *out) { describe(out, shown); }), lines);
     }
     const std::string c(50, 'c'), d(28, 'd'), e(85, 'e');
     EXPECT_EQ(written([&](std::FILE *out) { paragraph(out, e + " " + c + " " + d + " f"); }),
