@@ -23,7 +23,7 @@ stackop stackopat(const unsigned char *mem, unsigned pc);
 // (CALL, a CALL cc taken, RST) is its own instruction's cost, then a
 // frame; an interrupt is a call from the instruction it interrupted, the
 // acknowledge's T-states the first of its routine's.
-class profiler : public observer {
+class profiler final : public observer {
   public:
     // A run of zx starts, its costs added to *p, which zx is to tell this
     // of from now. A run that calls a routine (called: tavrik-run --call,
