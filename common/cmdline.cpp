@@ -164,10 +164,10 @@ void describe(std::FILE *out, const optionname &o)
     wrap(out, o.repeatable ? o.help + " (repeatable)" : o.help, col, helpindent);
 }
 
-result takename(const std::string &opt, const char *value, const char **name)
+result takename(const std::string &opt, const char *value, const char **name, const char *what)
 {
     if (!*value)
-        return result::failed(opt + " needs a file name");
+        return result::failed(opt + " needs " + what);
     *name = value;
     return {};
 }

@@ -53,14 +53,22 @@ result setflag(typename memberof<decltype(flag)>::args *a, const std::string &, 
     return {};
 }
 
-// A file's name, not empty, into *name; takefile puts it in its member, and
-// takefiles adds it to a list of them.
-result takename(const std::string &opt, const char *value, const char **name);
+// A name, not empty, into *name, its refusal saying what it names ("a
+// file name"); takefile puts a file's in its member, takefolder a
+// folder's, and takefiles adds a file's to a list of them.
+result takename(const std::string &opt, const char *value, const char **name,
+                const char *what = "a file name");
 template <auto file>
 result takefile(typename memberof<decltype(file)>::args *a, const std::string &opt,
                 const char *value)
 {
     return takename(opt, value, &(a->*file));
+}
+template <auto folder>
+result takefolder(typename memberof<decltype(folder)>::args *a, const std::string &opt,
+                  const char *value)
+{
+    return takename(opt, value, &(a->*folder), "a folder's name");
 }
 template <auto files>
 result takefiles(typename memberof<decltype(files)>::args *a, const std::string &opt,

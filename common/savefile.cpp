@@ -24,6 +24,14 @@ namespace {
 
 constexpr mode_t newmode = 0666; // less the umask, as any created file
 
+bool dashsaves = true; // stdoutsaves's: "-" is standard output's name for a file
+
+// The hint that closes a refusal of what only standard output can take.
+std::string dashhint()
+{
+    return dashsaves ? "; - writes to standard output" : "";
+}
+
 // The temporary name's pattern for mkstemp: short, so that it fits beside
 // a name as long as the file system takes, and hidden.
 constexpr char temppattern[] = ".tavrik-XXXXXX";
@@ -365,7 +373,7 @@ std::string linkedkind(const char *name, const struct stat *st)
                                 : "a descriptor's name") +
                       ", not a file";
     if (!st || !S_ISDIR(st->st_mode))
-        why += "; - writes to standard output";
+        why += dashhint();
     return why;
 }
 
@@ -389,7 +397,7 @@ result checksave(const char *name, bool replace, bool *exists)
     *exists = lstat(name, &st) == 0; // errno from it, when it fails, is read below
     std::string why;
     if (descriptor) {
-        why = "it is a descriptor's name, not a file; - writes to standard output";
+        why = "it is a descriptor's name, not a file" + dashhint();
     } else if (!*exists) {
         const int err = errno;
         const std::size_t len = std::strlen(name);
@@ -425,6 +433,11 @@ signalsheld::signalsheld()
 signalsheld::~signalsheld()
 {
     sigprocmask(SIG_SETMASK, &was, nullptr);
+}
+
+void stdoutsaves(bool takes)
+{
+    dashsaves = takes;
 }
 
 bool isstdout(const char *name)

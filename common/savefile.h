@@ -17,6 +17,12 @@ constexpr char stdoutname[] = "-";
 bool isstdout(const char *name);
 const char *shown(const char *name);
 
+// Whether the command takes "-" for the files it writes, as tavrik-template
+// and tavrik-run do, so that the refusal of standard output by another
+// name (/dev/stdout) points to it; set as its main starts, where it takes
+// none (tavrik-test, whose standard output carries the TAP).
+void stdoutsaves(bool takes);
+
 // While one stands, the signals that end a run (SIGINT, SIGTERM, SIGHUP,
 // SIGPIPE) wait: for files saved all or none, or a name made and noted.
 class signalsheld {

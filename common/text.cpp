@@ -1,5 +1,5 @@
 // UTF-8's forms checked as RFC 3629 gives them: the shortest, below U+110000, no surrogates;
-// XML's five characters escaped.
+// XML's five characters escaped; control characters kept off a line's end.
 #include "text.h"
 
 long nextchar(const std::string &text, std::size_t *at)
@@ -102,4 +102,13 @@ std::string xmltext(const std::string &text, bool attribute)
             out += c;
         }
     return out;
+}
+
+std::string oneline(const std::string &text)
+{
+    std::string s = text;
+    for (char &c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return s;
 }

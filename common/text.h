@@ -1,4 +1,5 @@
-// Text as the reports hold it: UTF-8 read a character at a time, made plain, escaped for XML.
+// Text as the reports hold it: UTF-8 read a character at a time, made plain, escaped for XML,
+// kept on one line.
 #ifndef TAVRIK_TEXT_H
 #define TAVRIK_TEXT_H
 
@@ -29,5 +30,11 @@ std::string plaintext(const std::string &text, bool lines);
 // text made plain, one line for an attribute, and &, <, >, " and '
 // escaped for XML.
 std::string xmltext(const std::string &text, bool attribute);
+
+// text on a line of its own, as the reports made of lines hold a name
+// (lcov's tracefile, callgrind's profile): a line end or another control
+// character (C0, DEL), which would end the line or garble it, is '?', and
+// every other byte stays, so that a file's name is still the file's.
+std::string oneline(const std::string &text);
 
 #endif

@@ -78,11 +78,11 @@ std::string lcovtracefile(const coverage &c)
     for (const sourcecount &s : c.sources()) {
         totals t;
         t.add(s);
-        out += "TN:\nSF:" + s.path + "\n";
+        out += "TN:\nSF:" + oneline(s.path) + "\n";
         for (const routinecount &r : s.routines)
-            out += "FN:" + n(r.line) + "," + r.name + "\n";
+            out += "FN:" + n(r.line) + "," + oneline(r.name) + "\n";
         for (const routinecount &r : s.routines)
-            out += "FNDA:" + n(r.hits) + "," + r.name + "\n";
+            out += "FNDA:" + n(r.hits) + "," + oneline(r.name) + "\n";
         out += "FNF:" + n(t.routines) + "\nFNH:" + n(t.routineshit) + "\n";
         for (const linecount &l : s.lines)
             for (std::size_t b = 0; b < l.branches.size(); ++b) {

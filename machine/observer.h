@@ -40,7 +40,7 @@ class observer {
 
 // Several observers of one machine, each told in turn, in the order added:
 // a run's coverage and its profile.
-class observers : public observer {
+class observers final : public observer {
   public:
     void add(observer *o)
     {

@@ -11,7 +11,7 @@
 // how each conditional one went, added up for as long as it observes a
 // machine (zx.observe(&t)), across loads and power-ons: a tally of a
 // whole cases file's tests is one observation. Large: keep it off the stack.
-class tally : public observer {
+class tally final : public observer {
   public:
     struct at {
         unsigned long long runs = 0;    // instructions that started here

@@ -6,21 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "text.h"
+
 namespace {
 
 const std::string unlisted = "???";   // the file of code no listing names, as callgrind names it
 const std::string runcall = "(call)"; // the function the call a run starts with is made from
-
-// A name on a line of its own: a line end or another control character in
-// it would end the line or garble it, and is shown as '?'.
-std::string oneline(const std::string &text)
-{
-    std::string s = text;
-    for (char &c : s)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = '?';
-    return s;
-}
 
 // Where the listings tie the code at an address: its source and line;
 // source null where they do not.

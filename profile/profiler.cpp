@@ -5,13 +5,7 @@
 
 namespace {
 
-// What an opcode does to the call stack: none leaves SP as it is.
-enum class stackop : unsigned char { none, call, ret, load, shift };
-
-// CALL, CALL cc and RST push a return address and jump; RET and RET cc
-// take one; so do RETN and RETI and the ED opcodes that act as them. LD
-// SP,nn, LD SP,HL (IX, IY) and LD SP,(nn) move the stack; PUSH, POP, INC
-// SP and DEC SP shift it.
+// What each opcode does to the call stack, unprefixed and after ED.
 constexpr std::array<stackop, 256> baseops = [] {
     std::array<stackop, 256> t = {};
     t[0xcd] = stackop::call;
@@ -39,20 +33,17 @@ constexpr std::array<stackop, 256> edops = [] {
     return t;
 }();
 
-// What the instruction at pc does to the call stack if it is taken: DD
-// and FD before an unprefixed opcode change nothing of it. Read once it
-// has run: no instruction of these writes over its own bytes.
-stackop at(const spectrum &zx, unsigned pc)
+} // namespace
+
+stackop stackopat(const unsigned char *mem, unsigned pc)
 {
-    unsigned op = zx.mem[pc];
+    unsigned op = mem[pc];
     if (op == 0xed)
-        return edops[zx.mem[(pc + 1) & 0xffffu]];
+        return edops[mem[(pc + 1) & 0xffffu]];
     if (op == 0xdd || op == 0xfd)
-        op = zx.mem[(pc + 1) & 0xffffu];
+        op = mem[(pc + 1) & 0xffffu];
     return baseops[op];
 }
-
-} // namespace
 
 void profiler::begin(profile *p, const spectrum &machine, bool called)
 {
@@ -84,7 +75,8 @@ void profiler::ran(const ranstep &s)
         kept->moved(last, s.pc);
     last = s.pc;
     kept->spend(s.pc, {static_cast<unsigned long long>(s.tstates), 1});
-    const stackop does = at(*zx, s.pc);
+    // Read once it has run: no instruction of these writes over its own bytes.
+    const stackop does = stackopat(zx->mem, s.pc);
     const bool taken = s.branch != ranstep::fell;
     moving = true;
     if (does == stackop::call && taken) {

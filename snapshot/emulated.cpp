@@ -237,7 +237,7 @@ result writeemulated(const heldmachine &m, snapformat f, std::vector<unsigned ch
     const z80regs &r = m.regs;
     // The interrupt due as the machine stands: Fuse offers it where a
     // frame's end is due, a count that a .z80 cannot hold.
-    const bool due = m.tstate >= intat && m.tstate < intat + intlen && !m.answered && r.iff1;
+    const bool due = interruptdue(m);
     if (due && f == snapformat::z80)
         return result::failed(
             "the frame's interrupt is due as the machine stands, which a .z80 cannot hold; a .szx "

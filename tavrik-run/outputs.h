@@ -49,7 +49,7 @@ struct outputs {
     speaker sound;
     gifmovie movie;
     camera cam;
-    tally covered;                // the instructions the run executed, for --coverage
+    std::optional<tally> covered; // the instructions the run executed, made for --coverage alone
     unsigned char loaded[memlen]; // the memory they ran in, as the run started
     const runargs *covering = nullptr;
     std::FILE *coverto = nullptr;

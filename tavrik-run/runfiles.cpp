@@ -59,7 +59,7 @@ result endtrace(const spectrum &, outputs *out)
 
 result beginwav(std::FILE *to, const char *, const runargs &, spectrum &zx, outputs *out, records *)
 {
-    if (const result r = out->sound.begin(to); !r)
+    if (const result r = out->sound.begin(to, zx.ula()); !r)
         return r;
     zx.listen(&out->sound);
     if (out->deck)
@@ -93,9 +93,9 @@ result begincoverage(std::FILE *to, const char *, const runargs &a, spectrum &zx
 {
     out->covering = &a;
     out->coverto = to;
-    out->covered.clear();
+    out->covered.emplace();
     std::copy(zx.mem, zx.mem + memlen, out->loaded);
-    out->watching.add(&out->covered);
+    out->watching.add(&*out->covered);
     return {};
 }
 
@@ -103,7 +103,7 @@ result endcoverage(const spectrum &, outputs *out)
 {
     const runargs &a = *out->covering;
     coverage c;
-    c.add(out->covered, a.listed, a.symbols, out->loaded);
+    c.add(*out->covered, a.listed, a.symbols, out->loaded);
     const std::string text = coveragereport(c, a.files[fileof("coverage")]);
     if (std::fwrite(text.data(), 1, text.size(), out->coverto) != text.size())
         return result::failed(std::strerror(errno ? errno : EIO));

@@ -54,9 +54,10 @@ bool putsize(std::FILE *f, long start, long at, unsigned long long v)
 
 } // namespace
 
-result speaker::begin(std::FILE *out)
+result speaker::begin(std::FILE *out, unsigned ula)
 {
     *this = speaker();
+    level = levelof(ula);
     errno = 0;
     start = std::ftell(out);
     if (start < 0 || std::fwrite(header, 1, headlen, out) != headlen || std::fflush(out) != 0)

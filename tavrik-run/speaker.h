@@ -45,9 +45,11 @@ class speaker : public portlistener {
 
     // Starts the sound at the current position of out, a seekable stream
     // open for writing: the WAV header, its sizes 0 until end() fills them
-    // in, written and flushed. Fails, naming nothing, with the system's
-    // reason when out cannot seek (a pipe) or the header cannot be written.
-    result begin(std::FILE *out);
+    // in, written and flushed. The level is ula's, the ULA's last write as
+    // the run begins (a snapshot's, as Fuse loads it). Fails, naming
+    // nothing, with the system's reason when out cannot seek (a pipe) or
+    // the header cannot be written.
+    result begin(std::FILE *out, unsigned ula);
 
     // The ULA's port written with value at clock, T-states since the run's
     // start: at most one call a T-state, in order. Costs nothing when the

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "cmdline.h"
+#include "failure.h"
 #include "picture.h"
 #include "readwhole.h"
 #include "session.h"
@@ -33,14 +34,6 @@ constexpr std::initializer_list<const char *> portkeys = {"port", "mask", "value
 constexpr std::initializer_list<const char *> speakerkeys = {"edges", "min", "max"};
 constexpr std::initializer_list<const char *> stubkeys = {"at", "set"};
 constexpr std::initializer_list<const char *> writekeys = {"from", "to", "stack"};
-
-// An address as a message shows it: "0x15D4".
-std::string hexaddr(unsigned addr)
-{
-    char digits[4];
-    hex4(digits, addr);
-    return "0x" + std::string(digits, sizeof digits);
-}
 
 std::string list(std::initializer_list<const char *> keys)
 {
@@ -380,7 +373,7 @@ class walker {
                 return false;
             for (const stub &other : *out)
                 if (other.at == s.at)
-                    return fail(*at, "a second stub at " + hexaddr(s.at));
+                    return fail(*at, "a second stub at " + hex(s.at, 4));
             std::vector<const toml::node *> values;
             if (set && !registers(*set, "stub set", &s.set, &values))
                 return false;
@@ -420,7 +413,7 @@ class walker {
             }
             for (const callcount &other : *out)
                 if (other.at == c.at)
-                    return fail(k->source(), "calls: " + c.name + " is " + hexaddr(c.at) +
+                    return fail(k->source(), "calls: " + c.name + " is " + hex(c.at, 4) +
                                                  ", which " + other.name + " names already");
             if (!number(*v, ("calls " + c.name).c_str(), ~0ul, &c.times))
                 return false;
@@ -463,7 +456,7 @@ class walker {
             if (first < romlen)
                 return fail(*from, "writes names RAM, 16384 to 65535: the ROM cannot be written");
             if (last < first)
-                return fail(*to, "writes to is below its from, " + hexaddr(first));
+                return fail(*to, "writes to is below its from, " + hex(first, 4));
             w->ranges.push_back({first, last});
         }
         return true;

@@ -132,6 +132,7 @@ bool savereport(const char *name, const std::string &text)
 int main(int argc, char *argv[])
 {
     setprogname("tavrik-test");
+    stdoutsaves(false);
     filesizefails();
     pipesfail();
 
@@ -231,7 +232,7 @@ int main(int argc, char *argv[])
     // The coverage: what each file's tests executed, told through its own
     // listings and names, all files' added up; the profile: each file's
     // costs, by its own listings and routines, an object of its own.
-    static tally executed;
+    std::optional<tally> executed; // made for --coverage alone: its counts are 2 MiB
     static unsigned char loaded[memlen];
     coverage covered;
     callgrind profiled(std::string("tavrik-test ") + TAVRIK_VERSION, testcommand(a));
@@ -244,8 +245,8 @@ int main(int argc, char *argv[])
         startfile(&bench, files[i]);
         observers watching;
         if (a.coverage) {
-            executed.clear();
-            watching.add(&executed);
+            executed.emplace();
+            watching.add(&*executed);
         }
         std::optional<routinemap> routines;
         std::optional<profile> kept;
@@ -272,7 +273,7 @@ int main(int argc, char *argv[])
         bench.zx.observe(nullptr);
         if (a.coverage) {
             loadedmemory(files[i], bench, loaded);
-            covered.add(executed, files[i].listed, files[i].symbols, loaded);
+            covered.add(*executed, files[i].listed, files[i].symbols, loaded);
         }
         if (a.profile) {
             profiled.add(files[i].path, *kept, *routines, files[i].listed);

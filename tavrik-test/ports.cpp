@@ -86,12 +86,12 @@ void checkin(const symboltable &names, const portvalues &n, const portwatch &wat
 }
 
 void portwatch::begin(const std::vector<portvalues> &o, const std::vector<portvalues> &i,
-                      unsigned long long from)
+                      unsigned long long from, unsigned ula)
 {
     outs = &o;
     ins = &i;
     start = from;
-    ear = 0;
+    ear = ula & earbit;
     edges = 0;
     written.assign(o.size(), {});
     writes.assign(o.size(), 0);

@@ -55,9 +55,10 @@ class portwatch : public portlistener {
     // of outs to note, the reads that ins answer. An in's read takes its
     // values in turn, the first in that names the port and has values left
     // answering, and after them the port reads as it would. The speaker
-    // starts off, as a snapshot leaves it.
+    // starts as ula, the ULA's last write as the run begins, leaves it: a
+    // .szx keeps it, a SNA and a .z80 keep it low.
     void begin(const std::vector<portvalues> &outs, const std::vector<portvalues> &ins,
-               unsigned long long start);
+               unsigned long long start, unsigned ula);
 
     void out(unsigned port, unsigned value, unsigned pc, unsigned long long clock) override;
     unsigned in(unsigned port, unsigned value, unsigned pc, unsigned long long clock) override;

@@ -489,7 +489,7 @@ played play(testbench *b, const casefile &f, const testcase &c)
                        std::any_of(c.checks.begin(), c.checks.end(),
                                    [](const check &k) { return k.what == check::speaker; });
     if (heard) {
-        b->ports.begin(c.outs, c.ins, start);
+        b->ports.begin(c.outs, c.ins, start, zx.ula());
         zx.listen(&b->ports); // the bench's machine has no other listener
     }
     if (b->profiling)

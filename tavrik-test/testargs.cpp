@@ -55,7 +55,7 @@ const optiontable<testargs> &testoptions()
              {{"out", '\0', "DIR", once,
                "the folder where a failed picture check saves its difference and the screen "
                "found, made when missing (default: the current one)"},
-              takefile<&testargs::out>},
+              takefolder<&testargs::out>},
              {{"symbols", '\0', "FILE", repeatable,
                "the program's names, from a symbol file of " + symformatlist() +
                    ", read with each file's own"},

@@ -415,6 +415,12 @@ TEST_F(Cases, PortsRegistersTheStackBorderAndSpeakerAreChecked)
          "0x10 (16), expected 0x11 (17)"},
         {beep1 + "out = [{ port = 0xFE, values = [16, 0, 16] }]",
          "port 0xFE was written 2 values, 3 expected: the 3rd, 0x10 (16), was never written"},
+        // A port is named as it is matched: 0xFF the largest low byte.
+        {beep1 + "out = [{ port = 0xFF, values = [16] }]",
+         "port 0xFF was written 0 values, 1 expected: the 1st, 0x10 (16), was never written"},
+        {beep1 + "out = [{ port = 0xFF, mask = 0x01, values = [16] }]",
+         "port 0xFF, mask 0x01 was written 0 values, 1 expected: the 1st, 0x10 (16), was never "
+         "written"},
         {beep1 + "out = [{ port = 0x00, mask = 0x00, values = [] }]",
          "port 0x00, mask 0x00 was written 2 values, none expected: the 1st, 0x10 (16) at T-state "
          "15 by 0x801E (beep+2)"},
@@ -1386,6 +1392,23 @@ TEST_F(Cases, AReportThatCannotBeWrittenIsStatus2)
     EXPECT_EQ(dash.out, "");
     EXPECT_EQ(dash.err, "tavrik-test: --junit takes a file, not -: standard output carries the "
                         "TAP\nTry 'tavrik-test --help' for more information.\n");
+    // Nor standard output by another name, with no hint at the - it refuses.
+    const struct {
+        const char *option, *name, *err;
+    } streams[] = {
+        {"--junit", "/dev/stdout",
+         "tavrik-test: /dev/stdout: it is a symbolic link to /proc/self/fd/1, standard output, "
+         "not a file\n"},
+        {"--coverage", "/dev/fd/1",
+         "tavrik-test: /dev/fd/1: it is a descriptor's name, not a "
+         "file\n"},
+    };
+    for (const auto &s : streams) {
+        const outcome o = tavriktest({s.option, s.name, "cases.toml"});
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, s.err);
+    }
 
     put("other.toml", with(right, {{"hello.png", "other.png"}}));
     const outcome limited =
@@ -1587,6 +1610,8 @@ TEST_F(Cases, TheOutFolder)
         {"/dev/null", "tavrik-test: /dev/null: it is a device, not a folder\n"},
         {"dangling",
          "tavrik-test: dangling: it is a symbolic link that leads nowhere, not a folder\n"},
+        {"", "tavrik-test: --out needs a folder's name\nTry 'tavrik-test --help' for more "
+             "information.\n"},
     };
     for (const auto &r : refused) {
         SCOPED_TRACE(r.out);

@@ -419,7 +419,7 @@ TEST_F(Listing, OneListingTwiceOrTwoThatAgreeAreOne)
 TEST_F(Listing, RefusedWithTheFileTheLineAndWhy)
 {
     const std::string list = z80asmlist;
-    const auto changed = [&](const char *from, const char *to) {
+    const auto changed = [&](const char *from, const std::string &to) {
         std::string s = list;
         s.replace(s.find(from), std::strlen(from), to);
         return s;
@@ -473,7 +473,18 @@ TEST_F(Listing, RefusedWithTheFileTheLineAndWhy)
         {"a COFF program cut short",
          {slurp(FIXTURE_DIR "/coverage/lines.coff").substr(0, 300)},
          "t.lst: a COFF file cut short"},
+        {"a line whose tabs end short of column 24",
+         {changed("8005 c9\t\t\t", "8005 c9\t\t")},
+         "t.lst:6: not a line of z80asm's list file: 8005 c9\t\t        ret "},
+        {"a long line, shown up to its 60th character",
+         {changed("8005 c9\t\t\t        ret", "8005 c9  " + std::string(60, 'x'))},
+         "t.lst:6: not a line of z80asm's list file: 8005 c9  " + std::string(51, 'x') + "..."},
+        {"a line number of ten digits",
+         {"M:m\nL:A$m$1000000000:9000\n"},
+         "t.lst:2: not a line of SDCC's debug file: L:A$m$1000000000:9000"},
     };
+    listings nine;
+    EXPECT_TRUE(nine.add("t.lst", "M:m\nL:A$m$999999999:9000\n")) << "nine digits are a line";
     for (const auto &r : refused) {
         listings l;
         for (std::size_t i = 0; i + 1 < r.files.size(); ++i)
@@ -485,6 +496,50 @@ TEST_F(Listing, RefusedWithTheFileTheLineAndWhy)
         EXPECT_EQ(l.lines().size(), had) << r.what << ": the listings are as they were";
         EXPECT_EQ(l.files().size(), r.files.size() - 1) << r.what;
     }
+}
+
+// Each of the Z80's instructions, as z80asm lists it in any case, is a
+// line of code, and each of its words of data none.
+TEST_F(Listing, EachInstructionsWordIsALineOfCode)
+{
+    const char *const instructions[] = {
+        "adc",  "add",  "and", "bit",  "call", "ccf",  "cp",   "cpd",  "cpdr", "cpi",
+        "cpir", "cpl",  "daa", "dec",  "di",   "djnz", "ei",   "ex",   "exx",  "halt",
+        "im",   "in",   "inc", "ind",  "indr", "ini",  "inir", "jp",   "jr",   "ld",
+        "ldd",  "lddr", "ldi", "ldir", "neg",  "nop",  "or",   "otdr", "otir", "out",
+        "outd", "outi", "pop", "push", "res",  "ret",  "reti", "retn", "rl",   "rla",
+        "rlc",  "rlca", "rld", "rr",   "rra",  "rrc",  "rrca", "rrd",  "rst",  "sbc",
+        "scf",  "set",  "sla", "sli",  "sll",  "sra",  "srl",  "sub",  "xor"};
+    const char *const data[] = {"defb", "defw", "defm", "defs", "db", "dw", "ds"};
+    std::string list = "# File t.asm\n";
+    unsigned addr = 0x8000;
+    const auto hex = [](unsigned a) {
+        char at[8];
+        std::snprintf(at, sizeof at, "%04x", a);
+        return std::string(at);
+    };
+    const auto line = [&](const std::string &word) {
+        list += hex(addr++) + " 00\t\t\t        " + word + " \n";
+    };
+    for (const char *i : instructions) {
+        std::string upper = i;
+        for (char &c : upper)
+            c = static_cast<char>(c - 'a' + 'A');
+        line(i);
+        line(upper);
+    }
+    for (const char *d : data)
+        line(d);
+    list += "# End of file t.asm\n" + hex(addr) + "\n";
+    listings l;
+    const result read = l.add("t.lst", list);
+    ASSERT_TRUE(read) << read.message();
+    std::vector<unsigned long> got, want;
+    for (const codeline &c : l.lines())
+        got.push_back(c.line);
+    for (unsigned long n = 1; n <= 2 * std::size(instructions); ++n)
+        want.push_back(n);
+    EXPECT_EQ(got, want);
 }
 
 TEST_F(Listing, ReadFromDiskOrRefusedWithTheSystemsReason)
@@ -621,6 +676,26 @@ TEST_F(Covered, WithoutAListingCoverageIsByRoutine)
     EXPECT_EQ(routines, want);
     EXPECT_EQ(lines, want);
     EXPECT_TRUE(s.lines[0].branches.empty());
+}
+
+// A source's name holds what a folder's name may, a line end too, which
+// would end its SF line in the tracefile: each control character is '?',
+// as the profile shows it, and every line stays a record's.
+TEST_F(Covered, ATracefilesNamesStayOnTheirLines)
+{
+    const fs::path odd = work / "new\nline\x01";
+    fs::create_directory(odd);
+    fs::copy_file(work / "covered.lst", odd / "covered.lst");
+    listings l;
+    ASSERT_TRUE(l.read((odd / "covered.lst").c_str()));
+    coverage c;
+    c.add(t, l, names, mem);
+    const std::string info = lcovtracefile(c);
+    EXPECT_NE(info.find("\nSF:" + work.string() + "/new?line?/covered.asm\n"), std::string::npos)
+        << info;
+    std::istringstream lines(info);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line == "end_of_record" || line.find(':') != std::string::npos) << line;
 }
 
 TEST_F(Covered, GenhtmlAndLcovReadTheTracefile)

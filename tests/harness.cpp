@@ -10,14 +10,18 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
 namespace {
 
+// Read a block at a time: a byte at a time, the coverage build's counters
+// make a folder's tree of a few MiB take a minute.
 bytes slurp(const fs::path &name)
 {
     std::ifstream f(name, std::ios::binary);
-    return bytes(std::istreambuf_iterator<char>(f), {});
+    std::ostringstream all;
+    all << f.rdbuf();
+    return all.str();
 }
 
 const char *windowsexe()

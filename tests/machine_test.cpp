@@ -649,7 +649,8 @@ class writelog : public writelistener {
 // instruction (its prefix's, for one that has one) and the clock as its
 // access ends; a push with SP already at the byte it writes; a write to the
 // ROM as any other, though it changes nothing; the interrupt's pushes with
-// the PC they push. A fast run hears what a run step by step does.
+// the PC they push, and none after them. A fast run hears what a run step
+// by step does.
 TEST(Memory, EachWriteIsHeardWhereItHappens)
 {
     const std::vector<unsigned char> code = {
@@ -665,7 +666,8 @@ TEST(Memory, EachWriteIsHeardWhereItHappens)
         0xfb,                   // 8019 ei
         0x76,                   // 801a halt, until the interrupt
         0xf3,                   // 801b di
-        0x76,                   // 801c halt
+        0x32, 0x06, 0x90,       // 801c ld (0x9006),a
+        0x76,                   // 801f halt
     };
     spectrum stepped, fast;
     ASSERT_TRUE(stepped);
@@ -686,7 +688,8 @@ TEST(Memory, EachWriteIsHeardWhereItHappens)
     // T-states from the start: 7 + 13; + 10 + 13 (and 3 more); + 10 + 8
     // (and 3 more); + 14 + 19; the interrupt at the next frame's INT, 10112
     // T-states from the start, acknowledged in 7 and two pushes, the HALT's
-    // address its PC.
+    // address its PC; then an instruction's write again, + 10 for the
+    // routine's RET, 4 and 13.
     const std::vector<heardwrite> want = {
         {{0x9000, 0x55, 0x8002, false, 20}, 0xffff},
         {{0x3fff, 0x34, 0x8008, false, 43}, 0xffff},
@@ -696,6 +699,7 @@ TEST(Memory, EachWriteIsHeardWhereItHappens)
         {{0x9005, 0x77, 0x8013, false, 100}, 0xfffd},
         {{0xfffc, 0x80, 0x801a, true, 10122}, 0xfffc},
         {{0xfffb, 0x1b, 0x801a, true, 10125}, 0xfffb},
+        {{0x9006, 0x55, 0x801c, false, 10152}, 0xfffd},
     };
     EXPECT_EQ(steps.heard, want);
     EXPECT_EQ(frames.heard, want);

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <z80ex_dasm.h>
+
 #include "callgrind.h"
 #include "harness.h"
 #include "listings.h"
@@ -181,6 +183,37 @@ class Profile : public Annotating {
 };
 std::string *Profile::program = nullptr;
 symboltable *Profile::names = nullptr;
+
+// What each opcode does to the call stack, unprefixed, after ED, DD and
+// FD, as z80ex's disassembler names it: a call (CALL, RST), a return
+// (RET, RETN, RETI), a load of SP or a push or pop of it, or none, EX
+// (SP),HL among those.
+TEST(Stack, EachOpcodeDoesWhatItsMnemonicSays)
+{
+    static unsigned char mem[65536];
+    const auto readbyte = [](Z80EX_WORD addr, void *) -> Z80EX_BYTE { return mem[addr]; };
+    const std::pair<const char *, stackop> mnemonics[] = {
+        {"CALL ", stackop::call},   {"RST ", stackop::call},   {"RET", stackop::ret},
+        {"LD SP,", stackop::load},  {"PUSH ", stackop::shift}, {"POP ", stackop::shift},
+        {"INC SP", stackop::shift}, {"DEC SP", stackop::shift}};
+    for (const int prefix : {-1, 0xed, 0xdd, 0xfd})
+        for (unsigned op = 0; op < 256; ++op) {
+            unsigned at = 0;
+            if (prefix >= 0)
+                mem[at++] = static_cast<unsigned char>(prefix);
+            mem[at] = static_cast<unsigned char>(op);
+            mem[at + 1] = 0x12;
+            mem[at + 2] = 0x34;
+            char text[64];
+            int t1, t2;
+            z80ex_dasm(text, sizeof text, 0, &t1, &t2, readbyte, 0, nullptr);
+            stackop want = stackop::none;
+            for (const auto &[name, does] : mnemonics)
+                if (std::string(text).rfind(name, 0) == 0)
+                    want = does;
+            EXPECT_EQ(stackopat(mem, 0), want) << text;
+        }
+}
 
 TEST(Routines, AreTheLabelsTheRunEnteredElseRangesFromItsEntries)
 {

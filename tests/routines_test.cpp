@@ -94,6 +94,8 @@ TEST_F(Routines, EachKeyPassesAndFailsWithItsMessage)
          "}]",
          "0x07 (7) written to 0x8046 (after), outside the RAM the test may write, by the "
          "instruction at 0x8020 (fillnext), at T-state 244: the run stopped there"},
+        // The RAM whole may be written, and an address counted is any of 64K.
+        {"call = \"fill\"\nwrites = [{ from = 16384, to = 65535 }]\ncalls = { 65535 = 0 }", ""},
         {keys + "writes = [{ from = \"keys\" }, { from = \"keys+1\" }, { stack = true }]", ""},
         {keys + "writes = [{ from = \"keys\" }, { stack = true }]",
          "0x0D (13) written to 0x803D (keys+1), outside the RAM the test may write, by the "
@@ -131,7 +133,8 @@ TEST_F(Routines, EachKeyPassesAndFailsWithItsMessage)
 
 // A write caught is the test's one failure, whatever else it checks: the
 // run stands after the instruction that wrote, and the report lists the
-// RAM the test may write, the stack as deep as the run has taken it.
+// RAM the test may write, the stack as deep as the run has taken it, or
+// none of it when the run has pushed nothing.
 TEST_F(Routines, AWriteCaughtIsTheOneFailure)
 {
     put("cases.toml", head + "[[test]]\nname = \"deep\"\ncall = \"deepfill\"\nset = { B = 1 }\n"
@@ -153,6 +156,16 @@ TEST_F(Routines, AWriteCaughtIsTheOneFailure)
                          "  registers: \"PC=8021 SP=7FFC "),
               std::string::npos)
         << o.out;
+    // Caught before the routine pushes anything: its stack is no byte yet.
+    put("cases.toml", head + "[[test]]\nname = \"past\"\ncall = \"fillpast\"\n"
+                             "writes = [{ stack = true }]\n");
+    const outcome past = tavriktest({"cases.toml"});
+    EXPECT_NE(past.out.find("      expected:\n"
+                            "        - \"the stack below 0x7FFE, not used\"\n"
+                            "      found:\n"
+                            "        - \"0x803E (buffer)\"\n"),
+              std::string::npos)
+        << past.out;
 }
 
 // A stub's RET is none of the program's instructions: the coverage counts

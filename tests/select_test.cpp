@@ -130,6 +130,12 @@ TEST_F(Select, WhatCannotBeChosenIsRefused)
         {{"--list", "--out", "pictures", "five.toml"},
          "tavrik-test: --list runs no test, and writes nothing for --out\nTry 'tavrik-test "
          "--help' for more information.\n"},
+        {{"--list", "--coverage", "five.info", "five.toml"},
+         "tavrik-test: --list runs no test, and writes nothing for --coverage\nTry 'tavrik-test "
+         "--help' for more information.\n"},
+        {{"--list", "--profile", "five.out", "five.toml"},
+         "tavrik-test: --list runs no test, and writes nothing for --profile\nTry 'tavrik-test "
+         "--help' for more information.\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(typed(c.args));

@@ -430,6 +430,36 @@ TEST_F(Snapshots, TheEarInputIsAsTheSnapshotLeftIt)
     EXPECT_EQ(t.status, 0) << t.out << t.err;
 }
 
+// The speaker as a snapshot leaves it, as Fuse loads it: a .szx saved
+// after EAR was written high sounds high from its first sample, and a
+// write of EAR high again is no change of the speaker's; a .z80, which
+// keeps the border alone, and a SNA start with it low. The program writes
+// EAR high and waits; the routine poked at 0x9000 writes it high, then low.
+TEST_F(Snapshots, TheSpeakerIsAsTheSnapshotLeftIt)
+{
+    link(bytes("\x3e\x10\xd3\xfe\x18\xfe", 6), "speaker");
+    for (const char *save : {"speaker.szx", "speaker.z80"})
+        shows({"--until-pc", "32772", "--save", save, "speaker.sna"});
+    shows({"-n", "1", "--wav", "high.wav", "speaker.szx"});
+    const bytes wav = get("high.wav");
+    ASSERT_GT(wav.size(), 44u);
+    std::string high;
+    for (std::size_t at = 44; at < wav.size(); at += 2)
+        high += std::string("\x00\x60", 2); // 24576, EAR's level
+    EXPECT_TRUE(wav.compare(44, std::string::npos, high) == 0) << "a sample is not EAR's level";
+
+    std::string file;
+    for (const auto &[snapshot, edges] :
+         {std::pair{"speaker.szx", 1}, {"speaker.z80", 2}, {"speaker.sna", 2}})
+        file += std::string("[[test]]\nname = \"") + snapshot + "\"\nsnapshot = \"" + snapshot +
+                "\"\ncall = 0x9000\npoke = [{ at = 0x9000, bytes = [0x3E, 0x10, 0xD3, 0xFE, "
+                "0xAF, 0xD3, 0xFE, 0xC9] }]\nspeaker = { edges = " +
+                std::to_string(edges) + " }\n";
+    put("cases.toml", file);
+    const outcome t = exec(TEST_PATH, {"--rom", rom, "cases.toml"});
+    EXPECT_EQ(t.status, 0) << t.out << t.err;
+}
+
 // What a run cannot take: another machine, named; a tape or a compressed
 // file, said; a file libspectrum cannot read, with its reason; a file
 // that is no file. tavrik-run fails with status 1, writing nothing; in
@@ -450,6 +480,17 @@ TEST_F(Snapshots, WhatIsNoSnapshotOfA48KIsRefused)
         }
     put("128.z80", written(s, LIBSPECTRUM_ID_SNAPSHOT_Z80, true));
     put("128.szx", written(s, LIBSPECTRUM_ID_SNAPSHOT_SZX, true));
+    // A 128K SNA holds the pages not at 16384 to 65535 after the 48K's:
+    // five where page 0 is at 49152, six where page 5 is there again.
+    const bytes sna128 = written(s, LIBSPECTRUM_ID_SNAPSHOT_SNA, true);
+    libspectrum_snap_set_out_128_memoryport(s, 5);
+    const bytes sna128twice = written(s, LIBSPECTRUM_ID_SNAPSHOT_SNA, true);
+    libspectrum_snap_set_out_128_memoryport(s, 0);
+    ASSERT_EQ(sna128.size(), 131103u);
+    ASSERT_EQ(sna128twice.size(), 147487u);
+    put("128.sna", sna128);
+    put("128twice.sna", sna128twice);
+    put("128less.sna", sna128.substr(0, sna128.size() - 1));
     libspectrum_snap_set_machine(s, LIBSPECTRUM_MACHINE_PLUS3);
     put("plus3.szx", written(s, LIBSPECTRUM_ID_SNAPSHOT_SZX, true));
     put("cut.z80", z80.substr(0, z80.size() / 2));
@@ -483,6 +524,10 @@ TEST_F(Snapshots, WhatIsNoSnapshotOfA48KIsRefused)
         {"128.z80", "a 128K snapshot: PROG runs the 48K Spectrum"},
         {"128.szx", "a 128K snapshot: PROG runs the 48K Spectrum"},
         {"plus3.szx", "a +3 snapshot: PROG runs the 48K Spectrum"},
+        // libspectrum takes a 128K SNA for a Pentagon's, as its length alone says.
+        {"128.sna", "a Pentagon 128K snapshot: PROG runs the 48K Spectrum"},
+        {"128twice.sna", "a Pentagon 128K snapshot: PROG runs the 48K Spectrum"},
+        {"128less.sna", "a 48K SNA snapshot is 49179 bytes, and this file has 131102"},
         {"cut.z80", "libspectrum cannot read it: read_v2_block: not enough data in buffer"},
         {"cut.szx", "libspectrum cannot read it: szx_read_chunk: chunk length goes beyond end of "
                     "file"},

@@ -85,7 +85,7 @@ std::vector<int> samplesof(const bytes &b)
 std::string sound(std::FILE *f, const play &p, unsigned long long end, bool *okafter = nullptr)
 {
     speaker s;
-    if (const result r = s.begin(f); !r)
+    if (const result r = s.begin(f, 0); !r)
         return r.why().empty() ? "begin failed with no reason" : r.message();
     p(s);
     if (okafter)
