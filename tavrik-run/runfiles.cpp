@@ -126,9 +126,12 @@ result endprofile(const spectrum &, outputs *out)
 {
     const runargs &a = *out->profiledrun;
     out->profiling.end();
+    // The program is the snapshot run, or the tape alone that a run from
+    // BASIC loads.
+    const std::string program = a.snapshot ? a.snapshot : a.tape;
     callgrind file(std::string("tavrik-run ") + TAVRIK_VERSION,
-                   std::string("tavrik-run ") + a.snapshot);
-    file.add(a.snapshot, *out->profiled, *out->routines, a.listed);
+                   std::string("tavrik-run ") + (a.snapshot ? "" : "--tape ") + program);
+    file.add(program, *out->profiled, *out->routines, a.listed);
     const std::string text = file.text();
     if (std::fwrite(text.data(), 1, text.size(), out->profileto) != text.size())
         return result::failed(std::strerror(errno ? errno : EIO));

@@ -97,6 +97,17 @@ TEST_F(Tapes, ALoadedProgramIsSaved)
     EXPECT_EQ(shown(saved.out), "Hello from tavrik!\nCode: hello.tap\n");
 }
 
+// A run from a tape alone is profiled as the tape's.
+TEST_F(Tapes, AProfileNamesTheTape)
+{
+    const outcome r =
+        tavrikrun({"--tape", "hello.tap", "--until-pc", "32787", "--profile", "r.out"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string run = get("r.out");
+    EXPECT_NE(run.find("\ncmd: tavrik-run --tape hello.tap\n"), std::string::npos) << run;
+    EXPECT_NE(run.find("\nob=(1) hello.tap\n"), std::string::npos) << run;
+}
+
 // With a snapshot, the tape plays from the moment it starts: a snapshot of
 // BASIC with LOAD "" typed loads it, and one stopped in the ROM's loader
 // goes on loading, a .szx at the T-state it holds too.
