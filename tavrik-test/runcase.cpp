@@ -389,8 +389,9 @@ struct played {
 
 // Loads the tape of load l of the file f on the bench's machine, as
 // tavrik-run plays it, to where the file's load ends, then takes the tape
-// out: the machine as loaded, or why the load failed.
-result loadtape(testbench *b, const casefile &f, std::size_t l)
+// out: the machine as loaded, or why the load failed. Unobserved: BASIC's
+// boot and the load are none of the tests' runs.
+result loadunobserved(testbench *b, const casefile &f, std::size_t l)
 {
     spectrum &zx = b->zx;
     const tapeload &load = f.loads[l];
@@ -403,8 +404,6 @@ result loadtape(testbench *b, const casefile &f, std::size_t l)
     tapedeck deck;
     if (const result r = playtape(zx, &tape, start, load.fast, &deck); !r)
         return r;
-    observer *const seen = zx.observing(); // the load is none of the tests' runs
-    zx.observe(nullptr);
     stops stop;
     b->untilpcs.reset();
     if (f.load.until >= 0) {
@@ -420,7 +419,6 @@ result loadtape(testbench *b, const casefile &f, std::size_t l)
     const ran run = runsession(zx, start.keys, frames, stop, records(), &deck);
     zx.unlisten(&deck);
     zx.trap(0, nullptr, nullptr);
-    zx.observe(seen);
     if (run.end == ran::frames) {
         const unsigned long all = keyframes(start.keys) + frames;
         return result::failed(
@@ -431,6 +429,16 @@ result loadtape(testbench *b, const casefile &f, std::size_t l)
             describe(deck.where(zx.clock())));
     }
     return {};
+}
+
+// The same with the bench's observer set aside, then set again.
+result loadtape(testbench *b, const casefile &f, std::size_t l)
+{
+    observer *const seen = b->zx.observing();
+    b->zx.observe(nullptr);
+    const result r = loadunobserved(b, f, l);
+    b->zx.observe(seen);
+    return r;
 }
 
 // Runs c on the bench from a fresh load of its snapshot, set up as

@@ -97,8 +97,11 @@ TEST_F(Tapes, ALoadedProgramIsSaved)
     EXPECT_EQ(shown(saved.out), "Hello from tavrik!\nCode: hello.tap\n");
 }
 
-// A run from a tape alone is profiled as the tape's.
-TEST_F(Tapes, AProfileNamesTheTape)
+// A run from a tape alone is profiled as the tape's, and a cases file's
+// tests as they run from the machine loaded: BASIC's boot and the load are
+// none of theirs, the profile's totals those of a run from the loaded
+// machine saved.
+TEST_F(Tapes, ProfilesNameTheTapeAndLeaveOutItsLoad)
 {
     const outcome r =
         tavrikrun({"--tape", "hello.tap", "--until-pc", "32787", "--profile", "r.out"});
@@ -106,6 +109,18 @@ TEST_F(Tapes, AProfileNamesTheTape)
     const std::string run = get("r.out");
     EXPECT_NE(run.find("\ncmd: tavrik-run --tape hello.tap\n"), std::string::npos) << run;
     EXPECT_NE(run.find("\nob=(1) hello.tap\n"), std::string::npos) << run;
+
+    ASSERT_EQ(tavrikrun({"--tape", "hello.tap", "--until-pc", "32768", "--save", "at.szx"}).status,
+              0);
+    const outcome from = tavrikrun({"--until-pc", "32787", "--tstates", "at.szx"});
+    ASSERT_EQ(from.status, 0) << from.err;
+    EXPECT_EQ(from.out, "T-states: 30860, instructions: 3808, interrupts: 1\n");
+    put("cases.toml", "tape = \"hello.tap\"\nload = { until = 0x8000 }\n"
+                      "[[test]]\nname = \"prints\"\nuntil = 0x8013\n");
+    const outcome t = tavriktest({"--profile", "t.out", "cases.toml"});
+    ASSERT_EQ(t.status, 0) << t.out << t.err;
+    const std::string tests = get("t.out");
+    EXPECT_EQ(tests.substr(tests.rfind("\ntotals:")), "\ntotals: 30860 3808\n");
 }
 
 // With a snapshot, the tape plays from the moment it starts: a snapshot of
