@@ -4,13 +4,12 @@
 #include <libspectrum.h>
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "messages.h"
+#include "spectrumlib.h"
 
 namespace {
 
@@ -26,33 +25,6 @@ constexpr std::size_t readpast = 256;
 
 // The lengths of a 128K SNA, which libspectrum reads as one.
 constexpr std::size_t sna128[] = {131103, 147487};
-
-// What libspectrum said of the last file it could not read: it tells its
-// errors through a function of its own, which would print them. The format
-// is libspectrum's own, a printf format as the attribute tells the compiler.
-std::string said;
-
-__attribute__((format(printf, 2, 0))) libspectrum_error heard(libspectrum_error error,
-                                                              const char *format, va_list ap)
-{
-    if (error != LIBSPECTRUM_ERROR_WARNING) {
-        char text[512];
-        std::vsnprintf(text, sizeof text, format, ap);
-        said = text;
-    }
-    return error;
-}
-
-// libspectrum set up once, its errors kept rather than printed: its
-// function for them set at each use, since the tapes' reader sets its own.
-result ready()
-{
-    libspectrum_error_function = heard;
-    static const libspectrum_error started = libspectrum_init();
-    if (started == LIBSPECTRUM_ERROR_NONE)
-        return {};
-    return result::failed("libspectrum does not start: " + said);
-}
 
 struct snapfree {
     void operator()(libspectrum_snap *s) const
@@ -183,7 +155,7 @@ result machinetstate(unsigned long t, bool iff1, long *tstate, bool *answered)
 
 result reademulated(const std::vector<unsigned char> &file, const char *name, snapshot *s)
 {
-    if (const result r = ready(); !r)
+    if (const result r = readylibspectrum(); !r)
         return result::failed(r.why(), name);
     // A .szx says so in its first bytes, and a name of .sna says an SNA, of
     // another length here; else libspectrum guesses from the name and the
@@ -216,10 +188,11 @@ result reademulated(const std::vector<unsigned char> &file, const char *name, sn
     std::vector<unsigned char> padded = file;
     padded.resize(file.size() + readpast);
     snapptr snap(libspectrum_snap_alloc());
-    said.clear();
+    if (const result r = readylibspectrum(); !r) // what it said of the file's kind forgotten
+        return result::failed(r.why(), name);
     if (libspectrum_snap_read(snap.get(), bytesof(padded), file.size(), type, name) !=
         LIBSPECTRUM_ERROR_NONE)
-        return result::failed("libspectrum cannot read it: " + (said.empty() ? "" : said), name);
+        return result::failed("libspectrum cannot read it: " + libspectrumsaid(), name);
     const libspectrum_machine machine = libspectrum_snap_machine(snap.get());
     if (machine != LIBSPECTRUM_MACHINE_48)
         return result::failed(machineof(machine) + ": " + progname() + " runs the 48K Spectrum",
@@ -232,7 +205,7 @@ result reademulated(const std::vector<unsigned char> &file, const char *name, sn
 
 result writeemulated(const heldmachine &m, snapformat f, std::vector<unsigned char> *bytes)
 {
-    if (const result r = ready(); !r)
+    if (const result r = readylibspectrum(); !r)
         return r;
     const z80regs &r = m.regs;
     // The interrupt due as the machine stands: Fuse offers it where a
@@ -285,12 +258,11 @@ result writeemulated(const heldmachine &m, snapformat f, std::vector<unsigned ch
     libspectrum_byte *out = nullptr;
     std::size_t len = 0;
     int flags = 0;
-    said.clear();
     if (libspectrum_snap_write(&out, &len, &flags, s,
                                f == snapformat::szx ? LIBSPECTRUM_ID_SNAPSHOT_SZX
                                                     : LIBSPECTRUM_ID_SNAPSHOT_Z80,
                                nullptr, 0) != LIBSPECTRUM_ERROR_NONE)
-        return result::failed("libspectrum cannot write it: " + said);
+        return result::failed("libspectrum cannot write it: " + libspectrumsaid());
     bytes->assign(out, out + len);
     libspectrum_free(out);
     return {};

@@ -1,56 +1,27 @@
-// The file read whole, told apart by libspectrum, then read by it into blocks; its words kept.
+// The file read whole, told apart by libspectrum, then read by it into blocks.
 #include "tapefile.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "filekind.h"
 #include "readwhole.h"
+#include "spectrumlib.h"
 
 namespace {
 
-// What libspectrum last said of a failure, which it would print on
-// standard error: kept instead, to be told as the command tells a failure.
-// The format is libspectrum's own, a printf format as the attribute tells
-// the compiler.
-std::string said;
-
-__attribute__((format(printf, 2, 0))) libspectrum_error keep(libspectrum_error error,
-                                                             const char *format, va_list ap)
+// libspectrum's failure, in its words, the function that failed left out:
+// "tzx_read: unknown block type 0x5a" is "unknown block type 0x5a".
+std::string why(const char *doing)
 {
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, ap);
-    said = text;
-    // Its words begin with the function that failed: "tzx_read: ...".
+    std::string said = libspectrumsaid();
     const std::size_t colon = said.find(": ");
     if (colon != std::string::npos && said.find(' ') > colon)
         said.erase(0, colon + 2);
-    return error;
-}
-
-// libspectrum made ready once, its failures kept here: its function for
-// them set at each use, since the snapshots' reader sets its own.
-result ready()
-{
-    static bool done = false;
-    libspectrum_error_function = keep;
-    if (done)
-        return {};
-    if (libspectrum_init() != LIBSPECTRUM_ERROR_NONE)
-        return result::failed("libspectrum cannot start: " + said);
-    done = true;
-    return {};
-}
-
-// libspectrum's failure, in its words.
-std::string why(const char *doing)
-{
     return std::string("libspectrum cannot ") + doing + (said.empty() ? "" : ": " + said);
 }
 
@@ -115,9 +86,8 @@ result tapefile::read(const char *name)
     if (const result r = readupto(name, tapemost, &text, "tape"); !r)
         return r;
     bytes.assign(text.begin(), text.end());
-    if (const result r = ready(); !r)
+    if (const result r = readylibspectrum(); !r)
         return result::failed(r.why(), name);
-    said.clear();
     type = LIBSPECTRUM_ID_UNKNOWN;
     libspectrum_class_t kind = LIBSPECTRUM_CLASS_UNKNOWN;
     if (libspectrum_identify_file_with_class(&type, &kind, name, bytes.data(), bytes.size()) !=
