@@ -306,18 +306,19 @@ TEST_F(Tape, TheEdgeLoopRunAtOnceIsItsTurnsOneByOne)
 }
 
 // The machine as each return of LD-BYTES at 0x05E2 leaves it: registers
-// (but R), memory, border, the tape's level, the clock.
+// (but R), memory, the byte last written to the ULA (the border, MIC and
+// EAR), the tape's level, the clock.
 struct landing {
     z80regs r;
     bytes ram;
-    unsigned border;
+    unsigned ula;
     bool high;
     unsigned long long clock;
 };
 
 landing landed(const spectrum &zx, const z80regs &r, const tapedeck &deck)
 {
-    return {r, bytes(reinterpret_cast<const char *>(zx.mem + romlen), memlen - romlen), zx.border,
+    return {r, bytes(reinterpret_cast<const char *>(zx.mem + romlen), memlen - romlen), zx.ula(),
             deck.high(), zx.clock()};
 }
 
@@ -414,7 +415,7 @@ TEST_F(Tape, AFastLoadLeavesTheMachineAsTheRealOne)
                 EXPECT_EQ(f.r.*reg, r.r.*reg) << name;
             EXPECT_EQ(f.r.iff1, r.r.iff1);
             EXPECT_EQ(f.r.im, r.r.im);
-            EXPECT_EQ(f.border, r.border);
+            EXPECT_EQ(f.ula, r.ula);
             EXPECT_EQ(f.high, r.high) << "the tape's level";
             // The RAM, but what the frame interrupts the loads took at other
             // moments left: FRAMES, the keyboard's state and the words the
