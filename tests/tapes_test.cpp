@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -194,6 +196,12 @@ TEST_F(Tapes, WhatIsNoTapeIsRefused)
     ASSERT_EQ(mkfifo((work / "fifo.tap").c_str(), 0600), 0);
     fs::create_directory(work / "folder.tap");
     fs::create_symlink("gone.tap", work / "dangling.tap");
+    // The largest file read whole, and one byte more (holes, no room taken).
+    for (const auto &[name, size] : {std::pair<const char *, std::uintmax_t>{"most.tzx", 64 << 20},
+                                     {"over.tzx", (64 << 20) + 1}}) {
+        put(name, "");
+        fs::resize_file(work / name, size);
+    }
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -217,6 +225,10 @@ TEST_F(Tapes, WhatIsNoTapeIsRefused)
         {{"--tape", "fifo.tap"}, "tavrik-run: fifo.tap: it is a named pipe, not a file\n"},
         {{"--tape", "folder.tap"}, "tavrik-run: folder.tap: it is a folder, not a file\n"},
         {{"--tape", "dangling.tap"}, "tavrik-run: dangling.tap: No such file or directory\n"},
+        {{"--tape", "most.tzx"},
+         "tavrik-run: most.tzx: libspectrum cannot read it as a tape: wrong signature\n"},
+        {{"--tape", "over.tzx"},
+         "tavrik-run: over.tzx: it is larger than 64 MiB, which no tape is\n"},
         {{"--tape", ""}, "tavrik-run: --tape needs a file name" + hint},
         {{"--tape", "hello.tap", "--tape", "hello.tzx"},
          "tavrik-run: --tape may be given once only: hello.tap, then hello.tzx" + hint},
