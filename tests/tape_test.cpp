@@ -155,14 +155,18 @@ TEST_F(Tape, ATapeThatGoesRoundWithNoTimeStops)
 // and the block it stands in, as the report tells them.
 TEST_F(Tape, TellsHowFarItHasPlayed)
 {
-    // A loop's blocks count as often as it plays them, a jump's once.
+    // A loop's blocks count as often as it plays them, the T-states it then
+    // plays to its end; a jump's once (this one plays on for ever).
     const struct {
         bytes tzx;
         std::size_t blocks;
         unsigned long long length;
+        bool ends;
     } lengths[] = {
-        {tapewriter().loop(3).tone(1000, 2).pulses({500}).loopend().tzx(), 4, 7500},
-        {tapewriter().tone(1000, 2).jump(-1).tzx(), 2, 2000},
+        {tapewriter().loop(3).tone(1000, 2).pulses({500}).loopend().tzx(), 4, 7500, true},
+        {tapewriter().loop(1).tone(1000, 2).loopend().tzx(), 3, 2000, true},
+        {tapewriter().loop(0).tone(1000, 2).loopend().tzx(), 3, 2000, true},
+        {tapewriter().tone(1000, 2).jump(-1).tzx(), 2, 2000, false},
     };
     for (const auto &l : lengths) {
         put("t.tzx", l.tzx);
@@ -170,6 +174,14 @@ TEST_F(Tape, TellsHowFarItHasPlayed)
         readtape(&t, work / "t.tzx");
         EXPECT_EQ(t.blocks(), l.blocks);
         EXPECT_EQ(t.length(), l.length);
+        if (!l.ends)
+            continue;
+        tapedeck deck;
+        deck.insert(&t);
+        deck.start(0);
+        deck.catchup(1000000);
+        EXPECT_TRUE(deck.stopped());
+        EXPECT_EQ(deck.where(1000000).played, l.length);
     }
     put("t.tzx", tapewriter().tone(35000, 20).tone(35000, 40).tzx());
     tapefile t;
