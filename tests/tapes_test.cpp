@@ -125,9 +125,9 @@ TEST_F(Tapes, ProfilesNameTheTapeAndLeaveOutItsLoad)
     EXPECT_EQ(tests.substr(tests.rfind("\ntotals:")), "\ntotals: 30860 3808\n");
 }
 
-// With a snapshot, the tape plays from the moment it starts: a snapshot of
-// BASIC with LOAD "" typed loads it, and one stopped in the ROM's loader
-// goes on loading, a .szx at the T-state it holds too.
+// With a snapshot, the tape plays from its start as the snapshot starts: a
+// snapshot of BASIC with LOAD "" typed loads it, and one stopped in the
+// ROM's loader waiting for it, a .szx at the T-state it holds too.
 TEST_F(Tapes, ASnapshotPlaysTheTapeFromItsStart)
 {
     ASSERT_EQ(exec(TEMPLATE_PATH, {"--rom", rom, "booted.sna"}).status, 0);
@@ -143,6 +143,13 @@ TEST_F(Tapes, ASnapshotPlaysTheTapeFromItsStart)
         EXPECT_EQ(shown(o.out), "Hello from tavrik!\nCode: hello.tzx\n"
                                 "tape: 18.8 s of 18.8 s, block 4 of 4\n");
     }
+    // One saved part way through the BASIC block hears the tape from its
+    // start: the ROM's loader fails.
+    ASSERT_EQ(tavrikrun({"--tape", "hello.tap", "-n", "400", "--save", "midway.szx"}).status, 0);
+    const outcome midway = tavrikrun({"--tape", "hello.tap", "--text", "midway.szx"});
+    ASSERT_EQ(midway.status, 0) << midway.err;
+    EXPECT_EQ(shown(midway.out), "Basic: loader\nLoading error, 0:1\n"
+                                 "tape: 18.8 s of 18.8 s, block 4 of 4\n");
     // A snapshot of BASIC that is not loading: the tape plays by, unread.
     const outcome idle = tavrikrun({"--tape", "hello.tap", "-n", "100", "booted.sna"});
     ASSERT_EQ(idle.status, 0) << idle.err;
