@@ -88,12 +88,16 @@ TEST_F(Tapes, PasmosTapesLoadAndRunTheProgram)
 }
 
 // --until-tape-end stops where the tape has stopped, that frame ended: the
-// machine then saved goes on to run the program with no tape.
+// 948th (64 to type LOAD "", the tape starting as Enter goes down, 8
+// before their end; then the tape but the last block's pause). The machine
+// then saved goes on to run the program with no tape.
 TEST_F(Tapes, ALoadedProgramIsSaved)
 {
-    const outcome o = tavrikrun({"--tape", "hello.tap", "--until-tape-end", "--save", "game.sna"});
+    const outcome o =
+        tavrikrun({"--tape", "hello.tap", "--until-tape-end", "--tstates", "--save", "game.sna"});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, "tape: 18.8 s of 18.8 s, block 4 of 4\n");
+    EXPECT_EQ(o.out, "T-states: 66253833, instructions: 9145597, interrupts: 62\n"
+                     "tape: 18.8 s of 18.8 s, block 4 of 4\n");
     const outcome saved = tavrikrun({"-n", "10", "--text", "game.sna"});
     ASSERT_EQ(saved.status, 0) << saved.err;
     EXPECT_EQ(shown(saved.out), "Hello from tavrik!\nCode: hello.tap\n");
