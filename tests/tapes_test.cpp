@@ -180,7 +180,8 @@ TEST_F(Tapes, TheWavHearsTheTape)
     // level, or that and the tape's, each pulse 27 samples at 44100 a second.
     const std::size_t from = 3 * speaker::rate, to = from + speaker::rate;
     ASSERT_GT(s.size(), to);
-    const int low = speaker::miclevel, high = low + static_cast<int>(speaker::tapelevel);
+    const int tapelevel = 983; // Fuse's AMPL_TAPE to its AMPL_BEEPER, 2 to 50, of EAR's 24576
+    const int low = speaker::miclevel, high = low + tapelevel;
     long edges = 0, others = 0;
     for (std::size_t i = from; i < to; ++i) {
         others += s[i] < low || s[i] > high;
