@@ -160,6 +160,62 @@ TEST_F(Tapes, ASnapshotPlaysTheTapeFromItsStart)
     EXPECT_EQ(idle.out, "tape: 2.0 s of 18.8 s, block 1 of 4\n");
 }
 
+// A call of LD-BYTES that the ROM would not load whole at once is left to
+// the ROM by --fast-load: a verify, another flag, another length, a length
+// of 0 (of a block of no data), a block whose pilot tone has ended (the
+// call 101 frames after the tape starts, in its data's bits). Its run is
+// the one with no fast loading, to every register, R too, and the bytes at
+// IX. The call as asked is loaded fast: the same bytes, sooner.
+TEST_F(Tapes, AFastLoadLeavesToTheRomWhatItWouldNotLoadWhole)
+{
+    ASSERT_EQ(exec(TEMPLATE_PATH, {"--bare", "--start", "32768"}).status, 0);
+    const struct {
+        const char *what;
+        unsigned char flag, load, length; // load: SCF (LOAD), or AND A (VERIFY)
+        bytes data;                       // the block's, after its flag
+        bool late, fast;
+    } cases[] = {
+        {"as asked", 0xff, 0x37, 4, "tape", false, true},
+        {"a verify", 0xff, 0xa7, 4, "tape", false, false},
+        {"another flag", 0x00, 0x37, 4, "tape", false, false},
+        {"another length", 0xff, 0x37, 3, "tape", false, false},
+        {"no length", 0xff, 0x37, 0, "", false, false},
+        {"the pilot ended", 0xff, 0x37, 4, "tape", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // EI; LD B,101; HALT; DJNZ to it; DI: the wait, when late. Then LD
+        // IX,0x9000; LD DE,length; LD A,flag; SCF or AND A; CALL LD-BYTES;
+        // DI; HALT.
+        bytes code = c.late ? bytes("\xfb\x06\x65\x76\x10\xfd\xf3", 7) : "";
+        code += bytes("\xdd\x21\x00\x90\x11", 5) + static_cast<char>(c.length) +
+                bytes("\x00\x3e", 2) + static_cast<char>(c.flag) + static_cast<char>(c.load) +
+                bytes("\xcd\x56\x05\xf3\x76", 5);
+        put("ld.bin", code);
+        const bytes block = tapeblock(0xff, c.data);
+        put("one.tap", bytes(1, static_cast<char>(block.size())) + bytes(1, '\0') + block);
+        fs::remove(work / "ld.sna");
+        ASSERT_EQ(run({"ld.bin", "32768"}).status, 0);
+        std::string outs[2];
+        for (const bool fast : {false, true}) {
+            std::vector<std::string> args = {"--tape", "one.tap", "-n",       "300",
+                                             "--regs", "--peek",  "0x9000:4", "ld.sna"};
+            if (fast)
+                args.push_back("--fast-load");
+            const outcome o = tavrikrun(args);
+            ASSERT_EQ(o.status, 0) << o.err;
+            outs[fast] = o.out;
+        }
+        if (c.fast) {
+            EXPECT_EQ(outs[0].substr(0, outs[0].find('\n')), "36864: 116 97 112 101");
+            EXPECT_EQ(outs[1].substr(0, outs[1].find('\n')), "36864: 116 97 112 101");
+            EXPECT_NE(outs[1], outs[0]) << "R as the HALT after it has counted its fetches";
+        } else {
+            EXPECT_EQ(outs[1], outs[0]);
+        }
+    }
+}
+
 // The tape is heard in the WAV as Fuse mixes it beside the speaker: while
 // the ROM waits in the header's pilot tone, each of its pulses (2168
 // T-states) moves the sound by tapelevel, above the MIC bit that LD-BYTES
