@@ -424,6 +424,8 @@ Z80EX_BYTE spectrum::ularead(unsigned port, long at)
     for (;;) {
         if (base + static_cast<unsigned long long>(now) >= steady || b == 0xff)
             break;
+        if (now + sampleturn + 1 >= end) // no turn fits, and its waits would be past framemax
+            break;
         const long next = sampled(now);
         if (next + 1 >= end)
             break;

@@ -90,6 +90,7 @@ tapewriter &tapewriter::pause(unsigned ms)
 {
     TAPE_BLOCK(LIBSPECTRUM_TAPE_BLOCK_PAUSE);
     libspectrum_tape_block_set_pause(b, ms);
+    libspectrum_tape_block_set_level(b, 0); // a TZX pause, low; libspectrum leaves it unset
     APPEND;
 }
 
